@@ -1,0 +1,220 @@
+#include "TfrmEdiTexto.h"
+
+#include <bitset>
+
+#include "EditaTexto.h"
+
+namespace Cli_Lum00731 {
+
+namespace {
+
+// Space, ",", ".", "/", digits, unaccented letters, "_", "ç" and "Ç".
+const std::bitset<256> kAccepted = [] {
+  std::bitset<256> set;
+  for (int c : {32, 44, 46, 47, 95, 199, 231}) set.set(c);
+  for (int c = '0'; c <= '9'; ++c) set.set(c);
+  for (int c = 'A'; c <= 'Z'; ++c) set.set(c);
+  for (int c = 'a'; c <= 'z'; ++c) set.set(c);
+  return set;
+}();
+
+constexpr char kCCedillaUpper = '\xC7';
+constexpr char kCCedillaLower = '\xE7';
+
+}  // namespace
+
+bool IsAcceptedChar(std::uint8_t code) { return kAccepted.test(code); }
+
+const TClassInfo& TfrmEdiTexto::StaticClass() {
+  using T = TfrmEdiTexto;
+  static const TClassInfo info{
+      "TfrmEdiTexto",
+      &TForm::StaticClass(),
+      nullptr,
+      {},
+      {
+          VCL_FIELD(T, blsBorda),     VCL_FIELD(T, BlendedShape1), VCL_FIELD(T, Bevel1),
+          VCL_FIELD(T, lblTexto),     VCL_FIELD(T, blsKeyBoard),   VCL_FIELD(T, blsCabec),
+          VCL_FIELD(T, lblTitulo),    VCL_FIELD(T, lblCodTela),    VCL_FIELD(T, sbt1),
+          VCL_FIELD(T, sbt2),         VCL_FIELD(T, sbt3),          VCL_FIELD(T, sbt4),
+          VCL_FIELD(T, sbt5),         VCL_FIELD(T, sbt6),          VCL_FIELD(T, sbt7),
+          VCL_FIELD(T, sbt8),         VCL_FIELD(T, sbt9),          VCL_FIELD(T, sbt0),
+          VCL_FIELD(T, sbtFiltro),    VCL_FIELD(T, spdBackSpace),  VCL_FIELD(T, sbtq),
+          VCL_FIELD(T, sbtw),         VCL_FIELD(T, sbte),          VCL_FIELD(T, sbtr),
+          VCL_FIELD(T, sbtt),         VCL_FIELD(T, sbty),          VCL_FIELD(T, sbtu),
+          VCL_FIELD(T, sbti),         VCL_FIELD(T, sbto),          VCL_FIELD(T, sbtp),
+          VCL_FIELD(T, sbt_),         VCL_FIELD(T, sbtCorrigir),   VCL_FIELD(T, sbta),
+          VCL_FIELD(T, sbts),         VCL_FIELD(T, sbtd),          VCL_FIELD(T, sbtf),
+          VCL_FIELD(T, sbtg),         VCL_FIELD(T, sbth),          VCL_FIELD(T, sbtj),
+          VCL_FIELD(T, sbtk),         VCL_FIELD(T, sbtl),          VCL_FIELD(T, sbtCCdil),
+          VCL_FIELD(T, sbtEnter),     VCL_FIELD(T, sbtz),          VCL_FIELD(T, sbtx),
+          VCL_FIELD(T, sbtc),         VCL_FIELD(T, sbtv),          VCL_FIELD(T, sbtb),
+          VCL_FIELD(T, sbtn),         VCL_FIELD(T, sbtm),          VCL_FIELD(T, sbtVirgula),
+          VCL_FIELD(T, sbtPonto),     VCL_FIELD(T, sbtBarraD),     VCL_FIELD(T, sbtSair),
+          VCL_FIELD(T, sbtShift),     VCL_FIELD(T, sbtEspaco),     VCL_FIELD(T, sbtCapsLock),
+          VCL_FIELD(T, Bevel2),       VCL_FIELD(T, lblTextoOrig),
+      },
+      {
+          VCL_METHOD(T, FormCreate),        VCL_METHOD(T, FormActivate),
+          VCL_METHOD(T, FormClose),         VCL_METHOD(T, FormKeyPress),
+          VCL_METHOD(T, FormKeyDown),       VCL_METHOD(T, spdShiftClick),
+          VCL_METHOD(T, sbtShiftClick),     VCL_METHOD(T, sbtCapsLockClick),
+          VCL_METHOD(T, sbtEnterClick),     VCL_METHOD(T, sbtSairClick),
+          VCL_METHOD(T, sbtFiltroClick),    VCL_METHOD(T, sbt1Click),
+          VCL_METHOD(T, sbtCCdilClick),     VCL_METHOD(T, spdBackSpaceClick),
+          VCL_METHOD(T, sbtCorrigirClick),  VCL_METHOD(T, spd1Click),
+          VCL_METHOD(T, spdCCdilClick),     VCL_METHOD(T, spdSairClick),
+          VCL_METHOD(T, spdLimparClick),    VCL_METHOD(T, spdBackSpceClick),
+          VCL_METHOD(T, spdEnterlick),
+      }};
+  return info;
+}
+
+TfrmEdiTexto::TfrmEdiTexto(TComponent* owner) : TForm(owner) { InitInheritedComponent(); }
+
+void TfrmEdiTexto::InicializaForm(const String& Titulo, const String& Texto, std::int32_t,
+                                  std::int32_t, std::int32_t) {
+  boCapsLock = false;
+  boShift = false;
+  spdShiftClick(sbtShift);
+  TextoOrig = Texto;
+  this->Titulo = Titulo;
+}
+
+void TfrmEdiTexto::PostText(const String& Text, bool SendEnter, bool AsChar) {
+  // Only the handle is used from here on: a message may close or even destroy the window,
+  // and later messages to a destroyed window are dropped.
+  const Win::HWND handle = Handle();
+  const String bytes = Text;
+  const Win::UINT message = AsChar ? Win::WM_CHAR : Win::WM_KEYDOWN;
+  for (char c : bytes.View()) Win::SendMessageA(handle, message, static_cast<std::uint8_t>(c), 0);
+  if (SendEnter) Win::SendMessageA(handle, Win::WM_KEYDOWN, Win::VK_RETURN, 0);
+}
+
+// -- Window events -------------------------------------------------------------------------
+
+void TfrmEdiTexto::FormCreate(TObject* Sender) { Trad(dynamic_cast<TComponent*>(Sender)); }
+
+void TfrmEdiTexto::FormActivate(TObject*) {
+  lblTextoOrig->SetCaption(TextoOrig);
+  if (!EmptyString(Titulo)) lblTitulo->SetCaption(Titulo);
+  Refresh();
+}
+
+void TfrmEdiTexto::Activate() {
+  TForm::Activate();
+  SetCaption(lblTitulo->Caption());
+}
+
+void TfrmEdiTexto::FormClose(TObject*, TCloseAction&) { boCriado = false; }
+
+void TfrmEdiTexto::FormKeyPress(TObject*, char& Key) {
+  if (!IsAcceptedChar(static_cast<std::uint8_t>(Key))) return;
+  String s(&Key, 1);
+  if (boCapsLock && boShift) {
+    s = LowerCase(s);
+    spdShiftClick(sbtShift);
+  } else if (boCapsLock) {
+    s = UpperCase(s);
+  } else if (boShift) {
+    s = UpperCase(s);
+    spdShiftClick(sbtShift);
+  } else {
+    s = LowerCase(s);
+  }
+  lblTexto->SetCaption(lblTexto->Caption() + s);
+}
+
+void TfrmEdiTexto::FormKeyDown(TObject*, std::uint16_t& Key, TShiftState) {
+  if (Key == Win::VK_ESCAPE) sbtSair->Click();
+  if (Key == Win::VK_RETURN) sbtEnter->Click();
+  if (Key == Win::VK_DELETE) lblTexto->SetCaption(String());
+  if (Key == Win::VK_BACK) {
+    const String text = lblTexto->Caption();
+    lblTexto->SetCaption(text.IsEmpty() ? text : text.Left(text.Length() - 1));
+  }
+  if (Key == Win::VK_CAPITAL) sbtCapsLock->Click();
+  if (Key == Win::VK_SHIFT) boShift = true;
+}
+
+// -- Case state ----------------------------------------------------------------------------
+
+void TfrmEdiTexto::Relabel(bool upper) {
+  char name[] = "sbtA";
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    name[3] = letter;
+    if (auto* key = dynamic_cast<TControl*>(FindComponent(name))) {
+      const char shown = upper ? letter : static_cast<char>(letter - 'A' + 'a');
+      key->SetCaption(String(&shown, 1));
+    }
+  }
+  const char cedilla = upper ? kCCedillaUpper : kCCedillaLower;
+  sbtCCdil->SetCaption(String(&cedilla, 1));
+}
+
+void TfrmEdiTexto::spdShiftClick(TObject*) {
+  boShift = !boShift;
+  Relabel(boCapsLock != boShift);
+}
+
+void TfrmEdiTexto::sbtShiftClick(TObject* Sender) { spdShiftClick(Sender); }
+
+void TfrmEdiTexto::sbtCapsLockClick(TObject*) {
+  boShift = false;
+  boCapsLock = !boCapsLock;
+  Relabel(boCapsLock);
+}
+
+// -- Confirm, leave, filter ----------------------------------------------------------------
+
+void TfrmEdiTexto::sbtEnterClick(TObject*) {
+  TextoRetorno = TextoOrig + lblTexto->Caption();
+  Close();
+}
+
+void TfrmEdiTexto::sbtSairClick(TObject*) {
+  TextoRetorno = TextoOrig;
+  Close();
+}
+
+void TfrmEdiTexto::sbtFiltroClick(TObject*) { lblTexto->SetCaption("%"); }
+
+// -- Keys that type and erase --------------------------------------------------------------
+
+void TfrmEdiTexto::sbt1Click(TObject* Sender) {
+  const auto* key = dynamic_cast<TComponent*>(Sender);
+  if (key == nullptr) return;
+  const char c = static_cast<char>(key->Tag() & 0xFF);
+  const String s(&c, 1);
+  PostText(boCapsLock || boShift ? UpperCase(s) : LowerCase(s), false, true);
+}
+
+void TfrmEdiTexto::sbtCCdilClick(TObject*) {
+  const char c = boCapsLock != boShift ? kCCedillaUpper : kCCedillaLower;
+  PostText(String(&c, 1), false, true);
+}
+
+void TfrmEdiTexto::spdBackSpaceClick(TObject*) {
+  const char backspace = static_cast<char>(Win::VK_BACK);
+  PostText(String(&backspace, 1), false, false);
+  Refresh();
+}
+
+void TfrmEdiTexto::sbtCorrigirClick(TObject*) {
+  // "." is 46, the Delete key's code: as a key-down it empties the edit line.
+  PostText(".", false, false);
+  Refresh();
+}
+
+void TfrmEdiTexto::spd1Click(TObject* Sender) { sbt1Click(Sender); }
+void TfrmEdiTexto::spdCCdilClick(TObject* Sender) { sbtCCdilClick(Sender); }
+void TfrmEdiTexto::spdSairClick(TObject* Sender) { sbtSairClick(Sender); }
+void TfrmEdiTexto::spdLimparClick(TObject* Sender) { sbtCorrigirClick(Sender); }
+void TfrmEdiTexto::spdBackSpceClick(TObject* Sender) { spdBackSpaceClick(Sender); }
+
+void TfrmEdiTexto::spdEnterlick(TObject*) {
+  TextoRetorno = lblTexto->Caption();
+  Close();
+}
+
+}  // namespace Cli_Lum00731

@@ -1,0 +1,38 @@
+// The headless backend's input script: one action a line, read in full before the dialog
+// opens so that a bad line is reported before anything happens.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win/Backend.h"
+
+namespace Edita {
+
+struct TAction {
+  enum class TKind { Click, Press, Release, Move, Key, Type, Close, Screenshot };
+  TKind Kind = TKind::Close;
+  int Line = 0;
+  std::string Name;  // Click: the component; Screenshot: the file
+  int X = 0, Y = 0;
+  std::vector<Win::TInputEvent> Events;  // Key and Type: what the keyboard produces
+};
+
+class EScriptError : public std::runtime_error {
+ public:
+  EScriptError(int line, const std::string& message)
+      : std::runtime_error("line " + std::to_string(line) + ": " + message), Line(line) {}
+  int Line;
+};
+
+// Parses the whole script; throws EScriptError naming the first bad line.
+std::vector<TAction> ParseScript(std::string_view text);
+
+// What a US-layout keyboard produces for an X keysym name such as "Return", "a", "A",
+// "percent" or "shift+5", as xdotool types it: Shift held where the keysym needs it. Throws
+// std::invalid_argument for a name it does not know.
+std::vector<Win::TInputEvent> KeyEvents(std::string_view spec);
+
+}  // namespace Edita

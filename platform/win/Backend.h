@@ -1,0 +1,97 @@
+// The one interface between the window system and a display technology. A backend presents
+// images and hands back input; it knows nothing of components or messages.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "WinTypes.h"
+
+namespace Win {
+
+// A frame in device pixels: cairo's ARGB32 layout (premultiplied, native-endian 32-bit words).
+struct TImageView {
+  const std::uint8_t* Data = nullptr;
+  int Width = 0;
+  int Height = 0;
+  int Stride = 0;  // bytes per row
+};
+
+enum class TCursorShape { Arrow, Wait };
+
+// Input as a backend reports it. Coordinates are in the window's logical (96-dpi) client
+// pixels, already divided by the scale factor.
+struct TInputEvent {
+  enum class TKind {
+    None,
+    PointerDown,  // primary button or a touch begins at (X, Y)
+    PointerUp,    // ... ends at (X, Y)
+    PointerMove,
+    KeyDown,      // Key: virtual-key code; Repeat set for auto-repeat
+    KeyUp,
+    Char,         // Char: one Windows-1252 byte of typed text
+    Close,        // the window system asks the window to close
+  };
+  TKind Kind = TKind::None;
+  HWND Window = NullWindow;
+  int X = 0;
+  int Y = 0;
+  std::uint16_t Key = 0;
+  std::uint8_t Char = 0;
+  bool Repeat = false;
+};
+
+struct TWindowSpec {
+  int Left = 0;  // logical pixels on the screen
+  int Top = 0;
+  int Width = 0;  // logical client size
+  int Height = 0;
+  std::string TitleUtf8;
+};
+
+struct TScreenInfo {
+  int Width = 0;  // logical pixels
+  int Height = 0;
+  double Scale = 1.0;  // device pixels per logical pixel
+};
+
+class TBackend {
+ public:
+  virtual ~TBackend() = default;
+
+  virtual std::string_view Name() const = 0;
+  virtual TScreenInfo Screen() = 0;
+
+  // Creates the native window hidden; it is shown by its first Present, so it never appears
+  // blank.
+  virtual void OpenWindow(HWND window, const TWindowSpec& spec) = 0;
+  virtual void CloseWindow(HWND window) = 0;
+  virtual void SetTitle(HWND window, std::string_view titleUtf8) = 0;
+
+  // Presents the whole image; only the dirty rectangles (device pixels) changed since the last
+  // Present of this window, so a backend may upload just those.
+  virtual void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) = 0;
+
+  // Waits for the next input event. timeoutMs < 0 waits without limit. Returns false when the
+  // time ran out with no input.
+  virtual bool WaitInput(TInputEvent& event, int timeoutMs) = 0;
+
+  virtual void SetCursor(TCursorShape shape) = 0;
+};
+
+// The process-wide backend. SetBackend replaces it (tests, the host's --backend option);
+// CurrentBackend creates the default on first use: SDL where a display is reachable,
+// headless otherwise, or as EDITA_BACKEND names it.
+void SetBackend(std::unique_ptr<TBackend> backend);
+TBackend& CurrentBackend();
+bool HasBackend();
+
+// Creates a backend by name ("headless" or "sdl"). Throws std::runtime_error naming the cause
+// when it cannot start.
+std::unique_ptr<TBackend> CreateBackend(std::string_view name);
+bool DisplayReachable();
+
+}  // namespace Win

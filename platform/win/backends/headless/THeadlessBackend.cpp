@@ -1,0 +1,152 @@
+#include "THeadlessBackend.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace Win {
+
+THeadlessBackend::THeadlessBackend(TScreenInfo screen) : FScreen(screen) {}
+
+void THeadlessBackend::OpenWindow(HWND window, const TWindowSpec& spec) {
+  TWindowState& state = FWindows[window];
+  state = TWindowState{};
+  state.Spec = spec;
+  std::erase(FOpenOrder, window);
+  FOpenOrder.push_back(window);
+}
+
+void THeadlessBackend::CloseWindow(HWND window) {
+  const auto it = FWindows.find(window);
+  if (it != FWindows.end()) it->second.Open = false;
+  std::erase(FOpenOrder, window);
+  std::erase_if(FQueue, [window](const TInputEvent& e) { return e.Window == window; });
+}
+
+void THeadlessBackend::SetTitle(HWND window, std::string_view titleUtf8) {
+  const auto it = FWindows.find(window);
+  if (it != FWindows.end()) it->second.Spec.TitleUtf8 = titleUtf8;
+}
+
+void THeadlessBackend::Present(HWND window, const TImageView& image,
+                               std::span<const TRect> dirty) {
+  const auto it = FWindows.find(window);
+  if (it == FWindows.end() || !it->second.Open) return;
+  TWindowState& state = it->second;
+  TFrame& frame = state.Frame;
+  const bool resized = frame.Width != image.Width || frame.Height != image.Height;
+  if (resized) {
+    frame.Width = image.Width;
+    frame.Height = image.Height;
+    frame.Pixels.assign(static_cast<std::size_t>(image.Width) * image.Height * 4, 0);
+  }
+  const TRect whole{0, 0, image.Width, image.Height};
+  long long area = 0;
+  const auto copy = [&](const TRect& r) {
+    const TRect c = Intersect(r, whole);
+    if (c.IsEmpty()) return;
+    area += static_cast<long long>(c.Width()) * c.Height();
+    for (int y = c.Top; y < c.Bottom; ++y)
+      std::memcpy(&frame.Pixels[(static_cast<std::size_t>(y) * frame.Width + c.Left) * 4],
+                  image.Data + static_cast<std::size_t>(y) * image.Stride + c.Left * 4,
+                  static_cast<std::size_t>(c.Width()) * 4);
+  };
+  if (resized)
+    copy(whole);
+  else
+    for (const TRect& r : dirty) copy(r);
+  state.DirtyArea = area;
+  ++state.Presents;
+}
+
+HWND THeadlessBackend::TopWindow() const {
+  return FOpenOrder.empty() ? NullWindow : FOpenOrder.back();
+}
+
+bool THeadlessBackend::WaitInput(TInputEvent& event, int timeoutMs) {
+  if (FQueue.empty() && FFeeder) FFeeder(*this);
+  if (FQueue.empty()) {
+    const HWND top = TopWindow();
+    if (top == NullWindow) return false;
+    ++FRanDry;
+    event = TInputEvent{TInputEvent::TKind::Close, top};
+    return true;
+  }
+  event = FQueue.front();
+  FQueue.pop_front();
+  if (event.Window == NullWindow) event.Window = TopWindow();
+  return true;
+}
+
+void THeadlessBackend::Push(const TInputEvent& event) { FQueue.push_back(event); }
+
+void THeadlessBackend::PushPointerClick(int x, int y) {
+  using K = TInputEvent::TKind;
+  Push({K::PointerDown, NullWindow, x, y});
+  Push({K::PointerUp, NullWindow, x, y});
+}
+
+void THeadlessBackend::PushKey(std::uint16_t virtualKey) {
+  using K = TInputEvent::TKind;
+  TInputEvent down{K::KeyDown};
+  down.Key = virtualKey;
+  Push(down);
+  TInputEvent up{K::KeyUp};
+  up.Key = virtualKey;
+  Push(up);
+}
+
+void THeadlessBackend::PushChar(std::uint8_t ch) {
+  TInputEvent e{TInputEvent::TKind::Char};
+  e.Char = ch;
+  Push(e);
+}
+
+void THeadlessBackend::PushClose() { Push({TInputEvent::TKind::Close}); }
+
+bool THeadlessBackend::IsOpen(HWND window) const {
+  const auto it = FWindows.find(window);
+  return it != FWindows.end() && it->second.Open;
+}
+
+const TWindowSpec* THeadlessBackend::Spec(HWND window) const {
+  const auto it = FWindows.find(window);
+  return it == FWindows.end() ? nullptr : &it->second.Spec;
+}
+
+const THeadlessBackend::TFrame* THeadlessBackend::LastFrame(HWND window) const {
+  const auto it = FWindows.find(window);
+  if (it == FWindows.end() || it->second.Frame.Width == 0) return nullptr;
+  return &it->second.Frame;
+}
+
+int THeadlessBackend::PresentCount(HWND window) const {
+  const auto it = FWindows.find(window);
+  return it == FWindows.end() ? 0 : it->second.Presents;
+}
+
+long long THeadlessBackend::LastDirtyArea(HWND window) const {
+  const auto it = FWindows.find(window);
+  return it == FWindows.end() ? 0 : it->second.DirtyArea;
+}
+
+void THeadlessBackend::WritePng(HWND window, const std::string& path) const {
+  const TFrame* frame = LastFrame(window);
+  if (frame == nullptr)
+    throw std::runtime_error("cannot write '" + path + "': the window has not been drawn yet");
+  WritePngFile(path, {frame->Pixels.data(), frame->Width, frame->Height, frame->Width * 4});
+}
+
+void WritePngFile(const std::string& path, const TImageView& image) {
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      const_cast<unsigned char*>(image.Data), CAIRO_FORMAT_ARGB32, image.Width, image.Height,
+      image.Stride);
+  const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw std::runtime_error("cannot write '" + path + "': " + cairo_status_to_string(status));
+}
+
+}  // namespace Win

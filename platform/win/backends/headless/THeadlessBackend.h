@@ -1,0 +1,80 @@
+// The backend with no display: input is a queue that tests and scripts fill, and every frame
+// presented is kept as an image that can be written as PNG.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "win/Backend.h"
+
+namespace Win {
+
+class THeadlessBackend final : public TBackend {
+ public:
+  struct TFrame {
+    std::vector<std::uint8_t> Pixels;  // ARGB32, Stride = Width * 4
+    int Width = 0;
+    int Height = 0;
+  };
+
+  explicit THeadlessBackend(TScreenInfo screen = {1280, 800, 1.0});
+
+  std::string_view Name() const override { return "headless"; }
+  TScreenInfo Screen() override { return FScreen; }
+  void OpenWindow(HWND window, const TWindowSpec& spec) override;
+  void CloseWindow(HWND window) override;
+  void SetTitle(HWND window, std::string_view titleUtf8) override;
+  void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) override;
+  bool WaitInput(TInputEvent& event, int timeoutMs) override;
+  void SetCursor(TCursorShape shape) override { FCursor = shape; }
+
+  // Input. Events addressed to NullWindow go to the window opened last that is still open.
+  void Push(const TInputEvent& event);
+  void PushPointerClick(int x, int y);
+  void PushKey(std::uint16_t virtualKey);  // down then up
+  void PushChar(std::uint8_t ch);
+  void PushClose();
+
+  // Called when the queue is empty and input is wanted; it may push more. When it pushes
+  // nothing (or there is none) the open window receives a close request, so a modal loop fed
+  // by a finite script always ends; RanDry() then counts it.
+  void SetFeeder(std::function<void(THeadlessBackend&)> feeder) { FFeeder = std::move(feeder); }
+  int RanDry() const { return FRanDry; }
+
+  // What was shown.
+  bool IsOpen(HWND window) const;
+  HWND TopWindow() const;
+  const TWindowSpec* Spec(HWND window) const;
+  const TFrame* LastFrame(HWND window) const;
+  int PresentCount(HWND window) const;
+  // Device pixels of the last Present's dirty rectangles, added up.
+  long long LastDirtyArea(HWND window) const;
+  TCursorShape Cursor() const { return FCursor; }
+  // Writes the last frame of the window as PNG; throws std::runtime_error naming the file.
+  void WritePng(HWND window, const std::string& path) const;
+  std::size_t Pending() const { return FQueue.size(); }
+
+ private:
+  struct TWindowState {
+    TWindowSpec Spec;
+    TFrame Frame;
+    bool Open = true;
+    int Presents = 0;
+    long long DirtyArea = 0;
+  };
+  TScreenInfo FScreen;
+  std::deque<TInputEvent> FQueue;
+  std::map<HWND, TWindowState> FWindows;
+  std::vector<HWND> FOpenOrder;
+  std::function<void(THeadlessBackend&)> FFeeder;
+  TCursorShape FCursor = TCursorShape::Arrow;
+  int FRanDry = 0;
+};
+
+// Writes an ARGB32 image as PNG; throws std::runtime_error naming the file on failure.
+void WritePngFile(const std::string& path, const TImageView& image);
+
+}  // namespace Win

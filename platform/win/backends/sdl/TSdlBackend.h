@@ -1,0 +1,90 @@
+// The backend for a real display, through SDL2: software surfaces only, so a dialog opens
+// without creating a GPU context.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "win/Backend.h"
+
+struct SDL_Window;
+struct SDL_Cursor;
+struct SDL_Surface;
+union SDL_Event;
+
+namespace Win {
+
+class TSdlBackend final : public TBackend {
+ public:
+  // Throws std::runtime_error when SDL's video subsystem cannot start.
+  TSdlBackend();
+  ~TSdlBackend() override;
+  TSdlBackend(const TSdlBackend&) = delete;
+  TSdlBackend& operator=(const TSdlBackend&) = delete;
+
+  std::string_view Name() const override { return "sdl"; }
+  TScreenInfo Screen() override;
+  void OpenWindow(HWND window, const TWindowSpec& spec) override;
+  void CloseWindow(HWND window) override;
+  void SetTitle(HWND window, std::string_view titleUtf8) override;
+  void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) override;
+  bool WaitInput(TInputEvent& event, int timeoutMs) override;
+  void SetCursor(TCursorShape shape) override;
+
+  // SDL's id of the native window (0 when it is not open), for tests that push synthetic
+  // SDL events at it.
+  std::uint32_t NativeWindowId(HWND window) const;
+
+ private:
+  struct TFrame {
+    std::vector<std::uint8_t> Pixels;  // Stride = Width * 4
+    int Width = 0;
+    int Height = 0;
+  };
+  struct TWindowState {
+    SDL_Window* Native = nullptr;
+    TFrame Frame;
+    // What the surface looked like when it last received a frame; anything else means SDL
+    // re-created it and it holds none of our pixels.
+    SDL_Surface* Surface = nullptr;
+    int SurfaceWidth = 0;
+    int SurfaceHeight = 0;
+    bool SurfaceStale = true;
+    bool Shown = false;
+  };
+  struct TFinger {
+    std::int64_t Touch = 0;
+    std::int64_t Finger = 0;
+    HWND Window = NullWindow;
+    int X = 0;
+    int Y = 0;
+  };
+
+  TWindowState* Find(HWND window);
+  HWND WindowOf(std::uint32_t nativeId) const;
+  void Translate(const SDL_Event& sdlEvent);
+  void Queue(TInputEvent::TKind kind, HWND window, int x, int y);
+  void ToLogical(const TWindowState& state, int windowX, int windowY, int& x, int& y) const;
+  void CopyIntoFrame(TFrame& frame, const TImageView& image, const TRect& rect);
+  void BlitToSurface(SDL_Surface* surface, const TFrame& frame, const TRect& rect);
+  SDL_Surface* FillWhole(TWindowState& state);
+  void UploadWhole(TWindowState& state);
+
+  double FScale = 1.0;
+  std::map<HWND, TWindowState> FWindows;
+  std::map<std::uint32_t, HWND> FByNativeId;
+  std::vector<HWND> FOpenOrder;
+  std::deque<TInputEvent> FPending;
+  std::optional<TFinger> FActiveFinger;
+  SDL_Cursor* FArrowCursor = nullptr;
+  SDL_Cursor* FWaitCursor = nullptr;
+};
+
+// Throws std::runtime_error with SDL's reason and the way out when no display can be used.
+std::unique_ptr<TBackend> CreateSdlBackend();
+
+}  // namespace Win
