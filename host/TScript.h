@@ -23,7 +23,7 @@ struct TAction {
 class EScriptError : public std::runtime_error {
  public:
   EScriptError(int line, const std::string& message)
-      : std::runtime_error("line " + std::to_string(line) + ": " + message), Line(line) {}
+      : std::runtime_error(message), Line(line) {}
   int Line;
 };
 

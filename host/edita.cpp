@@ -200,6 +200,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!backendName.empty() && backendName != "headless" && backendName != "sdl")
+    UsageError("unknown backend '" + backendName + "': choose headless or sdl");
   const Vcl::String titleAnsi = ArgumentText("--title", title);
   const Vcl::String textAnsi = ArgumentText("--text", text);
 
@@ -208,7 +210,8 @@ int main(int argc, char** argv) {
     try {
       actions = Edita::ParseScript(ReadScriptFile(scriptPath));
     } catch (const Edita::EScriptError& e) {
-      UsageError((scriptPath == "-" ? std::string("standard input") : scriptPath) + ":" + e.what());
+      UsageError((scriptPath == "-" ? std::string("standard input") : scriptPath) + ":" + std::to_string(e.Line) +
+                 ": " + e.what());
     }
   }
 
@@ -240,8 +243,6 @@ int main(int argc, char** argv) {
   if (backendName.empty()) backendName = Win::DisplayReachable() ? "sdl" : "headless";
   if (!scriptPath.empty() && backendName != "headless")
     UsageError("--script drives the headless backend: add --backend headless");
-  if (backendName != "headless" && backendName != "sdl")
-    UsageError("unknown backend '" + backendName + "': choose headless or sdl");
   TScriptRunner runner(std::move(actions), scriptPath == "-" ? "standard input" : scriptPath);
   try {
     auto backend = Win::CreateBackend(backendName);

@@ -1,0 +1,171 @@
+// edita end to end: scripts in, printed results and exit codes out.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct TRun {
+  std::string Out;
+  std::string Err;
+  int Status = -1;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class EditaTest : public ::testing::Test {
+ protected:
+  // Runs edita headless with the script and options; env is prefixed to the command.
+  TRun Run(const std::string& script, const std::string& options = "", const std::string& env = "") {
+    const std::string base = ::testing::TempDir() + "edita_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             std::to_string(++FRuns);
+    std::ofstream(base + ".script") << script;
+    const std::string cmd = env + " EDITA_BACKEND=headless " + Quote(EDITA_PROGRAM) + " --script " + Quote(base + ".script") +
+                            " " + options + " 2>" + Quote(base + ".err");
+    TRun run;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) run.Out.append(buf, n);
+    const int status = pclose(p);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(base + ".err");
+    std::stringstream ss;
+    ss << err.rdbuf();
+    run.Err = ss.str();
+    return run;
+  }
+  int FRuns = 0;
+};
+
+TEST_F(EditaTest, ScriptsAndTheirResults) {
+  struct TCase {
+    const char* Script;
+    const char* Options;
+    const char* Printed;
+  };
+  const TCase cases[] = {
+      {"click sbtq\nclick sbtq\nclick sbtShift\nclick sbtw\nclick sbtCCdil\nclick sbtEnter\n", "", "QqW\xC3\xA7\n"},
+      {"type abc\nkey Escape\n", "--text 'Pedido: '", "Pedido: \n"},
+      {"type abc\nkey Return\n", "--text 'Pedido: '", "Pedido: Abc\n"},
+      // Physical keys as a US keyboard types them: Shift where the key needs it.
+      {"key a\nkey A\nkey shift+b\nkey 5\nkey percent\nkey underscore\nkey minus\nkey period\nkey ccedilla\nkey Return\n",
+       "", "AAB5_.\xC3\xA7\n"},
+      {"key Caps_Lock\ntype ab\nkey Caps_Lock\ntype cd\nkey BackSpace\nkey Return\n", "", "ABc\n"},
+      {"type hello\nkey Delete\ntype x\nkey Return\n", "", "x\n"},
+      {"click sbtFiltro\nclick sbt_\nclick sbtEnter\n", "", "%_\n"},
+      // A press that slides off its key types nothing.
+      {"press 40 255\nmove 5 255\nrelease 5 255\nclick sbtEnter\n", "", "\n"},
+      {"# a comment, then a blank line\n\nclose\n", "--text abc", "\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Script);
+    const TRun r = Run(c.Script, c.Options);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, c.Printed);
+  }
+}
+
+TEST_F(EditaTest, NonAsciiExistingTextComesBackByteForByte) {
+  const TRun r = Run("key Escape\n", "--text 'Observação: €5' --title 'Título'");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "Observação: €5\n");
+  const TRun typed = Run("type ação €\nkey Return\n", "--text 'Observação: €5 '");
+  // "€" is not among the characters the edit line takes; the rest is.
+  EXPECT_EQ(typed.Out, "Observação: €5 Aço \n");
+}
+
+TEST_F(EditaTest, BadScriptLineIsReportedBeforeTheDialogOpens) {
+  const TRun r = Run("click sbtq\njump 3 4\nclick sbtEnter\n");
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Err.find(":2: unknown action 'jump'"), std::string::npos) << r.Err;
+  for (const char* bad : {"press 1\n", "key NoSuchKey\n", "click\n", "type ā\n", "close now\n"}) {
+    const TRun b = Run(bad);
+    EXPECT_EQ(b.Status, 2) << bad;
+    EXPECT_NE(b.Err.find(":1: "), std::string::npos) << bad << b.Err;
+  }
+}
+
+TEST_F(EditaTest, ClickOnNoComponentStopsTheScript) {
+  const TRun r = Run("click sbtq\nclick sbtNada\nclick sbtEnter\n", "--text abc");
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_EQ(r.Out, "\n");  // closed by the system close command
+  EXPECT_NE(r.Err.find(":2: no component named 'sbtNada'"), std::string::npos) << r.Err;
+}
+
+TEST_F(EditaTest, ScriptEndingWithTheDialogOpen) {
+  const TRun r = Run("type abc\n", "--text x");
+  EXPECT_EQ(r.Status, 3);
+  EXPECT_EQ(r.Out, "\n");
+  EXPECT_NE(r.Err.find("script ended with the dialog open"), std::string::npos) << r.Err;
+}
+
+TEST_F(EditaTest, ErrorsOfUse) {
+  struct TCase {
+    const char* Options;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"--text 'ā'", "'ā' (U+0101)"},
+      {"--title", "--title needs a value"},
+      {"--colour red", "unknown option '--colour'"},
+      {"--backend wayland", "unknown backend 'wayland'"},
+  };
+  for (const TCase& c : cases) {
+    const TRun r = Run("close\n", c.Options);
+    EXPECT_EQ(r.Status, 2) << c.Options;
+    EXPECT_NE(r.Err.find(c.Message), std::string::npos) << c.Options << ": " << r.Err;
+  }
+  const TRun missing = Run("close\n", "", "EDITA_PACKAGE_PATH=/nonexistent");
+  EXPECT_EQ(missing.Status, 2);
+  EXPECT_NE(missing.Err.find("PKG_LUM00731.so is in none of the package folders (/nonexistent)"), std::string::npos)
+      << missing.Err;
+}
+
+TEST_F(EditaTest, ScreenshotIsWrittenAtTheWindowSize) {
+  const std::string png = ::testing::TempDir() + "edita_shot.png";
+  std::remove(png.c_str());
+  const TRun r = Run("type abc\nscreenshot " + png + "\nkey Return\n");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  std::ifstream in(png, std::ios::binary);
+  ASSERT_TRUE(in) << "no screenshot";
+  unsigned char header[24];
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  const auto be32 = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+  EXPECT_EQ(be32(16), 751);
+  EXPECT_EQ(be32(20), 458);
+}
+
+TEST_F(EditaTest, EnglishTitleUnderAnEnglishLanguage) {
+  // The title line's translation shows in the screenshot's pixels only, so compare two runs.
+  const std::string pt = ::testing::TempDir() + "edita_pt.png", en = ::testing::TempDir() + "edita_en.png";
+  Run("screenshot " + pt + "\nclose\n", "", "LANGUAGE=pt LC_ALL=C.UTF-8");
+  Run("screenshot " + en + "\nclose\n", "", "LANGUAGE=en LC_ALL=C.UTF-8");
+  std::ifstream a(pt, std::ios::binary), b(en, std::ios::binary);
+  const std::string pa((std::istreambuf_iterator<char>(a)), {}), pb((std::istreambuf_iterator<char>(b)), {});
+  ASSERT_FALSE(pa.empty());
+  ASSERT_FALSE(pb.empty());
+  EXPECT_NE(pa, pb);
+}
+
+TEST_F(EditaTest, VersionAndHelp) {
+  const TRun v = Run("", "--version");
+  EXPECT_EQ(v.Status, 0) << v.Err;
+  EXPECT_NE(v.Out.find("Pkg_Lum00731"), std::string::npos) << v.Out;
+  EXPECT_NE(v.Out.find("language 0x0416, code page 1252"), std::string::npos) << v.Out;
+  EXPECT_NE(v.Out.find("requires: _dll"), std::string::npos) << v.Out;
+  const TRun h = Run("", "--help");
+  EXPECT_EQ(h.Status, 0);
+  EXPECT_NE(h.Out.find("--script FILE"), std::string::npos);
+}
+
+}  // namespace
