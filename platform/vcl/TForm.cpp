@@ -174,8 +174,9 @@ void TForm::ShowNativeWindow() {
   int left = Left(), top = Top();
   if (FPosition == TPosition::poScreenCenter || FPosition == TPosition::poDesktopCenter ||
       FPosition == TPosition::poMainFormCenter || FPosition == TPosition::poOwnerFormCenter) {
-    left = (screen.Width - Width()) / 2;
-    top = (screen.Height - Height()) / 2;
+    // A screen smaller than the window shows its top left corner rather than losing it.
+    left = std::max(0, (screen.Width - Width()) / 2);
+    top = std::max(0, (screen.Height - Height()) / 2);
   }
   Win::ShowNativeWindow(Handle(), {left, top, Width(), Height(), ToUtf8(Caption())});
   FShowing = true;

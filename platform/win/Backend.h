@@ -13,6 +13,7 @@
 namespace Win {
 
 // A frame in device pixels: cairo's ARGB32 layout (premultiplied, native-endian 32-bit words).
+// Frames are opaque.
 struct TImageView {
   const std::uint8_t* Data = nullptr;
   int Width = 0;
@@ -32,7 +33,8 @@ struct TInputEvent {
     PointerMove,
     KeyDown,      // Key: virtual-key code; Repeat set for auto-repeat
     KeyUp,
-    Char,         // Char: one Windows-1252 byte of typed text
+    Char,         // Char: one Windows-1252 byte of typed text (control keys such as Return
+                  // and Backspace come as KeyDown only)
     Close,        // the window system asks the window to close
   };
   TKind Kind = TKind::None;

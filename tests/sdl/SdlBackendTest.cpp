@@ -81,8 +81,8 @@ TGeometry GeometryOf(const std::string& xid) {
 std::optional<TInputEvent> Next(Win::TBackend& backend, std::initializer_list<TKind> kinds) {
   const Uint64 deadline = SDL_GetTicks64() + 5000;
   TInputEvent event;
-  while (SDL_GetTicks64() < deadline) {
-    if (!backend.WaitInput(event, static_cast<int>(deadline - SDL_GetTicks64()))) continue;
+  for (Uint64 now = SDL_GetTicks64(); now < deadline; now = SDL_GetTicks64()) {
+    if (!backend.WaitInput(event, static_cast<int>(deadline - now))) continue;
     for (TKind kind : kinds)
       if (event.Kind == kind) return event;
   }

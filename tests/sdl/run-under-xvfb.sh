@@ -32,7 +32,9 @@ trap 'exit 130' INT TERM
 display=""
 for n in $(seq 90 189); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$logFile" 2>&1 &
+  # -noreset: by default the server resets whenever its last client leaves, and refuses
+  # connections meanwhile; between two tests that is exactly when the next one connects.
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >"$logFile" 2>&1 &
   xvfbPid=$!
   for _ in $(seq 100); do
     if xdpyinfo -display ":$n" >/dev/null 2>&1; then

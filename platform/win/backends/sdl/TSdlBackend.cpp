@@ -129,6 +129,16 @@ std::uint16_t VirtualKey(const SDL_Keysym& keysym) {
   return key != 0 ? key : VirtualKeyFromScancode(keysym.scancode);
 }
 
+SDL_Surface* WindowSurface(SDL_Window* native) {
+  if (SDL_Surface* surface = SDL_GetWindowSurface(native)) return surface;
+  // Drivers with no software framebuffer of their own (Wayland, KMSDRM) can only show pixels
+  // through a GPU texture; there the context is the price of showing anything at all.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+  SDL_Surface* surface = SDL_GetWindowSurface(native);
+  if (surface == nullptr) throw SdlFailure("SDL cannot give the window a surface");
+  return surface;
+}
+
 bool IsXrgbWordLayout(Uint32 format) {
   return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_XRGB8888;
 }
@@ -150,11 +160,13 @@ TSdlBackend::TSdlBackend() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // A tap that activates the dialog is still a press of whatever it landed on.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // The backend outlives its dialogs; it must not keep the screen saver off meanwhile.
+  // The backend outlives its dialogs; it must not keep the screen saver off meanwhile, nor
+  // turn the host's Ctrl+C and SIGTERM into window events that nobody may be waiting for.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlFailure("SDL cannot start video");
-  FScale = ScaleFromEnvironment().value_or(0);
-  if (FScale <= 0) FScale = ScaleFromDisplay();
+  const std::optional<double> requested = ScaleFromEnvironment();
+  FScale = requested ? *requested : ScaleFromDisplay();
 }
 
 TSdlBackend::~TSdlBackend() {
@@ -200,8 +212,8 @@ void TSdlBackend::CloseWindow(HWND window) {
   std::erase(FOpenOrder, window);
   std::erase_if(FPending, [window](const TInputEvent& e) { return e.Window == window; });
   if (FActiveFinger && FActiveFinger->Window == window) FActiveFinger.reset();
-  // Lets the X server see the destruction now rather than at the next wait, so the window
-  // vanishes while whatever follows is being prepared.
+  // Takes the X server's answers (unmap, focus moving on) now, so the window is off the screen
+  // while whatever follows is being prepared rather than at the next wait.
   SDL_PumpEvents();
 }
 
@@ -258,8 +270,7 @@ void TSdlBackend::BlitToSurface(SDL_Surface* surface, const TFrame& frame, const
 }
 
 SDL_Surface* TSdlBackend::FillWhole(TWindowState& state) {
-  SDL_Surface* surface = SDL_GetWindowSurface(state.Native);
-  if (surface == nullptr) throw SdlFailure("SDL cannot give the window a surface");
+  SDL_Surface* surface = WindowSurface(state.Native);
   const TRect whole = Clip({0, 0, state.Frame.Width, state.Frame.Height}, surface->w, surface->h);
   if (!whole.IsEmpty()) BlitToSurface(surface, state.Frame, whole);
   state.Surface = surface;
@@ -310,8 +321,7 @@ void TSdlBackend::Present(HWND window, const TImageView& image, std::span<const 
     if (SDL_UpdateWindowSurface(state->Native) != 0) UploadWhole(*state);
     return;
   }
-  SDL_Surface* surface = SDL_GetWindowSurface(state->Native);
-  if (surface == nullptr) throw SdlFailure("SDL cannot give the window a surface");
+  SDL_Surface* surface = WindowSurface(state->Native);
   if (resized || state->SurfaceStale || surface != state->Surface ||
       surface->w != state->SurfaceWidth || surface->h != state->SurfaceHeight) {
     UploadWhole(*state);
