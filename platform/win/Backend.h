@@ -36,6 +36,8 @@ struct TInputEvent {
     Char,         // Char: one Windows-1252 byte of typed text (control keys such as Return
                   // and Backspace come as KeyDown only)
     Close,        // the window system asks the window to close
+    Cancel,       // the window lost the pointer (focus went elsewhere): a held press ends
+                  // without a click
   };
   TKind Kind = TKind::None;
   HWND Window = NullWindow;

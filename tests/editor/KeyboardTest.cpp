@@ -150,6 +150,12 @@ TEST_F(KeyboardTest, PointerSlidingOffAKeyTypesNothing) {
   TControl& w = Control("sbtw");
   Win::SendMessageA(h, Win::WM_LBUTTONUP, 0, Win::MakePointParam(w.Left() + 5, w.Top() + 5));
   EXPECT_EQ(EditLine(), "");
+  // The window loses the pointer while a key is held: the key comes up and types nothing.
+  Win::SendMessageA(h, Win::WM_LBUTTONDOWN, 1, Win::MakePointParam(q.Left() + 5, q.Top() + 5));
+  Win::SendMessageA(h, Win::WM_CANCELMODE, 0, 0);
+  EXPECT_FALSE(dynamic_cast<TBlendedBitBtn&>(q).Down());
+  Win::SendMessageA(h, Win::WM_LBUTTONUP, 0, Win::MakePointParam(q.Left() + 5, q.Top() + 5));
+  EXPECT_EQ(EditLine(), "");
 }
 
 }  // namespace

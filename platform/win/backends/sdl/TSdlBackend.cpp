@@ -450,6 +450,10 @@ void TSdlBackend::Translate(const SDL_Event& sdlEvent) {
       switch (sdlEvent.window.event) {
         case SDL_WINDOWEVENT_CLOSE: Queue(TKind::Close, window, 0, 0); return;
         case SDL_WINDOWEVENT_SIZE_CHANGED: state->SurfaceStale = true; return;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          FActiveFinger.reset();
+          Queue(TKind::Cancel, window, 0, 0);
+          return;
         case SDL_WINDOWEVENT_EXPOSED:
           if (state->Shown && state->Frame.Width > 0) UploadWhole(*state);
           return;
