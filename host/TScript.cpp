@@ -186,8 +186,8 @@ std::vector<TAction> ParseScript(std::string_view text) {
       const Win::TUtf8Result r = Win::Utf8ToAnsi(rest, Win::TUnmappable::Fail);
       if (!r.Ok) {
         std::string shown;
-        if (r.BadCodePoint != 0xFFFD) Win::AppendUtf8(shown, r.BadCodePoint);
-        throw EScriptError(lineNo, r.BadCodePoint == 0xFFFD ? "malformed UTF-8 in 'type'"
+        if (!r.Malformed) Win::AppendUtf8(shown, r.BadCodePoint);
+        throw EScriptError(lineNo, r.Malformed ? "malformed UTF-8 in 'type'"
                                                             : "'" + shown + "' has no Windows-1252 byte");
       }
       for (char c : r.Ansi) a.Events.push_back(Char(static_cast<std::uint8_t>(c)));

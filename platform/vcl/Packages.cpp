@@ -89,7 +89,14 @@ HMODULE LoadPackage(std::string_view name) {
   package->Info = getInfo();
   LoadStack.emplace_back(name);
   try {
-    for (const char* required : package->Info->Requires) package->Required.push_back(LoadPackage(required));
+    for (const char* required : package->Info->Requires) {
+      try {
+        package->Required.push_back(LoadPackage(required));
+      } catch (const EPackageError& e) {
+        throw EPackageError("cannot load package '" + std::string(name) + "', which requires '" + required +
+                            "': " + e.what());
+      }
+    }
   } catch (...) {
     LoadStack.pop_back();
     for (auto it = package->Required.rbegin(); it != package->Required.rend(); ++it) UnloadPackage(*it);

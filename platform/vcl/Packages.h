@@ -39,18 +39,25 @@ struct TPackageInfo {
 //   void Initialize();   runs the package's own modules' initialisation, in order
 //   void Finalize();     ... their finalisation, in reverse
 using TGetPackageInfoTable = const TPackageInfo* (*)();
+// A module whose initialisation raised, and the ones after it, are not finalised.
 #define VCL_PACKAGE_ENTRY_POINTS(InfoExpr)                                                     \
+  namespace {                                                                                  \
+  std::size_t vclInitialisedModules = 0;                                                       \
+  }                                                                                            \
   extern "C" __attribute__((visibility("default"))) const ::Vcl::TPackageInfo* GetPackageInfoTable() { \
     return &(InfoExpr);                                                                        \
   }                                                                                            \
   extern "C" __attribute__((visibility("default"))) void Initialize() {                       \
-    for (const auto& m : (InfoExpr).Contains)                                                  \
+    for (const auto& m : (InfoExpr).Contains) {                                                \
       if (m.Initialize) m.Initialize();                                                        \
+      ++vclInitialisedModules;                                                                 \
+    }                                                                                          \
   }                                                                                            \
   extern "C" __attribute__((visibility("default"))) void Finalize() {                         \
     const auto& c = (InfoExpr).Contains;                                                       \
-    for (auto it = c.rbegin(); it != c.rend(); ++it)                                           \
-      if (it->Finalize) it->Finalize();                                                        \
+    for (std::size_t i = vclInitialisedModules; i-- > 0;)                                      \
+      if (c[i].Finalize) c[i].Finalize();                                                      \
+    vclInitialisedModules = 0;                                                                 \
   }
 
 class TPackage;

@@ -1,6 +1,7 @@
 #include "Reader.h"
 
 #include <charconv>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -281,7 +282,9 @@ class TReader {
 
   [[noreturn]] void Fail(const TToken& at, const std::string& message, const std::string& token) const {
     std::string text = std::string(FResource) + ":" + std::to_string(at.Line) + ":" + std::to_string(at.Column) + ": " + message;
-    if (!token.empty())
+    if (!token.empty() && token[0] == '\'')
+      text += " " + token;  // a string token shows its own quotes
+    else if (!token.empty())
       text += " '" + token + "'";
     else if (at.Kind == TToken::TKind::End && message.rfind("expected", 0) == 0)
       text += " the end of the text";
@@ -299,7 +302,15 @@ class TReader {
     }
     ++FPos;
   }
-  int Column() const { return static_cast<int>(FPos - FLineStart) + 1; }
+  // Columns count characters, not bytes, so a position after accented text is where a
+  // person sees it.
+  int Column() const { return ColumnAt(FPos); }
+  int ColumnAt(std::size_t pos) const {
+    int column = 1;
+    for (std::size_t i = FLineStart; i < pos && i < FText.size(); ++i)
+      if ((static_cast<std::uint8_t>(FText[i]) & 0xC0) != 0x80) ++column;
+    return column;
+  }
 
   void Advance() {
     // Blanks and // comments.
@@ -362,6 +373,13 @@ class TReader {
     FToken = t;
   }
 
+  static std::size_t CountChars(std::string_view utf8) {
+    std::size_t n = 0;
+    for (char c : utf8)
+      if ((static_cast<std::uint8_t>(c) & 0xC0) != 0x80) ++n;
+    return n;
+  }
+
   // 'quoted' and #code pieces written back to back: 'Observa' #231 #227 'o'.
   void ReadStringToken(TToken& t) {
     for (;;) {
@@ -390,9 +408,16 @@ class TReader {
         }
         const Win::TUtf8Result r = Win::Utf8ToAnsi(utf8, Win::TUnmappable::Fail);
         if (!r.Ok) {
+          // The string's text starts one past the quote; escaped quotes do not hold bad bytes.
           TToken at = t;
-          at.Line = line, at.Column = column;
-          Fail(at, r.BadCodePoint == 0xFFFD ? "malformed UTF-8 in string" : "character with no Windows-1252 byte in string", "");
+          at.Line = line;
+          at.Column = column + 1 + static_cast<int>(CountChars(utf8.substr(0, r.BadOffset)));
+          if (r.Malformed) Fail(at, "malformed UTF-8 in a string", "");
+          char code[16];
+          std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(r.BadCodePoint));
+          std::string shown;
+          Win::AppendUtf8(shown, r.BadCodePoint);
+          Fail(at, "the character '" + shown + "' (" + code + ") has no Windows-1252 byte", "");
         }
         t.Bytes += r.Ansi;
       } else if (Peek() == '#') {

@@ -202,7 +202,7 @@ String FromUtf8Strict(std::string_view utf8, std::string_view what) {
     char cp[16];
     std::snprintf(cp, sizeof cp, "U+%04X", static_cast<unsigned>(r.BadCodePoint));
     std::string msg = std::string(what) + ": ";
-    if (r.BadCodePoint == 0xFFFD)
+    if (r.Malformed)
       msg += "malformed UTF-8 at byte " + std::to_string(r.BadOffset);
     else {
       std::string shown;

@@ -71,7 +71,9 @@ class TControl : public TComponent {
   virtual bool WantsPointer() const { return FVisible && FEnabled; }
   virtual void MouseDown(TPoint p) {}
   virtual void MouseMove(TPoint p, bool inside) {}
-  virtual void MouseUp(TPoint p, bool inside) {}
+  virtual void MouseUp(TPoint p, bool inside) {
+    if (inside) Click();
+  }
   // The pointer was taken away while pressed (the window closed, a new touch).
   virtual void MouseCancel() {}
 

@@ -102,14 +102,15 @@ TUtf8Result Utf8ToAnsi(std::string_view utf8, TUnmappable policy) {
   std::size_t pos = 0;
   while (pos < utf8.size()) {
     const std::size_t start = pos;
-    const bool malformedStart = static_cast<std::uint8_t>(utf8[pos]) >= 0x80;
     const char32_t cp = DecodeUtf8(utf8, pos);
-    // A genuine U+FFFD in the input is unmappable as well, so both cases meet here.
-    const auto byte = (cp == 0xFFFD && malformedStart) ? std::nullopt : CodePointToAnsi(cp);
+    // Malformed input decodes to U+FFFD one byte at a time; a genuine U+FFFD takes three.
+    const bool malformed = cp == 0xFFFD && pos - start == 1;
+    const auto byte = malformed ? std::nullopt : CodePointToAnsi(cp);
     if (byte) {
       result.Ansi += static_cast<char>(*byte);
     } else if (policy == TUnmappable::Fail) {
       result.Ok = false;
+      result.Malformed = malformed;
       result.BadCodePoint = cp;
       result.BadOffset = start;
       return result;

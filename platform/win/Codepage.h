@@ -28,9 +28,10 @@ enum class TUnmappable { Drop, Fail };
 
 struct TUtf8Result {
   std::string Ansi;
-  // On failure with TUnmappable::Fail: the offending code point (or U+FFFD for malformed
-  // UTF-8) and its byte offset in the input.
+  // On failure with TUnmappable::Fail: the offending code point (U+FFFD and Malformed for
+  // malformed UTF-8) and its byte offset in the input.
   bool Ok = true;
+  bool Malformed = false;
   char32_t BadCodePoint = 0;
   std::size_t BadOffset = 0;
 };

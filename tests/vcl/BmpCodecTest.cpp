@@ -82,7 +82,12 @@ INSTANTIATE_TEST_SUITE_P(Glyphs, TGlyphTest,
                                          TGlyphCase{EDITA_SOURCE_DIR "/resources/glyphs/pencil.bmp", kNormal},
                                          TGlyphCase{EDITA_SOURCE_DIR "/resources/glyphs/pencil_disabled.bmp", kDisabled},
                                          TGlyphCase{EDITA_SOURCE_DIR "/resources/glyphs/exit.bmp", kNormal},
-                                         TGlyphCase{EDITA_SOURCE_DIR "/resources/glyphs/exit_disabled.bmp", kDisabled}));
+                                         TGlyphCase{EDITA_SOURCE_DIR "/resources/glyphs/exit_disabled.bmp", kDisabled}),
+                         [](const testing::TestParamInfo<TGlyphCase>& info) {
+                           std::string name = std::string(info.param.Path);
+                           name = name.substr(name.rfind('/') + 1);
+                           return name.substr(0, name.find('.'));
+                         });
 
 TEST(BmpCodecTest, TopDown24BitKeepsRowOrder) {
   TBytes bytes = MakeBmp(1, -2, 24);

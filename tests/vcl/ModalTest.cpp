@@ -1,0 +1,196 @@
+// The modal loop on the headless backend: every way out of ShowModal (a handler's Close, the
+// window system's close, an exception, the form freed by its own handler), OnClose vetoing a
+// close, the screen cursor, and pointer presses turned into clicks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vcl/TForm.h"
+#include "vcl/TScreen.h"
+#include "win/backends/headless/THeadlessBackend.h"
+
+namespace {
+
+using namespace Vcl;
+
+class TModalForm : public TForm {
+ public:
+  using TForm::TForm;
+};
+
+// A control that clicks when a press is released inside it, as the buttons do.
+class TPressable : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  void MouseDown(TPoint p) override { Log.push_back("down " + std::to_string(p.X) + "," + std::to_string(p.Y)); }
+  void MouseUp(TPoint p, bool inside) override {
+    Log.push_back(std::string("up ") + (inside ? "inside" : "outside"));
+    if (inside) Click();
+  }
+  std::vector<std::string> Log;
+};
+
+constexpr char kEscape = 27;
+
+class TModalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto backend = std::make_unique<Win::THeadlessBackend>();
+    FBackend = backend.get();
+    Win::SetBackend(std::move(backend));
+    FForm = std::make_unique<TModalForm>(nullptr);
+    FForm->OnClose = [this](TObject*, TCloseAction&) { ++FCloses; };
+  }
+  void TearDown() override {
+    FForm.reset();
+    Win::SetBackend(nullptr);
+  }
+
+  Win::THeadlessBackend* FBackend = nullptr;
+  std::unique_ptr<TModalForm> FForm;
+  int FCloses = 0;
+};
+
+TEST_F(TModalTest, CloseFromAKeyHandlerEndsTheLoop) {
+  TForm* activeInHandler = nullptr;
+  FForm->OnKeyPress = [&](TObject*, char& key) {
+    activeInHandler = Screen->ActiveForm();
+    if (key == kEscape) FForm->Close();
+  };
+  FBackend->PushChar('a');
+  FBackend->PushChar(kEscape);
+  FBackend->PushChar('b');  // after the close: never read
+  EXPECT_EQ(FForm->ShowModal(), mrCancel);
+  EXPECT_EQ(FCloses, 1);
+  EXPECT_EQ(activeInHandler, FForm.get());
+  EXPECT_EQ(Screen->ActiveForm(), nullptr);
+  EXPECT_EQ(FBackend->RanDry(), 0);
+  EXPECT_EQ(FBackend->Pending(), 1u);  // 'b' is still waiting
+  EXPECT_FALSE(FBackend->IsOpen(FForm->Handle()));
+  EXPECT_FALSE(FForm->Modal());
+}
+
+TEST_F(TModalTest, SystemCloseReachesOnClose) {
+  FBackend->PushClose();
+  EXPECT_EQ(FForm->ShowModal(), mrCancel);
+  EXPECT_EQ(FCloses, 1);
+  EXPECT_EQ(FBackend->RanDry(), 0);
+}
+
+TEST_F(TModalTest, OnCloseWithCaNoneKeepsTheLoopRunning) {
+  std::vector<std::string> events;
+  FForm->OnClose = [&](TObject*, TCloseAction& action) {
+    events.push_back("close");
+    if (events.size() == 1) action = TCloseAction::caNone;
+  };
+  FForm->OnKeyPress = [&](TObject*, char& key) { events.push_back(std::string("key ") + key); };
+  FBackend->PushClose();
+  FBackend->PushChar('a');
+  // Then the backend runs dry and asks again.
+  EXPECT_EQ(FForm->ShowModal(), mrCancel);
+  EXPECT_EQ(events, (std::vector<std::string>{"close", "key a", "close"}));
+  EXPECT_EQ(FBackend->RanDry(), 1);
+}
+
+TEST_F(TModalTest, ExceptionFromAHandlerLeavesShowModal) {
+  FForm->OnKeyPress = [](TObject*, char&) { throw std::runtime_error("handler failed"); };
+  FBackend->PushChar('x');
+  try {
+    FForm->ShowModal();
+    FAIL() << "the exception did not leave ShowModal";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "handler failed");
+  }
+  EXPECT_EQ(Screen->ActiveForm(), nullptr);
+  EXPECT_FALSE(FForm->Modal());
+  EXPECT_FALSE(FBackend->IsOpen(FForm->Handle()));
+
+  // Regression: a loop left by an exception must not leave the form "already showing modally".
+  FForm->OnKeyPress = nullptr;
+  EXPECT_EQ(FForm->ShowModal(), mrCancel);
+  EXPECT_EQ(FBackend->RanDry(), 1);
+  FForm.reset();  // and it can be freed cleanly
+  EXPECT_EQ(Screen->ActiveForm(), nullptr);
+}
+
+// Regression: a form freed by its own handler must not be touched by the loop that ran it.
+TEST_F(TModalTest, FormFreedByItsOwnHandlerEndsTheLoop) {
+  TModalForm* doomed = FForm.release();
+  const Win::HWND handle = doomed->Handle();
+  doomed->OnKeyPress = [&doomed](TObject*, char&) {
+    TModalForm* form = doomed;
+    doomed = nullptr;
+    delete form;
+  };
+  FBackend->PushChar('x');
+  FBackend->PushChar('y');
+  EXPECT_EQ(doomed->ShowModal(), mrCancel);
+  EXPECT_EQ(doomed, nullptr);
+  EXPECT_EQ(Screen->ActiveForm(), nullptr);
+  EXPECT_FALSE(Win::IsWindow(handle));
+  EXPECT_FALSE(FBackend->IsOpen(handle));
+  EXPECT_EQ(FBackend->RanDry(), 0);
+}
+
+TEST_F(TModalTest, ShowModalWhileShowingModallyIsRefused) {
+  std::string error;
+  FForm->OnKeyPress = [&](TObject*, char&) {
+    try {
+      FForm->ShowModal();
+    } catch (const EInvalidOperation& e) {
+      error = e.what();
+    }
+  };
+  FForm->SetName("frmModal");
+  FBackend->PushChar('x');
+  EXPECT_EQ(FForm->ShowModal(), mrCancel);
+  EXPECT_EQ(error, "cannot show frmModal modally: it is already showing modally");
+}
+
+TEST_F(TModalTest, ScreenCursorReachesTheBackend) {
+  struct TCase {
+    TCursor Cursor;
+    Win::TCursorShape Shape;
+  };
+  const TCase cases[] = {{crHourGlass, Win::TCursorShape::Wait},
+                         {crDefault, Win::TCursorShape::Arrow},
+                         {crHourGlass, Win::TCursorShape::Wait},
+                         {crArrow, Win::TCursorShape::Arrow}};
+  for (const TCase& c : cases) {
+    Screen->SetCursor(c.Cursor);
+    EXPECT_EQ(Screen->Cursor(), c.Cursor);
+    EXPECT_EQ(FBackend->Cursor(), c.Shape) << "cursor " << c.Cursor;
+  }
+  Screen->SetCursor(crDefault);
+}
+
+TEST_F(TModalTest, PressAndReleaseOnAControlClicksIt) {
+  auto* a = new TPressable(FForm.get());
+  auto* b = new TPressable(FForm.get());
+  a->SetParent(FForm.get());
+  b->SetParent(FForm.get());
+  a->SetBounds(10, 10, 50, 30);
+  b->SetBounds(100, 10, 50, 30);
+  std::vector<std::string> clicks;
+  a->OnClick = [&](TObject* sender) { clicks.push_back(sender == a ? "a" : "?"); };
+  b->OnClick = [&](TObject* sender) { clicks.push_back(sender == b ? "b" : "?"); };
+
+  using K = Win::TInputEvent::TKind;
+  const auto push = [&](K kind, int x, int y) { FBackend->Push({kind, Win::NullWindow, x, y}); };
+  push(K::PointerDown, 20, 15);  // on a, released inside: a click
+  push(K::PointerUp, 55, 35);
+  push(K::PointerDown, 20, 15);  // on a, released over b: no click for either
+  push(K::PointerUp, 120, 20);
+  push(K::PointerDown, 200, 200);  // on no control, released on b: nothing
+  push(K::PointerUp, 120, 20);
+  EXPECT_EQ(FForm->ShowModal(), mrCancel);
+
+  EXPECT_EQ(clicks, std::vector<std::string>{"a"});
+  EXPECT_EQ(a->Log, (std::vector<std::string>{"down 10,5", "up inside", "down 10,5", "up outside"}));
+  EXPECT_TRUE(b->Log.empty());
+}
+
+}  // namespace

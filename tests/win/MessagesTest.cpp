@@ -1,0 +1,325 @@
+// The window system with no display: synchronous, ordered sends; stale handles that find
+// nothing; the pump turning the headless backend's input into messages; frames kept as PNG.
+#include "win/Windows.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "win/backends/headless/THeadlessBackend.h"
+
+namespace {
+
+using namespace Win;
+
+struct TReceived {
+  HWND Window;
+  UINT Message;
+  WPARAM WParam;
+  LPARAM LParam;
+  friend bool operator==(const TReceived&, const TReceived&) = default;
+};
+
+void PrintTo(const TReceived& r, std::ostream* os) {
+  *os << "{window " << static_cast<std::uint32_t>(r.Window) << ", message 0x" << std::hex << r.Message
+      << ", wParam 0x" << r.WParam << ", lParam 0x" << r.LParam << std::dec << "}";
+}
+
+// Windows whose procedures record what reaches them; all destroyed at the end of the test.
+class TWindowsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto backend = std::make_unique<THeadlessBackend>();
+    FBackend = backend.get();
+    SetBackend(std::move(backend));
+  }
+  void TearDown() override {
+    for (HWND w : FWindows) DestroyWindowHandle(w);
+    SetBackend(nullptr);
+  }
+
+  HWND Recording() {
+    return Track(CreateWindowHandle([this](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+      FReceived.push_back({w, m, wp, lp});
+      return 0;
+    }));
+  }
+  HWND Track(HWND w) {
+    FWindows.push_back(w);
+    return w;
+  }
+
+  THeadlessBackend* FBackend = nullptr;
+  std::vector<HWND> FWindows;
+  std::vector<TReceived> FReceived;
+};
+
+// -- Sends ---------------------------------------------------------------------------------
+
+constexpr UINT kOuter = 0x0400;
+constexpr UINT kInner = 0x0401;
+
+TEST_F(TWindowsTest, SendInsideAHandlerCompletesBeforeItReturns) {
+  std::vector<std::string> order;
+  const HWND w = Track(CreateWindowHandle([&](HWND self, UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (m == kOuter) {
+      order.push_back("enter outer");
+      const LRESULT inner = SendMessageA(self, kInner, 0, 0);
+      order.push_back("outer got " + std::to_string(inner));
+      order.push_back("leave outer");
+      return inner + 1;
+    }
+    order.push_back("enter inner");
+    order.push_back("leave inner");
+    return 41;
+  }));
+  EXPECT_EQ(SendMessageA(w, kOuter, 0, 0), 42);
+  EXPECT_EQ(order, (std::vector<std::string>{"enter outer", "enter inner", "leave inner", "outer got 41",
+                                             "leave outer"}));
+}
+
+TEST_F(TWindowsTest, SendCarriesItsParametersAndPostsArriveInOrder) {
+  const HWND a = Recording();
+  const HWND b = Recording();
+  SendMessageA(a, WM_KEYDOWN, VK_RETURN, 7);
+  EXPECT_TRUE(PostMessageA(b, WM_CHAR, 'x', 1));
+  EXPECT_TRUE(PostMessageA(a, WM_CHAR, 'y', 2));
+  EXPECT_TRUE(PostMessageA(b, WM_CHAR, 'z', 3));
+  EXPECT_EQ(FReceived.size(), 1u);  // posts wait for the pump
+  DeliverPosted();
+  EXPECT_EQ(FReceived, (std::vector<TReceived>{{a, WM_KEYDOWN, VK_RETURN, 7},
+                                               {b, WM_CHAR, 'x', 1},
+                                               {a, WM_CHAR, 'y', 2},
+                                               {b, WM_CHAR, 'z', 3}}));
+}
+
+TEST_F(TWindowsTest, MessagesToADestroyedWindowAreDropped) {
+  const HWND w = Recording();
+  ASSERT_TRUE(IsWindow(w));
+  DestroyWindowHandle(w);
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(SendMessageA(w, WM_CHAR, 'a', 0), 0);
+  EXPECT_FALSE(PostMessageA(w, WM_CHAR, 'b', 0));
+  DeliverPosted();
+  EXPECT_TRUE(FReceived.empty());
+  EXPECT_EQ(SendMessageA(NullWindow, WM_CHAR, 'c', 0), 0);
+  DestroyWindowHandle(w);  // a second destroy is harmless
+}
+
+// Regression: the procedure being run must outlive its window's destruction, or the rest of the
+// handler runs in freed memory (the sanitizer build sees it).
+TEST_F(TWindowsTest, WindowDestroyingItselfInItsProcedure) {
+  const HWND other = Recording();
+  std::vector<std::string> seen;
+  const std::string tag = "self-destroying window";
+  const HWND w = CreateWindowHandle([&seen, tag](HWND self, UINT m, WPARAM wp, LPARAM) -> LRESULT {
+    seen.push_back(tag + " got " + std::to_string(wp));
+    if (wp == 1) {
+      DestroyWindowHandle(self);
+      seen.push_back(tag + " still running, post accepted: " +
+                     std::to_string(PostMessageA(self, WM_CHAR, 9, 0)));
+    }
+    return 0;
+  });
+  PostMessageA(w, WM_CHAR, 1, 0);
+  PostMessageA(other, WM_CHAR, 2, 0);
+  PostMessageA(w, WM_CHAR, 3, 0);  // queued before the destruction: discarded with the window
+  DeliverPosted();
+  EXPECT_EQ(seen, (std::vector<std::string>{"self-destroying window got 1",
+                                            "self-destroying window still running, post accepted: 0"}));
+  EXPECT_EQ(FReceived, (std::vector<TReceived>{{other, WM_CHAR, 2, 0}}));
+  EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(TWindowsTest, HandlesAreNeverReused) {
+  // Each window is destroyed before the next is made: an allocator that recycled freed handles
+  // would hand out the same one again, and a stale handle would reach the new window.
+  std::set<std::uint32_t> seen;
+  HWND last = NullWindow;
+  for (int i = 0; i < 100; ++i) {
+    last = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    ASSERT_NE(last, NullWindow);
+    ASSERT_TRUE(seen.insert(static_cast<std::uint32_t>(last)).second)
+        << "handle " << static_cast<std::uint32_t>(last) << " reused";
+    DestroyWindowHandle(last);
+  }
+  const HWND fresh = Recording();
+  EXPECT_EQ(seen.count(static_cast<std::uint32_t>(fresh)), 0u);
+  EXPECT_EQ(SendMessageA(last, WM_CHAR, 'x', 0), 0);
+  EXPECT_TRUE(FReceived.empty());
+}
+
+// -- The pump ------------------------------------------------------------------------------
+
+struct TInputCase {
+  const char* Name;
+  TInputEvent Event;
+  TReceived Expected;  // Window is filled in by the test
+};
+
+// ctest shows the parameter: the case's name reads better than its bytes.
+void PrintTo(const TInputCase& c, std::ostream* os) { *os << c.Name; }
+
+TInputEvent Key(TInputEvent::TKind kind, std::uint16_t vk, bool repeat = false) {
+  TInputEvent e{kind};
+  e.Key = vk;
+  e.Repeat = repeat;
+  return e;
+}
+TInputEvent Char(std::uint8_t c) {
+  TInputEvent e{TInputEvent::TKind::Char};
+  e.Char = c;
+  return e;
+}
+TInputEvent Pointer(TInputEvent::TKind kind, int x, int y) { return {kind, NullWindow, x, y}; }
+
+using K = TInputEvent::TKind;
+
+const TInputCase kInputCases[] = {
+    {"KeyDown", Key(K::KeyDown, VK_RETURN), {{}, WM_KEYDOWN, VK_RETURN, 1}},
+    {"KeyDownRepeat", Key(K::KeyDown, VK_BACK, true), {{}, WM_KEYDOWN, VK_BACK, (1 << 30) | 1}},
+    {"KeyUp", Key(K::KeyUp, VK_SHIFT), {{}, WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u)}},
+    {"Char", Char('a'), {{}, WM_CHAR, 'a', 1}},
+    {"CharAbove127", Char(0xE7), {{}, WM_CHAR, 0xE7, 1}},
+    {"PointerDown", Pointer(K::PointerDown, 10, 20), {{}, WM_LBUTTONDOWN, 1, MakePointParam(10, 20)}},
+    {"PointerUp", Pointer(K::PointerUp, 750, 457), {{}, WM_LBUTTONUP, 0, MakePointParam(750, 457)}},
+    {"PointerMove", Pointer(K::PointerMove, 3, 4), {{}, WM_MOUSEMOVE, 1, MakePointParam(3, 4)}},
+    {"Close", {K::Close}, {{}, WM_SYSCOMMAND, SC_CLOSE, 0}},
+};
+
+class TPumpTest : public TWindowsTest, public testing::WithParamInterface<TInputCase> {};
+
+TEST_P(TPumpTest, InputBecomesTheMessage) {
+  const HWND w = Recording();
+  ShowNativeWindow(w, {0, 0, 100, 100, "w"});
+  FBackend->Push(GetParam().Event);
+  ASSERT_TRUE(PumpOne(0));
+  TReceived expected = GetParam().Expected;
+  expected.Window = w;
+  EXPECT_EQ(FReceived, std::vector<TReceived>{expected});
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, TPumpTest, testing::ValuesIn(kInputCases),
+                         [](const testing::TestParamInfo<TInputCase>& info) { return info.param.Name; });
+
+TEST(PointParamTest, RoundTripsNegativeAndLargeCoordinates) {
+  const TPoint points[] = {{0, 0}, {751, 458}, {-1, -1}, {-300, 32767}, {-32768, 12}};
+  for (const TPoint p : points) {
+    EXPECT_EQ(PointFromParam(MakePointParam(p.X, p.Y)), p) << p.X << ", " << p.Y;
+  }
+}
+
+TEST_F(TWindowsTest, PumpDeliversPostsBeforeInputAndAddressesTheTopWindow) {
+  const HWND below = Recording();
+  const HWND top = Recording();
+  ShowNativeWindow(below, {0, 0, 100, 100, "below"});
+  ShowNativeWindow(top, {0, 0, 100, 100, "top"});
+  PostMessageA(below, WM_CHAR, 'p', 0);
+  FBackend->PushChar('i');
+  TInputEvent addressed = Char('b');
+  addressed.Window = below;
+  FBackend->Push(addressed);
+  ASSERT_TRUE(PumpOne(0));
+  ASSERT_TRUE(PumpOne(0));
+  EXPECT_EQ(FReceived, (std::vector<TReceived>{{below, WM_CHAR, 'p', 0}, {top, WM_CHAR, 'i', 1},
+                                               {below, WM_CHAR, 'b', 1}}));
+}
+
+TEST_F(TWindowsTest, HeadlessBackendRunsDryIntoACloseForTheTopWindow) {
+  const HWND first = Recording();
+  const HWND second = Recording();
+  ShowNativeWindow(first, {0, 0, 10, 10, "first"});
+  ShowNativeWindow(second, {0, 0, 10, 10, "second"});
+  EXPECT_EQ(FBackend->TopWindow(), second);
+  ASSERT_TRUE(PumpOne(0));
+  HideNativeWindow(second);
+  ASSERT_TRUE(PumpOne(0));
+  EXPECT_EQ(FReceived, (std::vector<TReceived>{{second, WM_SYSCOMMAND, SC_CLOSE, 0},
+                                               {first, WM_SYSCOMMAND, SC_CLOSE, 0}}));
+  EXPECT_EQ(FBackend->RanDry(), 2);
+  HideNativeWindow(first);
+  EXPECT_FALSE(PumpOne(0));  // no window open: nothing to close, nothing counted
+  EXPECT_EQ(FBackend->RanDry(), 2);
+}
+
+TEST_F(TWindowsTest, FeederIsAskedBeforeTheBackendRunsDry) {
+  const HWND w = Recording();
+  ShowNativeWindow(w, {0, 0, 10, 10, "w"});
+  int asked = 0;
+  FBackend->SetFeeder([&](THeadlessBackend& b) {
+    if (++asked == 1) b.PushKey(VK_ESCAPE);
+  });
+  ASSERT_TRUE(PumpOne(0));
+  ASSERT_TRUE(PumpOne(0));
+  ASSERT_TRUE(PumpOne(0));
+  EXPECT_EQ(FReceived, (std::vector<TReceived>{{w, WM_KEYDOWN, VK_ESCAPE, 1},
+                                               {w, WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0000001u)},
+                                               {w, WM_SYSCOMMAND, SC_CLOSE, 0}}));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(FBackend->RanDry(), 1);
+}
+
+TEST_F(TWindowsTest, DestroyingAWindowDropsItsQueuedInput) {
+  const HWND w = Recording();
+  ShowNativeWindow(w, {0, 0, 10, 10, "w"});
+  TInputEvent e = Char('x');
+  e.Window = w;
+  FBackend->Push(e);
+  DestroyWindowHandle(w);
+  EXPECT_FALSE(FBackend->IsOpen(w));
+  EXPECT_EQ(FBackend->Pending(), 0u);
+  EXPECT_FALSE(PumpOne(0));
+  EXPECT_TRUE(FReceived.empty());
+}
+
+// -- Frames --------------------------------------------------------------------------------
+
+TEST_F(TWindowsTest, WritePngWritesAReadableImage) {
+  const HWND w = Recording();
+  ShowNativeWindow(w, {0, 0, 4, 3, "png"});
+  try {
+    FBackend->WritePng(w, "never.png");
+    FAIL() << "wrote a window that was never drawn";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "cannot write 'never.png': the window has not been drawn yet");
+  }
+
+  constexpr int width = 4, height = 3;
+  std::vector<std::uint32_t> pixels(width * height);
+  for (int i = 0; i < width * height; ++i) pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x101010);
+  pixels[5] = 0xFFFF0000u;  // opaque red at (1, 1)
+  const TImageView image{reinterpret_cast<const std::uint8_t*>(pixels.data()), width, height, width * 4};
+  const TRect whole{0, 0, width, height};
+  PresentWindow(w, image, std::span(&whole, 1));
+  ASSERT_NE(FBackend->LastFrame(w), nullptr);
+
+  const std::string path = testing::TempDir() + "messages_test_" + std::to_string(getpid()) + ".png";
+  FBackend->WritePng(w, path);
+  cairo_surface_t* read = cairo_image_surface_create_from_png(path.c_str());
+  std::remove(path.c_str());
+  ASSERT_EQ(cairo_surface_status(read), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(read), width);
+  EXPECT_EQ(cairo_image_surface_get_height(read), height);
+  const std::uint8_t* data = cairo_image_surface_get_data(read);
+  const int stride = cairo_image_surface_get_stride(read);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x], pixels[y * width + x])
+          << "pixel " << x << ", " << y;
+  cairo_surface_destroy(read);
+
+  try {
+    FBackend->WritePng(w, "/nonexistent/folder/frame.png");
+    FAIL() << "wrote into a missing folder";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("cannot write '/nonexistent/folder/frame.png': ", 0), 0u) << e.what();
+  }
+}
+
+}  // namespace
