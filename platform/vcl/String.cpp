@@ -151,33 +151,27 @@ long String::RefCount() const noexcept {
   return FRep ? FRep->Refs.load(std::memory_order_relaxed) : 0;
 }
 
-String UpperCase(const String& s) {
+namespace {
+
+// Maps the letters first..last by delta; the block is copied only when a letter is found.
+String MapLetters(const String& s, char first, char last, int delta) {
   String r = s;
   const std::size_t n = r.Length();
   for (std::size_t i = 0; i < n; ++i) {
-    if (s[i] >= 'a' && s[i] <= 'z') {
+    if (s[i] >= first && s[i] <= last) {
       char* p = r.UniqueData();
       for (; i < n; ++i)
-        if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 'a' + 'A');
+        if (p[i] >= first && p[i] <= last) p[i] = static_cast<char>(p[i] + delta);
       break;
     }
   }
   return r;
 }
 
-String LowerCase(const String& s) {
-  String r = s;
-  const std::size_t n = r.Length();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (s[i] >= 'A' && s[i] <= 'Z') {
-      char* p = r.UniqueData();
-      for (; i < n; ++i)
-        if (p[i] >= 'A' && p[i] <= 'Z') p[i] = static_cast<char>(p[i] - 'A' + 'a');
-      break;
-    }
-  }
-  return r;
-}
+}  // namespace
+
+String UpperCase(const String& s) { return MapLetters(s, 'a', 'z', 'A' - 'a'); }
+String LowerCase(const String& s) { return MapLetters(s, 'A', 'Z', 'a' - 'A'); }
 
 bool SameText(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
