@@ -26,5 +26,12 @@ void FinalizeModule();
 }  // namespace Cli_Lum00731
 
 // The same function under its plain name, for hosts that look it up by "EditaTexto".
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 extern "C" Vcl::String EditaTexto(const Vcl::String& Titulo, const Vcl::String& Texto,
                                   std::int32_t a, std::int32_t b, std::int32_t c);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif

@@ -22,7 +22,7 @@ std::vector<TModuleTable>& Tables() {
 
 TResourceRegistration::TResourceRegistration(const char* module,
                                              std::span<const TResourceEntry> entries)
-    : FModule(module), FEntries(entries) {
+    : FEntries(entries) {
   Tables().push_back({module, entries});
 }
 

@@ -26,7 +26,6 @@ class TResourceRegistration {
   TResourceRegistration& operator=(const TResourceRegistration&) = delete;
 
  private:
-  const char* FModule;
   std::span<const TResourceEntry> FEntries;
 };
 

@@ -20,7 +20,11 @@ void THeadlessBackend::OpenWindow(HWND window, const TWindowSpec& spec) {
 
 void THeadlessBackend::CloseWindow(HWND window) {
   const auto it = FWindows.find(window);
-  if (it != FWindows.end()) it->second.Open = false;
+  if (it != FWindows.end()) {
+    // What a closed window showed is not kept: a long run opens many dialogs.
+    it->second.Open = false;
+    it->second.Frame = TFrame{};
+  }
   std::erase(FOpenOrder, window);
   std::erase_if(FQueue, [window](const TInputEvent& e) { return e.Window == window; });
 }

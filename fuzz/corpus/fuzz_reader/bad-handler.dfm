@@ -1,0 +1,4 @@
+object frmFuzz: TFuzzForm
+  OnKeyPress = FormCreate
+  OnCreate = FormKeyPress
+end

@@ -1,0 +1,6 @@
+object frmFuzz: TFuzzForm
+  Left = 99999999999
+  Top = -$
+  Color = clNoSuchColour
+  Caption = 'unterminated
+end

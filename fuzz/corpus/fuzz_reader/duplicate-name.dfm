@@ -1,0 +1,6 @@
+object frmFuzz: TFuzzForm
+  object lblTexto: TLabel
+  end
+  object lblTexto: TLabel
+  end
+end

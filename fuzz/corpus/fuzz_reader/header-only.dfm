@@ -1,0 +1,2 @@
+object frmFuzz: TFuzzForm
+end

@@ -1,0 +1,6 @@
+object frmFuzz: TFuzzForm
+  object lblTexto: TLabel
+    object lblTitulo: TLabel
+    end
+  end
+end

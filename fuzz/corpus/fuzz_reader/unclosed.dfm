@@ -1,0 +1,4 @@
+object frmFuzz: TFuzzForm
+  object blsBorda: TShape
+    Align = alClient
+    Pen.Width = 2

@@ -1,0 +1,4 @@
+object frmFuzz: TFuzzForm
+  object sbtq: TShape
+  end
+end

@@ -1,0 +1,4 @@
+object frmFuzz: TFuzzForm
+  object lblTexto: TShape
+  end
+end
