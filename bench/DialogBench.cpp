@@ -74,7 +74,7 @@ struct TOpenWindow {
   }
   void Press(const TControl& key) const {
     const Win::HWND h = Form->Handle();
-    const LPARAM at = Win::MakePointParam(key.Left() + key.Width() / 2, key.Top() + key.Height() / 2);
+    const Win::LPARAM at = Win::MakePointParam(key.Left() + key.Width() / 2, key.Top() + key.Height() / 2);
     Win::SendMessageA(h, Win::WM_LBUTTONDOWN, 1, at);
     Form->Update();
     Win::SendMessageA(h, Win::WM_LBUTTONUP, 0, at);

@@ -1,14 +1,21 @@
 // How the shared package's controls look.
-#include <cairo.h>
-
 #include <algorithm>
-#include <numbers>
 
 #include "TBlendedBitBtn.h"
 #include "TBlendedShape.h"
 
 namespace Dll {
 
+namespace {
+
+// The corner ellipse of a rounded control is a quarter of its shorter side across.
+int CornerOf(const TRect& r) { return std::min(r.Width(), r.Height()) / 4; }
+
+}  // namespace
+
+// The face fills the whole control in the colour of its state; the glyph and the caption sit
+// centred as one block, the glyph on the side Layout names and Spacing pixels from the caption.
+// Without a glyph the caption is centred alone, and the other way round.
 void TBlendedBitBtn::Paint(TCanvas& canvas) {
   const TRect r = ClientRect();
   const bool enabled = Enabled();
@@ -17,38 +24,76 @@ void TBlendedBitBtn::Paint(TCanvas& canvas) {
   canvas.Pen().SetColor(FPen.Color());
   canvas.Pen().SetStyle(FPen.Style());
   canvas.Pen().SetWidth(FPen.Width());
-  if (FShape == TShapeType::stRoundRect) {
-    const int e = std::min(r.Width(), r.Height()) / 4;
-    canvas.RoundRect(r, e, e);
-  } else {
+  if (FShape == TShapeType::stRoundRect || FShape == TShapeType::stRoundSquare)
+    canvas.RoundRect(r, CornerOf(r), CornerOf(r));
+  else if (FShape == TShapeType::stEllipse || FShape == TShapeType::stCircle)
+    canvas.Ellipse(r);
+  else
     canvas.Rectangle(r);
-  }
+
   const TBitmap& glyph = (!enabled && !FGlyphDisabled.Empty()) ? FGlyphDisabled : FGlyph;
-  if (!glyph.Empty()) canvas.Draw((r.Width() - glyph.Width()) / 2, (r.Height() - glyph.Height()) / 2, glyph);
-  canvas.Font().Assign(Font());
-  canvas.Font().SetColor(!enabled ? FDisabledFontColor : FDown ? FDownFontColor : Font().Color());
-  const int th = canvas.TextHeight();
-  canvas.DrawText(Caption(), {0, (r.Height() - th) / 2, r.Width(), (r.Height() - th) / 2 + th}, dtCenter | dtSingleLine);
+  const bool hasGlyph = !glyph.Empty();
+  const bool hasCaption = !Caption().IsEmpty();
+  int textWidth = 0, textHeight = 0;
+  if (hasCaption) {
+    canvas.Font().Assign(Font());
+    canvas.Font().SetColor(!enabled ? FDisabledFontColor : FDown ? FDownFontColor : Font().Color());
+    textWidth = canvas.TextWidth(Caption());
+    textHeight = canvas.TextHeight();
+  }
+  const int glyphWidth = hasGlyph ? glyph.Width() : 0, glyphHeight = hasGlyph ? glyph.Height() : 0;
+  const int gap = hasGlyph && hasCaption ? FSpacing : 0;
+  const bool across = FLayout == TButtonLayout::blGlyphLeft || FLayout == TButtonLayout::blGlyphRight;
+  const bool glyphFirst = FLayout == TButtonLayout::blGlyphLeft || FLayout == TButtonLayout::blGlyphTop;
+
+  int glyphX = (r.Width() - glyphWidth) / 2, glyphY = (r.Height() - glyphHeight) / 2;
+  int textX = (r.Width() - textWidth) / 2, textY = (r.Height() - textHeight) / 2;
+  if (hasGlyph && hasCaption) {
+    if (across) {
+      const int start = (r.Width() - (glyphWidth + gap + textWidth)) / 2;
+      glyphX = glyphFirst ? start : start + textWidth + gap;
+      textX = glyphFirst ? start + glyphWidth + gap : start;
+    } else {
+      const int start = (r.Height() - (glyphHeight + gap + textHeight)) / 2;
+      glyphY = glyphFirst ? start : start + textHeight + gap;
+      textY = glyphFirst ? start + glyphHeight + gap : start;
+    }
+  }
+  if (hasGlyph) canvas.DrawGlyph(glyphX, glyphY, glyph);
+  if (hasCaption) {
+    // A caption alone is centred on the whole face, so one wider than the key is cut evenly.
+    const TRect box = hasGlyph && across ? TRect{textX, textY, textX + textWidth, textY + textHeight}
+                                         : TRect{0, textY, r.Width(), textY + textHeight};
+    canvas.DrawText(Caption(), box, dtCenter | dtSingleLine);
+  }
 }
 
+// The blend fills the shape, which follows TShape's geometry: the rounded corners' rule and,
+// without an outline, one pixel short of the right and bottom edges.
 void TBlendedShape::Paint(TCanvas& canvas) {
-  cairo_t* cr = canvas.Handle();
-  const TRect r = ClientRect();
-  const std::uint32_t a = ColorToRGB(FStartColor), b = ColorToRGB(FEndColor);
-  cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, r.Height());
-  cairo_pattern_add_color_stop_rgb(p, 0, (a & 0xFF) / 255.0, ((a >> 8) & 0xFF) / 255.0, ((a >> 16) & 0xFF) / 255.0);
-  cairo_pattern_add_color_stop_rgb(p, 1, (b & 0xFF) / 255.0, ((b >> 8) & 0xFF) / 255.0, ((b >> 16) & 0xFF) / 255.0);
-  const double e = std::min(r.Width(), r.Height()) / 8.0;
-  cairo_new_path(cr);
-  cairo_move_to(cr, e, 0);
-  cairo_arc(cr, r.Width() - e, e, e, -std::numbers::pi / 2, 0);
-  cairo_arc(cr, r.Width() - e, r.Height() - e, e, 0, std::numbers::pi / 2);
-  cairo_arc(cr, e, r.Height() - e, e, std::numbers::pi / 2, std::numbers::pi);
-  cairo_arc(cr, e, e, e, std::numbers::pi, 3 * std::numbers::pi / 2);
-  cairo_close_path(cr);
-  cairo_set_source(cr, p);
-  cairo_fill(cr);
-  cairo_pattern_destroy(p);
+  const TRect bounds = ClientRect();
+  TRect r = bounds;
+  const bool outlined = Pen().Style() != TPenStyle::psClear && Pen().Width() > 0;
+  if (!outlined) {
+    r.Right = std::max(r.Left, r.Right - 1);
+    r.Bottom = std::max(r.Top, r.Bottom - 1);
+  }
+  int ellipseWidth = 0, ellipseHeight = 0;
+  if (Shape() == TShapeType::stRoundRect || Shape() == TShapeType::stRoundSquare) {
+    ellipseWidth = ellipseHeight = CornerOf(bounds);
+  } else if (Shape() == TShapeType::stEllipse || Shape() == TShapeType::stCircle) {
+    ellipseWidth = r.Width();
+    ellipseHeight = r.Height();
+  }
+  canvas.FillGradient(r, ellipseWidth, ellipseHeight, FStartColor, FEndColor);
+  if (outlined) {
+    canvas.Pen().SetColor(Pen().Color());
+    canvas.Pen().SetStyle(Pen().Style());
+    canvas.Pen().SetWidth(Pen().Width());
+    canvas.Brush().SetStyle(TBrushStyle::bsClear);
+    canvas.RoundRect(r, ellipseWidth, ellipseHeight);
+    canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+  }
 }
 
 }  // namespace Dll

@@ -218,72 +218,274 @@ cairo_surface_t* TBitmap::Surface() const {
 
 // -- Canvas --------------------------------------------------------------------------------
 
+namespace {
+
+// A rectangle in user space whose edges lie on whole device pixels. Fills made on it are crisp
+// at any scale, and shapes that share an edge in logical pixels still meet without a gap.
+struct TBox {
+  double X0, Y0, X1, Y1;
+  double Width() const { return X1 - X0; }
+  double Height() const { return Y1 - Y0; }
+  bool Empty() const { return X1 <= X0 || Y1 <= Y0; }
+};
+
+TBox Snap(cairo_t* cr, double x0, double y0, double x1, double y1) {
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  x0 = std::floor(x0 + 0.5);
+  y0 = std::floor(y0 + 0.5);
+  x1 = std::floor(x1 + 0.5);
+  y1 = std::floor(y1 + 0.5);
+  cairo_device_to_user(cr, &x0, &y0);
+  cairo_device_to_user(cr, &x1, &y1);
+  return {x0, y0, x1, y1};
+}
+
+TBox Snap(cairo_t* cr, const TRect& r) { return Snap(cr, r.Left, r.Top, r.Right, r.Bottom); }
+
+// A rectangle with elliptic corners of radii rx, ry (capped at half the sides).
+void RoundRectPath(cairo_t* cr, const TBox& b, double rx, double ry) {
+  const double ax = std::max(0.0, std::min(rx, b.Width() / 2));
+  const double ay = std::max(0.0, std::min(ry, b.Height() / 2));
+  if (ax <= 0 || ay <= 0) {
+    cairo_rectangle(cr, b.X0, b.Y0, b.Width(), b.Height());
+    return;
+  }
+  const auto corner = [&](double cx, double cy, double a1, double a2) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, ax, ay);
+    cairo_arc(cr, 0, 0, 1, a1, a2);
+    cairo_restore(cr);
+  };
+  constexpr double pi = std::numbers::pi;
+  cairo_new_sub_path(cr);
+  corner(b.X1 - ax, b.Y0 + ay, -pi / 2, 0);
+  corner(b.X1 - ax, b.Y1 - ay, 0, pi / 2);
+  corner(b.X0 + ax, b.Y1 - ay, pi / 2, pi);
+  corner(b.X0 + ax, b.Y0 + ay, pi, 3 * pi / 2);
+  cairo_close_path(cr);
+}
+
+bool PenVisible(const TPen& pen) { return pen.Style() != TPenStyle::psClear && pen.Width() > 0; }
+
+bool PenDashed(const TPen& pen) {
+  return pen.Style() == TPenStyle::psDash || pen.Style() == TPenStyle::psDot ||
+         pen.Style() == TPenStyle::psDashDot || pen.Style() == TPenStyle::psDashDotDot;
+}
+
+// Dashes scale with the pen, as the classic platform's wide dashed pens do.
+void SetDash(cairo_t* cr, const TPen& pen) {
+  const double w = pen.Width();
+  switch (pen.Style()) {
+    case TPenStyle::psDash: {
+      const double d[] = {6 * w, 2 * w};
+      cairo_set_dash(cr, d, 2, 0);
+      break;
+    }
+    case TPenStyle::psDot: {
+      const double d[] = {w, w};
+      cairo_set_dash(cr, d, 2, 0);
+      break;
+    }
+    case TPenStyle::psDashDot: {
+      const double d[] = {6 * w, 2 * w, w, 2 * w};
+      cairo_set_dash(cr, d, 4, 0);
+      break;
+    }
+    case TPenStyle::psDashDotDot: {
+      const double d[] = {6 * w, 2 * w, w, 2 * w, w, 2 * w};
+      cairo_set_dash(cr, d, 6, 0);
+      break;
+    }
+    default:
+      cairo_set_dash(cr, nullptr, 0, 0);
+      break;
+  }
+}
+
+// The pen's outline of a rounded rectangle, inside r. A solid pen is filled as the ring
+// between the outer shape and the inner one, so its straight edges are as crisp as a fill.
+void Outline(cairo_t* cr, const TPen& pen, const TRect& r, double rx, double ry) {
+  const double w = pen.Width();
+  SetSourceColor(cr, pen.Color());
+  cairo_new_path(cr);
+  if (PenDashed(pen)) {
+    const TBox b = Snap(cr, r);
+    RoundRectPath(cr, {b.X0 + w / 2, b.Y0 + w / 2, b.X1 - w / 2, b.Y1 - w / 2}, rx - w / 2, ry - w / 2);
+    cairo_set_line_width(cr, w);
+    SetDash(cr, pen);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    return;
+  }
+  const TBox outer = Snap(cr, r);
+  const TBox inner = Snap(cr, r.Left + w, r.Top + w, r.Right - w, r.Bottom - w);
+  RoundRectPath(cr, outer, rx, ry);
+  if (!inner.Empty()) RoundRectPath(cr, inner, rx - w, ry - w);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_fill(cr);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+}
+
+// Paints surface (w x h pixels) over the logical rectangle at x, y; scaled with a smoothing
+// filter when the form is scaled, its edges kept sharp.
+void PaintSurface(cairo_t* cr, cairo_surface_t* surface, int x, int y, int w, int h) {
+  const TBox b = Snap(cr, x, y, x + w, y + h);
+  if (b.Empty()) return;
+  cairo_save(cr);
+  cairo_translate(cr, b.X0, b.Y0);
+  cairo_scale(cr, b.Width() / w, b.Height() / h);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_pattern_t* source = cairo_get_source(cr);
+  cairo_pattern_set_filter(source, CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, 0, 0, w, h);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+struct TRgb {
+  double R, G, B;
+};
+
+TRgb Channels(std::uint32_t argb) {
+  return {static_cast<double>((argb >> 16) & 0xFF), static_cast<double>((argb >> 8) & 0xFF),
+          static_cast<double>(argb & 0xFF)};
+}
+
+// How far off the straight blend from background to ink a pixel may lie and still count as an
+// antialiased edge of line art (per channel, out of 255).
+constexpr double kLineArtTolerance = 24;
+
+}  // namespace
+
 TCanvas::TCanvas(cairo_t* cr) : FCr(cr) {}
 
 void TCanvas::FillRect(const TRect& r) {
   if (FBrush.Style() == TBrushStyle::bsClear || r.IsEmpty()) return;
+  const TBox b = Snap(FCr, r);
+  if (b.Empty()) return;
   SetSourceColor(FCr, FBrush.Color());
-  cairo_rectangle(FCr, r.Left, r.Top, r.Width(), r.Height());
+  cairo_new_path(FCr);
+  cairo_rectangle(FCr, b.X0, b.Y0, b.Width(), b.Height());
   cairo_fill(FCr);
 }
 
-void TCanvas::Rectangle(const TRect& r) {
-  FillRect(r);
-  if (FPen.Style() == TPenStyle::psClear || FPen.Width() == 0) return;
-  const double w = FPen.Width();
-  SetSourceColor(FCr, FPen.Color());
-  cairo_set_line_width(FCr, w);
-  cairo_rectangle(FCr, r.Left + w / 2, r.Top + w / 2, r.Width() - w, r.Height() - w);
-  cairo_stroke(FCr);
-}
+void TCanvas::Rectangle(const TRect& r) { RoundRect(r, 0, 0); }
 
 void TCanvas::RoundRect(const TRect& r, int ellipseWidth, int ellipseHeight) {
+  if (r.IsEmpty()) return;
   const double rx = ellipseWidth / 2.0, ry = ellipseHeight / 2.0;
-  const auto path = [&](double inset) {
-    const double x0 = r.Left + inset, y0 = r.Top + inset, x1 = r.Right - inset, y1 = r.Bottom - inset;
-    const double ax = std::max(0.0, std::min(rx - inset, (x1 - x0) / 2));
-    const double ay = std::max(0.0, std::min(ry - inset, (y1 - y0) / 2));
-    cairo_new_path(FCr);
-    if (ax <= 0 || ay <= 0) {
-      cairo_rectangle(FCr, x0, y0, x1 - x0, y1 - y0);
-      return;
-    }
-    const auto corner = [&](double cx, double cy, double a1, double a2) {
-      cairo_save(FCr);
-      cairo_translate(FCr, cx, cy);
-      cairo_scale(FCr, ax, ay);
-      cairo_arc(FCr, 0, 0, 1, a1, a2);
-      cairo_restore(FCr);
-    };
-    corner(x1 - ax, y0 + ay, -std::numbers::pi / 2, 0);
-    corner(x1 - ax, y1 - ay, 0, std::numbers::pi / 2);
-    corner(x0 + ax, y1 - ay, std::numbers::pi / 2, std::numbers::pi);
-    corner(x0 + ax, y0 + ay, std::numbers::pi, 3 * std::numbers::pi / 2);
-    cairo_close_path(FCr);
-  };
   if (FBrush.Style() != TBrushStyle::bsClear) {
-    path(0);
-    SetSourceColor(FCr, FBrush.Color());
-    cairo_fill(FCr);
+    const TBox b = Snap(FCr, r);
+    if (!b.Empty()) {
+      cairo_new_path(FCr);
+      RoundRectPath(FCr, b, rx, ry);
+      SetSourceColor(FCr, FBrush.Color());
+      cairo_fill(FCr);
+    }
   }
-  if (FPen.Style() != TPenStyle::psClear && FPen.Width() > 0) {
-    const double w = FPen.Width();
-    path(w / 2);
-    SetSourceColor(FCr, FPen.Color());
-    cairo_set_line_width(FCr, w);
-    cairo_stroke(FCr);
-  }
+  if (PenVisible(FPen)) Outline(FCr, FPen, r, rx, ry);
+}
+
+void TCanvas::Ellipse(const TRect& r) { RoundRect(r, r.Width(), r.Height()); }
+
+void TCanvas::FillGradient(const TRect& r, int ellipseWidth, int ellipseHeight, TColor top, TColor bottom) {
+  const TBox b = Snap(FCr, r);
+  if (b.Empty()) return;
+  const std::uint32_t a = ColorToRGB(top), z = ColorToRGB(bottom);
+  cairo_pattern_t* blend = cairo_pattern_create_linear(0, b.Y0, 0, b.Y1);
+  cairo_pattern_add_color_stop_rgb(blend, 0, (a & 0xFF) / 255.0, ((a >> 8) & 0xFF) / 255.0, ((a >> 16) & 0xFF) / 255.0);
+  cairo_pattern_add_color_stop_rgb(blend, 1, (z & 0xFF) / 255.0, ((z >> 8) & 0xFF) / 255.0, ((z >> 16) & 0xFF) / 255.0);
+  cairo_new_path(FCr);
+  RoundRectPath(FCr, b, ellipseWidth / 2.0, ellipseHeight / 2.0);
+  cairo_set_source(FCr, blend);
+  cairo_fill(FCr);
+  cairo_pattern_destroy(blend);
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
   cairo_surface_t* s = bitmap.Surface();
   if (s == nullptr) return;
-  cairo_set_source_surface(FCr, s, x, y);
-  cairo_paint(FCr);
+  PaintSurface(FCr, s, x, y, bitmap.Width(), bitmap.Height());
+}
+
+void TCanvas::DrawGlyph(int x, int y, const TBitmap& bitmap) {
+  if (bitmap.Empty()) return;
+  const int w = bitmap.Width(), h = bitmap.Height();
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i)
+      if ((bitmap.Pixel(i, j) >> 24) != 0xFF) {
+        // A picture with transparency of its own needs no background taken out.
+        Draw(x, y, bitmap);
+        return;
+      }
+
+  const std::uint32_t background = bitmap.Pixel(0, h - 1) & 0xFFFFFF;
+  const TRgb bg = Channels(background);
+  // The ink is the colour farthest from the background.
+  TRgb ink = bg;
+  double reach = 0;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      const TRgb p = Channels(bitmap.Pixel(i, j));
+      const double d = (p.R - bg.R) * (p.R - bg.R) + (p.G - bg.G) * (p.G - bg.G) + (p.B - bg.B) * (p.B - bg.B);
+      if (d > reach) reach = d, ink = p;
+    }
+  bool lineArt = reach > 0;
+  const auto coverage = [&](const TRgb& p) {
+    return ((p.R - bg.R) * (ink.R - bg.R) + (p.G - bg.G) * (ink.G - bg.G) + (p.B - bg.B) * (ink.B - bg.B)) / reach;
+  };
+  for (int j = 0; j < h && lineArt; ++j)
+    for (int i = 0; i < w && lineArt; ++i) {
+      const TRgb p = Channels(bitmap.Pixel(i, j));
+      const double t = coverage(p);
+      lineArt = std::abs(bg.R + t * (ink.R - bg.R) - p.R) <= kLineArtTolerance &&
+                std::abs(bg.G + t * (ink.G - bg.G) - p.G) <= kLineArtTolerance &&
+                std::abs(bg.B + t * (ink.B - bg.B) - p.B) <= kLineArtTolerance;
+    }
+
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    throw EOutOfResources("cannot make a " + std::to_string(w) + " x " + std::to_string(h) + " glyph image");
+  }
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const auto premultiplied = [](double channel, double alpha) {
+    return static_cast<std::uint32_t>(std::lround(channel * alpha));
+  };
+  for (int j = 0; j < h; ++j) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(j) * stride);
+    for (int i = 0; i < w; ++i) {
+      const std::uint32_t p = bitmap.Pixel(i, j);
+      if (lineArt) {
+        const double a = std::clamp(coverage(Channels(p)), 0.0, 1.0);
+        row[i] = static_cast<std::uint32_t>(std::lround(a * 255)) << 24 | premultiplied(ink.R, a) << 16 |
+                 premultiplied(ink.G, a) << 8 | premultiplied(ink.B, a);
+      } else {
+        row[i] = (p & 0xFFFFFF) == background ? 0 : p;
+      }
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  PaintSurface(FCr, s, x, y, w, h);
+  cairo_surface_destroy(s);
 }
 
 void TCanvas::Line(int x1, int y1, int x2, int y2, TColor color) {
   SetSourceColor(FCr, color);
+  cairo_new_path(FCr);
+  if (x1 == x2 || y1 == y2) {
+    // Both end pixels included, on whole device pixels.
+    const TBox b = Snap(FCr, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1);
+    cairo_rectangle(FCr, b.X0, b.Y0, b.Width(), b.Height());
+    cairo_fill(FCr);
+    return;
+  }
   cairo_set_line_width(FCr, 1);
   cairo_move_to(FCr, x1 + 0.5, y1 + 0.5);
   cairo_line_to(FCr, x2 + 0.5, y2 + 0.5);

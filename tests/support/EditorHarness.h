@@ -46,8 +46,12 @@ class TEditorTest : public ::testing::Test {
     if (Package() == nullptr) Package() = LoadPackage("PKG_LUM00731");
   }
 
-  void SetUp() override {
-    auto backend = std::make_unique<Win::THeadlessBackend>();
+  void SetUp() override { UseScreen({1280, 800, 1.0}); }
+
+  // Replaces the headless backend with one showing a screen of this size and scale factor;
+  // the queued input feeds the new one.
+  void UseScreen(Win::TScreenInfo screen) {
+    auto backend = std::make_unique<Win::THeadlessBackend>(screen);
     FBackend = backend.get();
     FBackend->SetFeeder([this](Win::THeadlessBackend& b) {
       while (FNextStep < FSteps.size() && b.Pending() == 0) FSteps[FNextStep++](b);
@@ -122,6 +126,14 @@ class TEditorTest : public ::testing::Test {
   }
   void ThenClose() {
     Then([](Win::THeadlessBackend& b) { b.PushClose(); });
+  }
+  // Keeps the open window's frame as last presented, everything before it handled and drawn.
+  void ThenCapture(Win::THeadlessBackend::TFrame& frame) {
+    Then([&frame](Win::THeadlessBackend& b) {
+      const Win::THeadlessBackend::TFrame* last = b.LastFrame(b.TopWindow());
+      ASSERT_NE(last, nullptr) << "the dialog presented no frame";
+      frame = *last;
+    });
   }
 
  private:

@@ -1,0 +1,252 @@
+// The controls one at a time on a plain form: the key button's layout of glyph and caption and
+// its states, shapes with their pens and corners, bevels, and labels sized to their text.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "dll/TBlendedBitBtn.h"
+#include "look/Pictures.h"
+#include "vcl/TBevel.h"
+#include "vcl/TForm.h"
+#include "vcl/TLabel.h"
+#include "vcl/TShape.h"
+
+namespace LookTest {
+namespace {
+
+using namespace Vcl;
+using Dll::TBlendedBitBtn;
+using Dll::TButtonLayout;
+
+constexpr TRgb kFace{128, 128, 128};
+
+bool IsWhite(const TRgb& c) { return c.R > 200 && c.G > 200 && c.B > 200; }
+bool IsRedInk(const TRgb& c) { return c.R - c.G > 60 && c.R - c.B > 60; }
+bool IsBlueInk(const TRgb& c) { return c.B - c.R > 60 && c.B - c.G > 60; }
+
+// A 12 x 12 picture: solid ink over a bottom row of grey 128, its background.
+void MakeGlyph(TBitmap& bitmap, std::uint32_t ink) {
+  std::vector<std::uint32_t> pixels(12 * 12, 0xFF000000u | ink);
+  for (int x = 0; x < 12; ++x) pixels[11 * 12 + x] = 0xFF808080u;
+  bitmap.SetPixels(12, 12, std::move(pixels));
+}
+
+class ControlsLookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FForm = std::make_unique<TForm>(nullptr);
+    FForm->SetBounds(0, 0, 200, 140);
+  }
+  TPicture Painted() {
+    FForm->InvalidateAll();
+    FForm->Update();
+    return TPicture::Of(FForm->Image());
+  }
+  template <class T>
+  T& Add(int left, int top, int width, int height) {
+    auto* c = new T(FForm.get());
+    c->SetParent(FForm.get());
+    c->SetBounds(left, top, width, height);
+    return *c;
+  }
+  TBlendedBitBtn& Key() {
+    TBlendedBitBtn& b = Add<TBlendedBitBtn>(10, 10, 160, 110);
+    b.Brush().SetColor(clGray);
+    b.Pen().SetStyle(TPenStyle::psClear);
+    b.SetShape(TShapeType::stRoundRect);
+    b.SetParentFont(false);
+    b.Font().SetName("Arial");
+    b.Font().SetHeight(-24);
+    b.Font().SetColor(clRed);
+    b.SetCaption("M");
+    return b;
+  }
+
+  std::unique_ptr<TForm> FForm;
+};
+
+TEST_F(ControlsLookTest, KeyPlacesGlyphAndCaptionByLayoutAndSpacing) {
+  constexpr int spacing = 12;
+  for (TButtonLayout layout : {TButtonLayout::blGlyphLeft, TButtonLayout::blGlyphRight, TButtonLayout::blGlyphTop,
+                               TButtonLayout::blGlyphBottom}) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    SetUp();
+    TBlendedBitBtn& b = Key();
+    MakeGlyph(b.Glyph(), 0xFFFFFF);
+    b.SetLayout(layout);
+    b.SetSpacing(spacing);
+    const TPicture p = Painted();
+    const TRect area = b.BoundsRect();
+    const TInk glyph = InkOf(p, area, IsWhite), caption = InkOf(p, area, IsRedInk);
+    ASSERT_EQ(glyph.Count, 12 * 11);
+    ASSERT_GT(caption.Count, 20);
+    switch (layout) {
+      case TButtonLayout::blGlyphLeft:
+        EXPECT_GE(caption.Box.Left - glyph.Box.Right, spacing);
+        EXPECT_LE(caption.Box.Left - glyph.Box.Right, spacing + 4);
+        break;
+      case TButtonLayout::blGlyphRight:
+        EXPECT_GE(glyph.Box.Left - caption.Box.Right, spacing);
+        EXPECT_LE(glyph.Box.Left - caption.Box.Right, spacing + 4);
+        break;
+      case TButtonLayout::blGlyphTop:
+        EXPECT_GE(caption.Box.Top - glyph.Box.Bottom, spacing);
+        EXPECT_LE(caption.Box.Top - glyph.Box.Bottom, spacing + 8);
+        break;
+      case TButtonLayout::blGlyphBottom:
+        EXPECT_GE(glyph.Box.Top - caption.Box.Bottom, spacing);
+        EXPECT_LE(glyph.Box.Top - caption.Box.Bottom, spacing + 8);
+        break;
+    }
+    // Glyph and caption together sit in the middle of the face.
+    const TRect both = Win::Union(glyph.Box, caption.Box);
+    if (layout == TButtonLayout::blGlyphLeft || layout == TButtonLayout::blGlyphRight)
+      EXPECT_LE(std::abs((both.Left - area.Left) - (area.Right - both.Right)), 3);
+    else
+      EXPECT_LE(std::abs((both.Top - area.Top) - (area.Bottom - both.Bottom)), 6);
+  }
+}
+
+TEST_F(ControlsLookTest, KeyStatesTakeTheirOwnColoursAndGlyph) {
+  TBlendedBitBtn& b = Key();
+  MakeGlyph(b.Glyph(), 0xFFFFFF);
+  MakeGlyph(b.GlyphDisabled(), 0x0000FF);
+  b.SetDownColor(clBlack);
+  b.SetDownFontColor(clWhite);
+  b.SetDisabledColor(13421772);
+  b.SetDisabledFontColor(clRed);
+  b.Font().SetColor(clWhite);
+  const Win::TPoint face{20, 20};
+
+  EXPECT_EQ(Painted().At(face.X, face.Y), kFace);
+  b.MouseDown({5, 5});
+  TPicture p = Painted();
+  EXPECT_EQ(p.At(face.X, face.Y), (TRgb{0, 0, 0}));
+  b.MouseUp({5, 5}, false);
+  EXPECT_EQ(Painted().At(face.X, face.Y), kFace);
+
+  b.SetEnabled(false);
+  p = Painted();
+  EXPECT_EQ(p.At(face.X, face.Y), (TRgb{204, 204, 204}));
+  EXPECT_GT(InkOf(p, b.BoundsRect(), IsRedInk).Count, 20) << "the disabled caption colour";
+  EXPECT_EQ(InkOf(p, b.BoundsRect(), IsBlueInk).Count, 12 * 11) << "the disabled glyph";
+}
+
+TEST_F(ControlsLookTest, ShapePenIsDrawnInsideTheBoundsAndAClearPenFillsOnePixelShort) {
+  TShape& framed = Add<TShape>(10, 10, 60, 40);
+  framed.Pen().SetColor(clRed);
+  framed.Pen().SetWidth(3);
+  framed.Brush().SetColor(clWhite);
+  TShape& clear = Add<TShape>(100, 10, 60, 40);
+  clear.Pen().SetStyle(TPenStyle::psClear);
+  clear.Brush().SetColor(clBlue);
+  const TPicture p = Painted();
+  const TRgb red{255, 0, 0}, white{255, 255, 255}, blue{0, 0, 255};
+  for (int d = 0; d < 3; ++d) {
+    EXPECT_EQ(p.At(10 + d, 30), red);
+    EXPECT_EQ(p.At(69 - d, 30), red);
+    EXPECT_EQ(p.At(40, 10 + d), red);
+    EXPECT_EQ(p.At(40, 49 - d), red);
+  }
+  EXPECT_EQ(p.At(13, 30), white);
+  EXPECT_EQ(p.At(66, 30), white);
+  EXPECT_NE(p.At(70, 30), red);
+  EXPECT_EQ(p.At(158, 30), blue);
+  EXPECT_NE(p.At(159, 30), blue);
+  EXPECT_EQ(p.At(130, 48), blue);
+  EXPECT_NE(p.At(130, 49), blue);
+}
+
+TEST_F(ControlsLookTest, RoundedShapesUseAQuarterOfTheShorterSideAsCornerEllipse) {
+  TShape& s = Add<TShape>(10, 10, 80, 40);
+  s.SetShape(TShapeType::stRoundRect);
+  s.Pen().SetStyle(TPenStyle::psClear);
+  s.Brush().SetColor(clBlue);
+  TShape& e = Add<TShape>(100, 10, 80, 40);
+  e.SetShape(TShapeType::stEllipse);
+  e.Pen().SetStyle(TPenStyle::psClear);
+  e.Brush().SetColor(clBlue);
+  const TPicture p = Painted();
+  const TRgb blue{0, 0, 255};
+  // Corner ellipse 10 across: radius 5.
+  EXPECT_NE(p.At(10, 10), blue);
+  EXPECT_NE(p.At(11, 11), blue);
+  EXPECT_EQ(p.At(15, 10), blue);
+  EXPECT_EQ(p.At(10, 15), blue);
+  EXPECT_EQ(p.At(12, 12), blue);
+  EXPECT_EQ(p.At(140, 30), blue);
+  EXPECT_NE(p.At(104, 14), blue);
+}
+
+TEST_F(ControlsLookTest, BevelFramesAreRidgesWhenRaisedAndGroovesWhenLowered) {
+  const TRgb light{255, 255, 255}, shadow{128, 128, 128};
+  for (TBevelStyle style : {TBevelStyle::bsRaised, TBevelStyle::bsLowered}) {
+    SetUp();
+    TBevel& b = Add<TBevel>(10, 10, 100, 50);
+    b.SetShape(TBevelShape::bsFrame);
+    b.SetStyle(style);
+    const TPicture p = Painted();
+    const bool raised = style == TBevelStyle::bsRaised;
+    SCOPED_TRACE(raised ? "raised" : "lowered");
+    EXPECT_EQ(p.At(50, 10), raised ? light : shadow);
+    EXPECT_EQ(p.At(50, 11), raised ? shadow : light);
+    EXPECT_EQ(p.At(10, 30), raised ? light : shadow);
+    EXPECT_EQ(p.At(11, 30), raised ? shadow : light);
+    EXPECT_EQ(p.At(50, 59), raised ? shadow : light);
+    EXPECT_EQ(p.At(50, 58), raised ? light : shadow);
+    EXPECT_EQ(p.At(109, 30), raised ? shadow : light);
+    EXPECT_EQ(p.At(108, 30), raised ? light : shadow);
+    EXPECT_NE(p.At(50, 12), light);
+    EXPECT_NE(p.At(50, 12), shadow);
+  }
+}
+
+TEST_F(ControlsLookTest, AutoSizedLabelsFitTheirText) {
+  TLabel& left = Add<TLabel>(10, 10, 5, 5);
+  left.SetParentFont(false);
+  left.Font().SetName("Tahoma");
+  left.Font().SetHeight(-11);
+  left.SetCaption("Lum00731");
+  TLabel& right = Add<TLabel>(10, 40, 150, 5);
+  right.SetAlignment(TAlignment::taRightJustify);
+  right.Font().Assign(left.Font());
+  right.SetCaption("Lum00731");
+  TLabel& wrapped = Add<TLabel>(10, 70, 60, 5);
+  wrapped.SetWordWrap(true);
+  wrapped.Font().Assign(left.Font());
+  wrapped.SetCaption("Lum00731 Lum00731 Lum00731");
+
+  const int width = left.Width(), height = left.Height();
+  EXPECT_GT(width, 30);
+  EXPECT_GE(height, 11);
+  EXPECT_EQ(right.BoundsRect(), (TRect{160 - width, 40, 160, 40 + height}));
+  EXPECT_EQ(wrapped.Width(), 60);
+  EXPECT_EQ(wrapped.Height(), 3 * height);
+  // The text fills its label: ink reaches close to each side, none falls outside.
+  left.Font().SetColor(clBlack);
+  const TPicture p = Painted();
+  const auto dark = [](const TRgb& c) { return c.R < 120 && c.G < 120 && c.B < 120; };
+  const TInk inside = InkOf(p, left.BoundsRect(), dark);
+  EXPECT_LE(inside.Box.Left - left.Left(), 2);
+  EXPECT_LE(left.BoundsRect().Right - inside.Box.Right, 2);
+  EXPECT_EQ(InkOf(p, {0, 0, 200, 38}, dark).Count, inside.Count);
+}
+
+TEST_F(ControlsLookTest, AnOpaqueLabelFillsItsColourAndATransparentOneLeavesWhatIsBeneath) {
+  TShape& back = Add<TShape>(0, 0, 200, 140);
+  back.Pen().SetStyle(TPenStyle::psClear);
+  back.Brush().SetColor(clBlue);
+  TLabel& opaque = Add<TLabel>(10, 10, 60, 20);
+  opaque.SetAutoSize(false);
+  opaque.SetColor(clYellow);
+  TLabel& transparent = Add<TLabel>(100, 10, 60, 20);
+  transparent.SetAutoSize(false);
+  transparent.SetTransparent(true);
+  transparent.SetColor(clYellow);
+  const TPicture p = Painted();
+  EXPECT_EQ(p.At(40, 20), (TRgb{255, 255, 0}));
+  EXPECT_EQ(p.At(130, 20), (TRgb{0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace LookTest
