@@ -48,7 +48,8 @@ options:
   --help                  this text
 
 environment: EDITA_PACKAGE_PATH (folders searched for the package, ':'-separated; default
-../lib beside this program), EDITA_BACKEND, EDITA_SCALE (the window's scale factor).
+../lib beside this program), EDITA_BACKEND, EDITA_SCALE (the window's scale factor, also for
+screenshots), EDITA_FONT_DIRS (extra font folders, ':'-separated; default Wine's fonts).
 
 exit status: 0 done; 2 bad use (option, script line, package); 3 the script ended with the
 dialog still open (it was closed); 1 the dialog failed.

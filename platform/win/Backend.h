@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -97,5 +98,8 @@ bool HasBackend();
 // when it cannot start.
 std::unique_ptr<TBackend> CreateBackend(std::string_view name);
 bool DisplayReachable();
+// The scale factor EDITA_SCALE asks for, if it holds a positive number; an invalid value is
+// reported once on standard error and ignored.
+std::optional<double> ScaleFromEnvironment();
 
 }  // namespace Win

@@ -19,21 +19,6 @@ std::runtime_error SdlFailure(const std::string& what) {
   return std::runtime_error(what + ": " + SDL_GetError());
 }
 
-// EDITA_SCALE wins so a user can correct a display that misreports its size.
-std::optional<double> ScaleFromEnvironment() {
-  const char* text = std::getenv("EDITA_SCALE");
-  if (text == nullptr || *text == '\0') return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  if (end != text && *end == '\0' && std::isfinite(value) && value > 0) return value;
-  static bool reported = false;
-  if (!reported) {
-    reported = true;
-    std::cerr << "EDITA_SCALE=\"" << text << "\" is not a positive number; ignored\n";
-  }
-  return std::nullopt;
-}
-
 double ScaleFromDisplay() {
   float diagonal = 0;
   if (SDL_GetDisplayDPI(0, &diagonal, nullptr, nullptr) != 0 || !(diagonal > 0)) return 1.0;
