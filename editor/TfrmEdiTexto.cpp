@@ -196,14 +196,19 @@ void TfrmEdiTexto::sbtCCdilClick(TObject*) {
 
 void TfrmEdiTexto::spdBackSpaceClick(TObject*) {
   const char backspace = static_cast<char>(Win::VK_BACK);
-  PostText(String(&backspace, 1), false, false);
-  Refresh();
+  PostTextAndRefresh(String(&backspace, 1));
 }
 
 void TfrmEdiTexto::sbtCorrigirClick(TObject*) {
   // "." is 46, the Delete key's code: as a key-down it empties the edit line.
-  PostText(".", false, false);
-  Refresh();
+  PostTextAndRefresh(".");
+}
+
+void TfrmEdiTexto::PostTextAndRefresh(const String& keys) {
+  // The key-down handler may destroy the window; then there is nothing left to repaint.
+  const TWeakRef<TfrmEdiTexto> self(this);
+  PostText(keys, false, false);
+  if (self) Refresh();
 }
 
 void TfrmEdiTexto::spd1Click(TObject* Sender) { sbt1Click(Sender); }

@@ -128,6 +128,8 @@ class TfrmEdiTexto : public TForm {
 
  private:
   void Relabel(bool upper);
+  // Sends keys as key-downs, then repaints the window if it still exists.
+  void PostTextAndRefresh(const String& keys);
 };
 
 // True for the characters the edit line takes.

@@ -252,7 +252,8 @@ int main(int argc, char** argv) {
     Win::SetBackend(std::move(backend));
   } catch (const std::exception& e) {
     std::cerr << "edita: " << e.what() << "\n";
-    if (backendName == "sdl") std::cerr << "edita: without a display, use --backend headless\n";
+    if (backendName == "sdl" && std::string_view(e.what()).find("--backend headless") == std::string_view::npos)
+      std::cerr << "edita: without a display, use --backend headless\n";
     return 2;
   }
 

@@ -74,8 +74,12 @@ void TForm::DoClose(TCloseAction& action) {
 
 void TForm::FontChanged() { TWinControl::FontChanged(); }
 
+// A native title is a line on a title bar or a task list: a few hundred bytes of a caption
+// are all it can show, and converting megabytes of it would cost the dialog's opening.
+static std::string NativeTitle(const String& caption) { return ToUtf8(caption.Left(1024)); }
+
 void TForm::CaptionChanged() {
-  if (FHandle != Win::NullWindow) Win::SetNativeTitle(FHandle, ToUtf8(Caption()));
+  if (FHandle != Win::NullWindow) Win::SetNativeTitle(FHandle, NativeTitle(Caption()));
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
@@ -178,7 +182,7 @@ void TForm::ShowNativeWindow() {
     left = std::max(0, (screen.Width - Width()) / 2);
     top = std::max(0, (screen.Height - Height()) / 2);
   }
-  Win::ShowNativeWindow(Handle(), {left, top, Width(), Height(), ToUtf8(Caption())});
+  Win::ShowNativeWindow(Handle(), {left, top, Width(), Height(), NativeTitle(Caption())});
   FShowing = true;
   InvalidateAll();
 }

@@ -150,6 +150,17 @@ TSdlBackend::TSdlBackend() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlFailure("SDL cannot start video");
+  // With no display SDL falls back to drivers that show nothing; a dialog there would wait
+  // for input no one can give. Only an explicit SDL_VIDEODRIVER may ask for them.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool invisible = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (invisible && (asked == nullptr || std::strcmp(asked, driver) != 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    throw std::runtime_error(std::string("SDL found no display (it offers only its '") + driver +
+                             "' driver, which shows nothing)");
+  }
   const std::optional<double> requested = ScaleFromEnvironment();
   FScale = requested ? *requested : ScaleFromDisplay();
 }

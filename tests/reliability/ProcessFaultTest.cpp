@@ -1,0 +1,143 @@
+// edita in a process that lacks what it normally has: fonts, a display, a working SDL, its
+// package. Each run must end on its own with its defined exit status and a message a person
+// can act on, never a crash or a hang.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TRun {
+  std::string Out;
+  std::string Err;
+  int Status = -1;  // exit status; -1 for a signal
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream ss(text);
+  for (std::string line; std::getline(ss, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// A kiosk's DRM device makes SDL usable without X or Wayland, so "no display" cannot be
+// arranged by the environment alone there.
+bool DrmDeviceUsable() { return access("/dev/dri/card0", R_OK | W_OK) == 0; }
+
+class ProcessFaultTest : public ::testing::Test {
+ protected:
+  // Runs edita under env (arguments of env(1): -u NAME, NAME=VALUE) with the options and, when
+  // given, the script. timeout(1) turns a hang into status 124 instead of a stuck suite.
+  TRun Run(const std::string& env, const std::string& options, const std::string& script = "") {
+    const std::string base = Base() + std::to_string(++FRuns);
+    std::string command = "env " + env + " timeout 60 " + Quote(EDITA_PROGRAM) + " " + options;
+    if (!script.empty()) {
+      std::ofstream(base + ".script") << script;
+      command += " --script " + Quote(base + ".script");
+    }
+    command += " 2>" + Quote(base + ".err") + " </dev/null";
+    TRun run;
+    FILE* p = popen(command.c_str(), "r");
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) run.Out.append(buf, n);
+    const int status = pclose(p);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(base + ".err");
+    std::stringstream ss;
+    ss << err.rdbuf();
+    run.Err = ss.str();
+    return run;
+  }
+
+  std::string Base() const {
+    return ::testing::TempDir() + "process_fault_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+
+  int FRuns = 0;
+};
+
+TEST_F(ProcessFaultTest, WithoutFontsTheDialogStillOpensDrawsAndAnswers) {
+  const std::string config = Base() + "_fonts.conf";
+  std::ofstream(config) << "<fontconfig></fontconfig>\n";
+  struct TCase {
+    const char* What;
+    std::string Env;
+  };
+  const TCase cases[] = {
+      // fontconfig knows no font; the process still adds the folder of fonts-wine.
+      {"empty fontconfig configuration", "FONTCONFIG_FILE=" + Quote(config)},
+      // ... and not even that: no font at all.
+      {"no font at all", "FONTCONFIG_FILE=" + Quote(config) + " EDITA_FONT_DIRS="},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string png = Base() + "_" + std::to_string(FRuns) + ".png";
+    std::remove(png.c_str());
+    const TRun r = Run(c.Env, "--backend headless --text 'Pedido: '",
+                       "type abc\nscreenshot " + png + "\nclick sbtq\nkey Return\n");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Pedido: Abcq\n");
+    struct stat st {};
+    EXPECT_EQ(stat(png.c_str(), &st), 0) << "no screenshot: the window was not drawn";
+    EXPECT_GT(st.st_size, 0);
+    // The window asks for three families: at most one line about each, never a repeat.
+    const std::vector<std::string> lines = Lines(r.Err);
+    EXPECT_LE(lines.size(), 3u) << r.Err;
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size()) << r.Err;
+    for (const std::string& line : lines) EXPECT_NE(line.find("font"), std::string::npos) << line;
+  }
+}
+
+TEST_F(ProcessFaultTest, WithoutADisplayTheHeadlessBackendIsChosen) {
+  if (DrmDeviceUsable()) GTEST_SKIP() << "/dev/dri/card0 is usable: SDL has a display here";
+  const TRun r = Run("-u DISPLAY -u WAYLAND_DISPLAY -u EDITA_BACKEND", "--text abc", "type d\nkey Return\n");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "abcD\n");
+}
+
+TEST_F(ProcessFaultTest, SdlWithoutADisplayFailsNamingTheHeadlessBackend) {
+  if (DrmDeviceUsable()) GTEST_SKIP() << "/dev/dri/card0 is usable: SDL has a display here";
+  const TRun r = Run("-u DISPLAY -u WAYLAND_DISPLAY -u EDITA_BACKEND -u SDL_VIDEODRIVER", "--backend sdl --text abc");
+  EXPECT_NE(r.Status, 124) << "edita hung";
+  EXPECT_EQ(r.Status, 2) << r.Err;
+  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Err.find("--backend headless"), std::string::npos) << r.Err;
+}
+
+TEST_F(ProcessFaultTest, SdlThatCannotStartFailsWithItsReason) {
+  const TRun r = Run("-u EDITA_BACKEND SDL_VIDEODRIVER=nonexistent", "--backend sdl --text abc");
+  EXPECT_EQ(r.Status, 2) << r.Err;
+  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Err.find("SDL cannot start video"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("nonexistent"), std::string::npos) << "SDL's own reason: " << r.Err;
+  EXPECT_NE(r.Err.find("--backend headless"), std::string::npos) << r.Err;
+}
+
+TEST_F(ProcessFaultTest, MissingPackageNamesEveryFolderSearched) {
+  // An existing folder without the package counts as much as one that does not exist.
+  const std::string empty = ::testing::TempDir();
+  const TRun r = Run("EDITA_PACKAGE_PATH=" + Quote("/nonexistent:" + empty + ":/also/missing"),
+                     "--backend headless", "key Return\n");
+  EXPECT_EQ(r.Status, 2) << r.Err;
+  EXPECT_EQ(r.Out, "");
+  for (const std::string& folder : {std::string("/nonexistent"), empty, std::string("/also/missing")})
+    EXPECT_NE(r.Err.find(folder), std::string::npos) << folder << " is not named: " << r.Err;
+  EXPECT_NE(r.Err.find("PKG_LUM00731.so"), std::string::npos) << r.Err;
+}
+
+}  // namespace
