@@ -1,5 +1,6 @@
 // edita: loads the text-entry package, shows its dialog and prints what the user typed.
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,15 @@
 #include "vcl/TScreen.h"
 #include "win/Backend.h"
 #include "win/backends/headless/THeadlessBackend.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EDITA_HAS_ASAN 1
+#endif
+#endif
+#ifndef EDITA_HAS_ASAN
+#define EDITA_HAS_ASAN 0
+#endif
 
 namespace {
 
@@ -171,6 +181,10 @@ void PrintVersion(Vcl::HMODULE package) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  // With no session bus SDL would try to start one on the display (X11 autolaunch): a bus
+  // daemon left running on a kiosk, and milliseconds before the window appears. An address
+  // that fails at once keeps it from trying.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/edita-no-session-bus", 0);
   std::string title, text, backendName, scriptPath;
   bool version = false;
   const char* envBackend = std::getenv("EDITA_BACKEND");
@@ -270,7 +284,17 @@ int main(int argc, char** argv) {
     std::cerr << "edita: the script ended with the dialog open; it was closed\n";
     status = 3;
   }
+#if defined(__SANITIZE_ADDRESS__) || EDITA_HAS_ASAN
+  // Sanitizer builds unwind everything so the leak checker sees what the dialog left behind.
   Vcl::UnloadPackage(package);
   Win::SetBackend(nullptr);
   return status;
+#else
+  // The result is out and flushed, the window destroyed: the person is waiting for the next
+  // screen, and the process's exit releases the package, the display connection and the
+  // fonts at once without running their teardown one by one.
+  std::cout.flush();
+  std::cerr.flush();
+  std::_Exit(status);
+#endif
 }

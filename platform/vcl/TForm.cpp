@@ -122,6 +122,9 @@ Win::LRESULT TForm::WndProc(Win::UINT message, Win::WPARAM wParam, Win::LPARAM l
     case Win::WM_MOUSEMOVE:
       DispatchPointer(message, Win::PointFromParam(lParam));
       return 0;
+    case Win::WM_PAINT:
+      InvalidateAll();
+      return 0;
     case Win::WM_CANCELMODE:
       ReleaseCapture();
       return 0;

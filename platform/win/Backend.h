@@ -37,6 +37,7 @@ struct TInputEvent {
     Char,         // Char: one Windows-1252 byte of typed text (control keys such as Return
                   // and Backspace come as KeyDown only)
     Close,        // the window system asks the window to close
+    Expose,       // what the window showed is lost: it must present a whole frame again
     Cancel,       // the window lost the pointer (focus went elsewhere): a held press ends
                   // without a click
   };

@@ -133,6 +133,9 @@ bool PumpOne(int timeoutMs) {
     case K::Close:
       SendMessageA(ev.Window, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
+    case K::Expose:
+      SendMessageA(ev.Window, WM_PAINT, 0, 0);
+      break;
     case K::Cancel:
       SendMessageA(ev.Window, WM_CANCELMODE, 0, 0);
       break;

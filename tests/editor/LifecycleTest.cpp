@@ -77,6 +77,23 @@ TEST_F(LifecycleTest, GlobalsAndCursorDuringTheDialog) {
   ExpectIdle();
 }
 
+// A window whose pixels the display lost presents a whole frame again; otherwise only what
+// changed is presented.
+TEST_F(LifecycleTest, LostPixelsArePresentedWholeChangesAlone) {
+  Win::HWND shown = Win::NullWindow;
+  ThenChars("ab");  // the second letter changes the edit line alone
+  Then([&](Win::THeadlessBackend& b) {
+    shown = frmEdiTexto->Handle();
+    EXPECT_LT(b.LastDirtyArea(shown), 751 * 458 / 4);
+    b.Push({Win::TInputEvent::TKind::Expose});
+  });
+  Then([&](Win::THeadlessBackend& b) {
+    EXPECT_EQ(b.LastDirtyArea(shown), 751 * 458);
+    b.PushKey(27);
+  });
+  EditaTexto("", "", 0, 0, 0);
+}
+
 TEST_F(LifecycleTest, TitleEmptyOrBlankKeepsTheDefault) {
   for (const char* title : {"", "   "}) {
     Then([](Win::THeadlessBackend& b) {

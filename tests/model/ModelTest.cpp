@@ -190,6 +190,7 @@ void Apply(TDialogModel& m, const Win::TInputEvent& e) {
     case K::Char: m.Char(e.Char); break;
     case K::Close: m.CloseRequest(); break;
     case K::Cancel: m.PointerCancel(); break;
+    case K::Expose:  // a repaint changes nothing the dialog holds
     case K::None: break;
   }
 }

@@ -232,15 +232,7 @@ std::uint32_t TSdlBackend::NativeWindowId(HWND window) const {
   return found == FWindows.end() ? 0 : SDL_GetWindowID(found->second.Native);
 }
 
-void TSdlBackend::CopyIntoFrame(TFrame& frame, const TImageView& image, const TRect& rect) {
-  const std::size_t rowBytes = static_cast<std::size_t>(rect.Width()) * 4;
-  for (int y = rect.Top; y < rect.Bottom; ++y)
-    std::memcpy(&frame.Pixels[(static_cast<std::size_t>(y) * frame.Width + rect.Left) * 4],
-                image.Data + static_cast<std::size_t>(y) * image.Stride + rect.Left * 4, rowBytes);
-}
-
-void TSdlBackend::BlitToSurface(SDL_Surface* surface, const TFrame& frame, const TRect& rect) {
-  const std::size_t frameStride = static_cast<std::size_t>(frame.Width) * 4;
+void TSdlBackend::BlitToSurface(SDL_Surface* surface, const TImageView& image, const TRect& rect) {
   if (IsXrgbWordLayout(surface->format->format)) {
     // Our frames are opaque, so cairo's premultiplied words are already the surface's words.
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
@@ -249,13 +241,12 @@ void TSdlBackend::BlitToSurface(SDL_Surface* surface, const TFrame& frame, const
     auto* target = static_cast<std::uint8_t*>(surface->pixels);
     for (int y = rect.Top; y < rect.Bottom; ++y)
       std::memcpy(target + static_cast<std::size_t>(y) * surface->pitch + rect.Left * 4,
-                  &frame.Pixels[y * frameStride + rect.Left * 4], rowBytes);
+                  image.Data + static_cast<std::size_t>(y) * image.Stride + rect.Left * 4, rowBytes);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return;
   }
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint8_t*>(frame.Pixels.data()), frame.Width, frame.Height, 32,
-      static_cast<int>(frameStride), SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.Data), image.Width,
+                                                           image.Height, 32, image.Stride, SDL_PIXELFORMAT_ARGB8888);
   if (source == nullptr) throw SdlFailure("SDL cannot wrap the frame");
   SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
   SDL_Rect from{rect.Left, rect.Top, rect.Width(), rect.Height()};
@@ -265,10 +256,10 @@ void TSdlBackend::BlitToSurface(SDL_Surface* surface, const TFrame& frame, const
   if (result != 0) throw SdlFailure("SDL cannot convert the frame for the window");
 }
 
-SDL_Surface* TSdlBackend::FillWhole(TWindowState& state) {
+SDL_Surface* TSdlBackend::FillWhole(TWindowState& state, const TImageView& image) {
   SDL_Surface* surface = WindowSurface(state.Native);
-  const TRect whole = Clip({0, 0, state.Frame.Width, state.Frame.Height}, surface->w, surface->h);
-  if (!whole.IsEmpty()) BlitToSurface(surface, state.Frame, whole);
+  const TRect whole = Clip({0, 0, image.Width, image.Height}, surface->w, surface->h);
+  if (!whole.IsEmpty()) BlitToSurface(surface, image, whole);
   state.Surface = surface;
   state.SurfaceWidth = surface->w;
   state.SurfaceHeight = surface->h;
@@ -276,12 +267,12 @@ SDL_Surface* TSdlBackend::FillWhole(TWindowState& state) {
   return surface;
 }
 
-void TSdlBackend::UploadWhole(TWindowState& state) {
-  FillWhole(state);
+void TSdlBackend::UploadWhole(TWindowState& state, const TImageView& image) {
+  FillWhole(state, image);
   if (SDL_UpdateWindowSurface(state.Native) == 0) return;
   // A resize arriving in between invalidates the surface; once more with the re-created one
   // is enough, as resizes come from the window manager, not from a loop.
-  FillWhole(state);
+  FillWhole(state, image);
   if (SDL_UpdateWindowSurface(state.Native) != 0) throw SdlFailure("SDL cannot show the frame");
 }
 
@@ -290,49 +281,37 @@ void TSdlBackend::Present(HWND window, const TImageView& image, std::span<const 
   TWindowState* state = Find(window);
   if (state == nullptr || image.Data == nullptr || image.Width <= 0 || image.Height <= 0) return;
 
-  TFrame& frame = state->Frame;
-  const bool resized = frame.Width != image.Width || frame.Height != image.Height;
-  std::vector<TRect> changed;
-  if (resized) {
-    frame.Width = image.Width;
-    frame.Height = image.Height;
-    frame.Pixels.assign(static_cast<std::size_t>(image.Width) * image.Height * 4, 0);
-    changed.push_back({0, 0, image.Width, image.Height});
-  } else {
-    for (const TRect& rect : dirty) {
-      const TRect clipped = Clip(rect, image.Width, image.Height);
-      if (!clipped.IsEmpty()) changed.push_back(clipped);
-    }
-  }
-  for (const TRect& rect : changed) CopyIntoFrame(frame, image, rect);
+  const bool resized = state->FrameWidth != image.Width || state->FrameHeight != image.Height;
+  state->FrameWidth = image.Width;
+  state->FrameHeight = image.Height;
 
   if (!state->Shown) {
     // Pixels first, then the window: it is never seen empty.
-    FillWhole(*state);
+    FillWhole(*state, image);
     SDL_ShowWindow(state->Native);
     SDL_RaiseWindow(state->Native);
     // With no window manager nothing else would give the dialog the keyboard.
     SDL_SetWindowInputFocus(state->Native);
     state->Shown = true;
-    if (SDL_UpdateWindowSurface(state->Native) != 0) UploadWhole(*state);
+    if (SDL_UpdateWindowSurface(state->Native) != 0) UploadWhole(*state, image);
     return;
   }
   SDL_Surface* surface = WindowSurface(state->Native);
   if (resized || state->SurfaceStale || surface != state->Surface ||
       surface->w != state->SurfaceWidth || surface->h != state->SurfaceHeight) {
-    UploadWhole(*state);
+    UploadWhole(*state, image);
     return;
   }
   std::vector<SDL_Rect> upload;
-  for (const TRect& rect : changed) {
-    const TRect clipped = Clip(rect, surface->w, surface->h);
+  for (const TRect& rect : dirty) {
+    const TRect clipped = Clip(Clip(rect, image.Width, image.Height), surface->w, surface->h);
     if (clipped.IsEmpty()) continue;
-    BlitToSurface(surface, frame, clipped);
+    BlitToSurface(surface, image, clipped);
     upload.push_back({clipped.Left, clipped.Top, clipped.Width(), clipped.Height()});
   }
   if (upload.empty()) return;
   if (SDL_UpdateWindowSurfaceRects(state->Native, upload.data(), static_cast<int>(upload.size())) != 0)
-    UploadWhole(*state);
+    UploadWhole(*state, image);
 }
 
 void TSdlBackend::ToLogical(const TWindowState& state, int windowX, int windowY, int& x,
@@ -451,7 +430,14 @@ void TSdlBackend::Translate(const SDL_Event& sdlEvent) {
           Queue(TKind::Cancel, window, 0, 0);
           return;
         case SDL_WINDOWEVENT_EXPOSED:
-          if (state->Shown && state->Frame.Width > 0) UploadWhole(*state);
+          // The surface still holds the frame unless SDL re-created it; then the window
+          // itself must paint again.
+          if (!state->Shown) return;
+          if (!state->SurfaceStale && WindowSurface(state->Native) == state->Surface &&
+              SDL_UpdateWindowSurface(state->Native) == 0)
+            return;
+          state->SurfaceStale = true;
+          Queue(TKind::Expose, window, 0, 0);
           return;
         default: return;
       }

@@ -40,14 +40,12 @@ class TSdlBackend final : public TBackend {
   std::uint32_t NativeWindowId(HWND window) const;
 
  private:
-  struct TFrame {
-    std::vector<std::uint8_t> Pixels;  // Stride = Width * 4
-    int Width = 0;
-    int Height = 0;
-  };
   struct TWindowState {
     SDL_Window* Native = nullptr;
-    TFrame Frame;
+    // The window surface holds the only copy of what is shown; the size of the last frame
+    // tells whether a new one matches it.
+    int FrameWidth = 0;
+    int FrameHeight = 0;
     // What the surface looked like when it last received a frame; anything else means SDL
     // re-created it and it holds none of our pixels.
     SDL_Surface* Surface = nullptr;
@@ -69,10 +67,9 @@ class TSdlBackend final : public TBackend {
   void Translate(const SDL_Event& sdlEvent);
   void Queue(TInputEvent::TKind kind, HWND window, int x, int y);
   void ToLogical(const TWindowState& state, int windowX, int windowY, int& x, int& y) const;
-  void CopyIntoFrame(TFrame& frame, const TImageView& image, const TRect& rect);
-  void BlitToSurface(SDL_Surface* surface, const TFrame& frame, const TRect& rect);
-  SDL_Surface* FillWhole(TWindowState& state);
-  void UploadWhole(TWindowState& state);
+  void BlitToSurface(SDL_Surface* surface, const TImageView& image, const TRect& rect);
+  SDL_Surface* FillWhole(TWindowState& state, const TImageView& image);
+  void UploadWhole(TWindowState& state, const TImageView& image);
 
   double FScale = 1.0;
   std::map<HWND, TWindowState> FWindows;
