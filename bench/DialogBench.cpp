@@ -129,6 +129,21 @@ void BM_OnScreenKey(benchmark::State& state) {
 }
 BENCHMARK(BM_OnScreenKey)->Unit(benchmark::kMicrosecond);
 
+// The first letter of a dialog: the armed shift is spent, so every letter key is relabelled
+// and repainted with it.
+void BM_FirstKeyOfADialog(benchmark::State& state) {
+  TOpenWindow w;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.Form->lblTexto->SetCaption("");
+    if (!w.Form->boShift) w.Form->spdShiftClick(w.Form->sbtShift);
+    w.Form->Update();
+    state.ResumeTiming();
+    w.Press(*w.Form->sbtq);
+  }
+}
+BENCHMARK(BM_FirstKeyOfADialog)->Unit(benchmark::kMicrosecond);
+
 // A physical key: key-down and character, then the repaint; with Arg typed characters already
 // on the edit line.
 void BM_PhysicalKey(benchmark::State& state) {

@@ -1,0 +1,356 @@
+// The real edita on a real X server (run-under-xvfb.sh provides one), used the way a person
+// uses it: the window found by its title, keys clicked where they are drawn, a keyboard typed
+// on with xdotool, the window manager's close request; touches through a test host.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "XQuery.h"
+#include "XWindow.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using TClock = std::chrono::steady_clock;
+
+// Generous, so that a slow machine passes: only a broken build ever waits this long.
+constexpr auto kWaitLimit = 10s;
+// A run that lasts longer than this has hung; it is killed and the test fails.
+constexpr auto kRunLimit = 15s;
+
+// A key's rectangle in the window, as the window resource places it.
+struct TKey {
+  int Left, Top, Width, Height;
+  int X() const { return Left + Width / 2; }
+  int Y() const { return Top + Height / 2; }
+};
+constexpr TKey kQ{16, 236, 57, 46};
+constexpr TKey kW{76, 236, 57, 46};
+constexpr TKey kCCdil{556, 286, 57, 46};
+constexpr TKey kEnter{616, 284, 118, 147};
+constexpr TKey kShift{76, 385, 116, 46};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Key faces: clGray, and clWindowText while held down.
+constexpr unsigned long kGrey = 0x808080;
+constexpr unsigned long kBlack = 0x000000;
+
+template <class TCondition>
+bool WaitFor(TCondition done) {
+  const auto deadline = TClock::now() + kWaitLimit;
+  while (!done()) {
+    if (TClock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Xdotool(const std::string& arguments) {
+  // A UTF-8 locale, or xdotool would type the two bytes of a character such as 'ç' as two.
+  const std::string command = "LC_ALL=C.UTF-8 xdotool " + arguments;
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Where a key is, for xdotool: its centre in the window.
+std::string At(const std::string& window, const TKey& key) {
+  return "mousemove --window " + window + " " + std::to_string(key.X()) + " " + std::to_string(key.Y());
+}
+
+struct TGeometry {
+  int X = -1, Y = -1, Width = -1, Height = -1;
+};
+
+TGeometry GeometryOf(const std::string& window) {
+  TGeometry g;
+  std::string text;
+  if (FILE* pipe = popen(("xdotool getwindowgeometry " + window).c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+    pclose(pipe);
+  }
+  const auto position = text.find("Position:");
+  const auto size = text.find("Geometry:");
+  if (position != std::string::npos) std::sscanf(text.c_str() + position, "Position: %d,%d", &g.X, &g.Y);
+  if (size != std::string::npos) std::sscanf(text.c_str() + size, "Geometry: %dx%d", &g.Width, &g.Height);
+  return g;
+}
+
+struct TRun {
+  std::string Out;
+  std::string Err;
+  int Status = -1;  // the exit status, -1 when it did not exit normally
+  bool Hung = false;
+};
+
+// One run of a program with its output kept in files. A run still going when it is dropped
+// is killed, so a failed assertion never leaves a dialog on the server for the next test.
+class TProcess {
+ public:
+  TProcess(const std::string& base, const std::vector<std::string>& arguments)
+      : FOut(base + ".out"), FErr(base + ".err"), FStart(TClock::now()) {
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, FOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&FPid, argv[0], &files, nullptr, argv.data(), environ) != 0) FPid = -1;
+    posix_spawn_file_actions_destroy(&files);
+  }
+  ~TProcess() {
+    if (FPid > 0) {
+      kill(FPid, SIGKILL);
+      waitpid(FPid, nullptr, 0);
+    }
+  }
+  TProcess(const TProcess&) = delete;
+  TProcess& operator=(const TProcess&) = delete;
+
+  bool Started() const { return FPid > 0; }
+
+  // Waits for the end of the run, killing it once it has lasted kRunLimit.
+  TRun Finish() {
+    TRun run;
+    int status = 0;
+    while (FPid > 0) {
+      const pid_t done = waitpid(FPid, &status, WNOHANG);
+      if (done == FPid) {
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        FPid = -1;
+      } else if (done < 0 || TClock::now() - FStart >= kRunLimit) {
+        run.Hung = done >= 0;
+        kill(FPid, SIGKILL);
+        waitpid(FPid, nullptr, 0);
+        FPid = -1;
+      } else {
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+    run.Out = ReadFile(FOut);
+    run.Err = ReadFile(FErr);
+    return run;
+  }
+
+ private:
+  std::string FOut, FErr;
+  TClock::time_point FStart;
+  pid_t FPid = -1;
+};
+
+// The run ended by itself, with status 0.
+void ExpectDone(const TRun& run) {
+  EXPECT_FALSE(run.Hung) << "still running after " << kRunLimit.count() << " s; killed";
+  const bool lateWakeUp = run.Err.find("BadWindow") != std::string::npos &&
+                          run.Err.find("X_SendEvent") != std::string::npos;
+  EXPECT_EQ(run.Status, 0) << run.Err
+                           << (lateWakeUp ? "(SDL's wake-up message, sent through its second X connection, reached "
+                                            "the window after the window was destroyed, and Xlib's default error "
+                                            "handler ended the program)"
+                                          : "");
+}
+
+class EditaE2ETest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The geometry and the pixels below are those of scale 1, the scale of Xvfb's 96 dpi.
+    unsetenv("EDITA_SCALE");
+  }
+
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display; run under run-under-xvfb.sh";
+  }
+
+  // Each run's own title, so a window left behind by another run is never taken for it.
+  static std::string Title() {
+    return std::string("E2E t\xC3\xADtulo ") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+           " " + std::to_string(++Runs());
+  }
+
+  // Output files of the current run; the process id keeps suites running side by side apart.
+  std::string Base() const {
+    return ::testing::TempDir() + "e2e_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(Runs());
+  }
+
+  // Starts edita on the display and waits for its window; the window's X id, or empty.
+  std::string Open(const std::string& text) {
+    const std::string title = Title();
+    FProcess.emplace(Base(), std::vector<std::string>{EDITA_PROGRAM, "--backend", "sdl", "--title", title, "--text", text});
+    if (!FProcess->Started()) return {};
+    std::string window;
+    WaitFor([&] {
+      window = ViewableWindowTitled(title);
+      return !window.empty();
+    });
+    return window;
+  }
+
+  // Keyboard input goes to the focus, which the dialog takes just after it is mapped.
+  static bool Focused(const std::string& window) {
+    return WaitFor([&] { return FocusWindow() == window; });
+  }
+
+  TRun Finish() {
+    TRun run = FProcess->Finish();
+    FProcess.reset();
+    return run;
+  }
+
+  struct TTyping {
+    std::vector<std::string> Keys;  // xdotool commands, one after the other
+    const char* Printed;
+  };
+  // One dialog typed on with the physical keyboard.
+  void Type(const TTyping& typing, const std::string& text) {
+    std::string steps;
+    for (const std::string& step : typing.Keys) steps += (steps.empty() ? "" : ", ") + step;
+    SCOPED_TRACE(steps);
+    const std::string window = Open(text);
+    ASSERT_FALSE(window.empty()) << Finish().Err;
+    ASSERT_TRUE(Focused(window)) << "the dialog never took the keyboard focus";
+    for (const std::string& step : typing.Keys) Xdotool(step);
+    const TRun run = Finish();
+    ExpectDone(run);
+    EXPECT_EQ(run.Out, typing.Printed);
+  }
+
+  static int& Runs() {
+    static int runs = 0;
+    return runs;
+  }
+
+  std::optional<TProcess> FProcess;
+};
+
+TEST_F(EditaE2ETest, WindowIsFoundByItsUtf8TitleCentredAndDialogSized) {
+  const std::string window = Open("abc");
+  ASSERT_FALSE(window.empty()) << "no window with the title given; edita said: " << Finish().Err;
+  const TGeometry g = GeometryOf(window);
+  EXPECT_EQ(g.X, (1280 - 751) / 2);
+  EXPECT_EQ(g.Y, (800 - 458) / 2);
+  EXPECT_EQ(g.Width, 751);
+  EXPECT_EQ(g.Height, 458);
+  ASSERT_TRUE(SendDeleteWindow(window));
+  const TRun run = Finish();
+  ExpectDone(run);
+}
+
+TEST_F(EditaE2ETest, ClickedKeysTypeAndEnterReturnsTheTextWithThemAppended) {
+  for (const std::string text : {"", "Observa\xC3\xA7\xC3\xA3o: \xE2\x82\xAC" "5 "}) {
+    SCOPED_TRACE("existing text '" + text + "'");
+    const std::string window = Open(text);
+    ASSERT_FALSE(window.empty()) << Finish().Err;
+    // The first letter is upper case because each dialog starts with the shift armed.
+    for (const TKey& key : {kQ, kQ, kShift, kW, kCCdil, kEnter}) Xdotool(At(window, key) + " click 1");
+    const TRun run = Finish();
+    ExpectDone(run);
+    EXPECT_EQ(run.Out, text + "QqW\xC3\xA7\n");
+  }
+}
+
+TEST_F(EditaE2ETest, PhysicalKeyboardTypesErasesAndConfirmsOrLeaves) {
+  const TTyping cases[] = {
+      {{"type abc", "key Return"}, "Pedido: Abc\n"},
+      {{"type abc", "key Escape"}, "Pedido: \n"},
+      // Caps Lock puts letters in upper case whatever the key typed, and drops the shift.
+      {{"type abc", "key BackSpace", "key Caps_Lock", "type de", "key Caps_Lock", "type f", "key Return"},
+       "Pedido: AbDEf\n"},
+      {{"type hello", "key Delete", "type xy", "key Return"}, "Pedido: xy\n"},
+      // A digit takes the armed shift too; Backspace on an empty line changes nothing.
+      {{"key BackSpace", "type 1a", "key Return"}, "Pedido: 1a\n"},
+  };
+  for (const TTyping& c : cases) Type(c, "Pedido: ");
+}
+
+TEST_F(EditaE2ETest, PhysicalCCedillaKeyTypesCCedillaInEitherCase) {
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "SDL 2.26 reads past the end of a heap block when it converts the Latin-1 text of this key";
+  // Once for the server's life: the keyboard of Xvfb has no key for 'ç'.
+  ASSERT_TRUE(BindKeysym("ccedilla"));
+  // The case mapping leaves 'ç' and 'Ç' alone, so the armed shift goes without changing it;
+  // the keyboard's own Caps Lock, though, makes the key type 'Ç'.
+  const TTyping cases[] = {
+      {{"type \xC3\xA7" "a", "key Return"}, "\xC3\xA7" "a\n"},
+      {{"key Caps_Lock", "type \xC3\xA7" "a", "key Caps_Lock", "key Return"}, "\xC3\x87" "A\n"},
+  };
+  for (const TTyping& c : cases) Type(c, "");
+}
+
+TEST_F(EditaE2ETest, CloseRequestReturnsTheEmptyString) {
+  const std::string window = Open("abc");
+  ASSERT_FALSE(window.empty()) << Finish().Err;
+  Xdotool(At(window, kQ) + " click 1");
+  ASSERT_TRUE(SendDeleteWindow(window));
+  const TRun run = Finish();
+  ExpectDone(run);
+  EXPECT_EQ(run.Out, "\n");
+}
+
+TEST_F(EditaE2ETest, KeyHeldDownIsDrawnInThePressedColourUntilReleased) {
+  const std::string window = Open("");
+  ASSERT_FALSE(window.empty()) << Finish().Err;
+  // A point of the face clear of the caption and of the rounded corners.
+  const int faceX = 6, faceY = kQ.Height / 2;
+  const auto face = [&](const TKey& key) { return PixelAt(window, key.Left + faceX, key.Top + faceY); };
+  EXPECT_TRUE(WaitFor([&] { return face(kQ) == kGrey; })) << std::hex << face(kQ);
+
+  Xdotool(At(window, kQ) + " mousedown 1");
+  EXPECT_TRUE(WaitFor([&] { return face(kQ) == kBlack; })) << std::hex << face(kQ);
+  EXPECT_EQ(face(kW), kGrey) << "a key that is not held changed colour";
+
+  Xdotool(At(window, kQ) + " mouseup 1");
+  EXPECT_TRUE(WaitFor([&] { return face(kQ) == kGrey; })) << std::hex << face(kQ);
+  Xdotool(At(window, kEnter) + " click 1");
+  const TRun run = Finish();
+  ExpectDone(run);
+  EXPECT_EQ(run.Out, "Q\n") << "the press and release typed other than one character";
+}
+
+TEST_F(EditaE2ETest, EachTouchTypesExactlyOneCharacter) {
+  struct TCase {
+    const char* Scenario;
+    const char* Printed;
+  };
+  // A second finger landing ends the first one's press there and then: its key types once,
+  // and its own lift later types nothing.
+  const TCase cases[] = {{"tap", "Q\n"}, {"overlap", "Qw\n"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Scenario);
+    TProcess host(Base() + c.Scenario, {TOUCH_HOST, c.Scenario});
+    ASSERT_TRUE(host.Started());
+    const TRun run = host.Finish();
+    ExpectDone(run);
+    EXPECT_EQ(run.Out, c.Printed);
+  }
+}
+
+}  // namespace
