@@ -26,37 +26,23 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Another test run may claim the same number between our check and Xvfb's start; Xvfb then
-# exits at once and the next number is tried. One that starts but never answers is a broken
-# installation, not a clash, so there is no point trying further numbers.
-display=""
-for n in $(seq 90 189); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  # -noreset: by default the server resets whenever its last client leaves, and refuses
-  # connections meanwhile; between two tests that is exactly when the next one connects.
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >"$logFile" 2>&1 &
-  xvfbPid=$!
-  for _ in $(seq 100); do
-    if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-      display=":$n"
-      break
-    fi
-    kill -0 "$xvfbPid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$display" ] && break
-  if kill -0 "$xvfbPid" 2>/dev/null; then
-    echo "Xvfb :$n started but accepted no connection within 10 s" >&2
-    break
-  fi
-  wait "$xvfbPid" 2>/dev/null
-  xvfbPid=""
-done
-if [ -z "$display" ]; then
+# Xvfb picks a free display number itself and writes it to the descriptor given with
+# -displayfd once it accepts connections, so runs started together never share a server.
+# -noreset: by default the server resets whenever its last client leaves, and refuses
+# connections meanwhile; between two tests that is exactly when the next one connects.
+fifo="$(mktemp -u)"
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fifo" >"$logFile" 2>&1 &
+xvfbPid=$!
+number=""
+read -r -t 15 number <"$fifo" || true
+rm -f "$fifo"
+if [ -z "$number" ] || ! xdpyinfo -display ":$number" >/dev/null 2>&1; then
   echo "Xvfb did not start; its last output:" >&2
   cat "$logFile" >&2
   exit 1
 fi
+display=":$number"
 
 unset WAYLAND_DISPLAY
 DISPLAY="$display" SDL_VIDEODRIVER=x11 "$@"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "win/Codepage.h"
+#include "win/backends/sdl/XErrors.h"
 
 namespace Win {
 namespace {
@@ -161,6 +162,7 @@ TSdlBackend::TSdlBackend() {
     throw std::runtime_error(std::string("SDL found no display (it offers only its '") + driver +
                              "' driver, which shows nothing)");
   }
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) TolerateStaleWakeups();
   const std::optional<double> requested = ScaleFromEnvironment();
   FScale = requested ? *requested : ScaleFromDisplay();
 }
