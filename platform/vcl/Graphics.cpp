@@ -268,15 +268,12 @@ void RoundRectPath(cairo_t* cr, const TBox& b, double rx, double ry) {
   cairo_close_path(cr);
 }
 
-// Keys and panels are drawn again and again at the same few sizes: their shapes are
-// rasterised once, at whole device pixels, and composited from then on. A shape drawn from the
-// cache covers exactly the pixels the path would, as both are rasterised at the same
-// whole-pixel offsets.
+// Keys are drawn again and again at the same few sizes: the coverage of each rounded face is
+// rasterised once, at whole device pixels, and filled through from then on. Both cover
+// exactly the same pixels, as they are rasterised at the same whole-pixel offsets.
 struct TShapeKey {
   int Width, Height;  // device pixels
   long Rx, Ry;        // corner radii in 1/64 device pixel
-  std::uint32_t Top, Bottom;  // a gradient's colours, top to bottom; 0 for a solid fill's mask
-  bool Gradient;
   auto operator<=>(const TShapeKey&) const = default;
 };
 
@@ -288,7 +285,7 @@ class TShapeCache {
     return it == FShapes.end() ? nullptr : it->second;
   }
   void Add(const TShapeKey& key, cairo_surface_t* surface) {
-    // A bound, not an eviction policy: the window uses a dozen shapes.
+    // A bound, not an eviction policy: the window uses a handful of key sizes.
     if (FShapes.size() >= 64) Clear();
     FShapes.emplace(key, surface);
   }
@@ -306,11 +303,18 @@ TShapeCache& ShapeCache() {
   return cache;
 }
 
-// The device box of b when the canvas is only scaled and translated, with whole-pixel corners.
-bool DeviceBox(cairo_t* cr, const TBox& b, double& x, double& y, int& w, int& h, double& sx, double& sy) {
+// Where the control's own edges fall on whole device pixels (not at odd positions at scale
+// 1.5), and the canvas is only scaled and translated, the device box of b.
+bool DeviceBox(cairo_t* cr, const TRect& r, const TBox& b, double& x, double& y, int& w, int& h, double& sx,
+               double& sy) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
   if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
+  double rx0 = r.Left, ry0 = r.Top, rx1 = r.Right, ry1 = r.Bottom;
+  cairo_user_to_device(cr, &rx0, &ry0);
+  cairo_user_to_device(cr, &rx1, &ry1);
+  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+  if (!whole(rx0) || !whole(ry0) || !whole(rx1) || !whole(ry1)) return false;
   double x0 = b.X0, y0 = b.Y0, x1 = b.X1, y1 = b.Y1;
   cairo_user_to_device(cr, &x0, &y0);
   cairo_user_to_device(cr, &x1, &y1);
@@ -320,69 +324,32 @@ bool DeviceBox(cairo_t* cr, const TBox& b, double& x, double& y, int& w, int& h,
   return w > 0 && h > 0 && w <= 4096 && h <= 4096;
 }
 
-// Fills b with rounded corners in source, from the cache when the canvas allows it.
-// Only where the control's own edges fall on whole device pixels does a cached shape meet the
-// clip exactly as the path does; elsewhere (odd positions at scale 1.5) the path is drawn.
-bool OnWholePixels(cairo_t* cr, const TRect& r) {
-  double x0 = r.Left, y0 = r.Top, x1 = r.Right, y1 = r.Bottom;
-  cairo_user_to_device(cr, &x0, &y0);
-  cairo_user_to_device(cr, &x1, &y1);
-  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
-  return whole(x0) && whole(y0) && whole(x1) && whole(y1);
-}
-
-void FillRoundRect(cairo_t* cr, const TRect& r, const TBox& b, double rx, double ry, TColor color, const TColor* bottom) {
+// Fills b, with rounded corners, in the colour: through a cached coverage mask where it can.
+void FillRoundRect(cairo_t* cr, const TRect& r, const TBox& b, double rx, double ry, TColor color) {
+  SetSourceColor(cr, color);
   double x, y, sx, sy;
   int w, h;
-  if (!OnWholePixels(cr, r) || !DeviceBox(cr, b, x, y, w, h, sx, sy)) {
+  if (!DeviceBox(cr, r, b, x, y, w, h, sx, sy)) {
     cairo_new_path(cr);
     RoundRectPath(cr, b, rx, ry);
-    if (bottom == nullptr) {
-      SetSourceColor(cr, color);
-    } else {
-      cairo_pattern_t* blend = cairo_pattern_create_linear(0, b.Y0, 0, b.Y1);
-      const std::uint32_t a = ColorToRGB(color), z = ColorToRGB(*bottom);
-      cairo_pattern_add_color_stop_rgb(blend, 0, (a & 0xFF) / 255.0, ((a >> 8) & 0xFF) / 255.0, ((a >> 16) & 0xFF) / 255.0);
-      cairo_pattern_add_color_stop_rgb(blend, 1, (z & 0xFF) / 255.0, ((z >> 8) & 0xFF) / 255.0, ((z >> 16) & 0xFF) / 255.0);
-      cairo_set_source(cr, blend);
-      cairo_pattern_destroy(blend);
-    }
     cairo_fill(cr);
     return;
   }
-  const TShapeKey key{w, h, std::lround(rx * sx * 64), std::lround(ry * sy * 64),
-                      bottom ? ColorToRGB(color) : 0, bottom ? ColorToRGB(*bottom) : 0, bottom != nullptr};
-  cairo_surface_t* shape = ShapeCache().Find(key);
-  if (shape == nullptr) {
-    // A solid fill needs only coverage; a gradient keeps its colours.
-    shape = cairo_image_surface_create(bottom ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8, w, h);
-    cairo_t* sc = cairo_create(shape);
-    cairo_scale(sc, sx, sy);
-    const TBox local{0, 0, w / sx, h / sy};
-    RoundRectPath(sc, local, rx, ry);
-    if (bottom) {
-      cairo_pattern_t* blend = cairo_pattern_create_linear(0, 0, 0, local.Y1);
-      const std::uint32_t a = ColorToRGB(color), z = ColorToRGB(*bottom);
-      cairo_pattern_add_color_stop_rgb(blend, 0, (a & 0xFF) / 255.0, ((a >> 8) & 0xFF) / 255.0, ((a >> 16) & 0xFF) / 255.0);
-      cairo_pattern_add_color_stop_rgb(blend, 1, (z & 0xFF) / 255.0, ((z >> 8) & 0xFF) / 255.0, ((z >> 16) & 0xFF) / 255.0);
-      cairo_set_source(sc, blend);
-      cairo_pattern_destroy(blend);
-    }
-    cairo_fill(sc);
-    cairo_destroy(sc);
-    cairo_surface_flush(shape);
-    ShapeCache().Add(key, shape);
+  const TShapeKey key{w, h, std::lround(rx * sx * 64), std::lround(ry * sy * 64)};
+  cairo_surface_t* mask = ShapeCache().Find(key);
+  if (mask == nullptr) {
+    mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_t* mc = cairo_create(mask);
+    cairo_scale(mc, sx, sy);
+    RoundRectPath(mc, {0, 0, w / sx, h / sy}, rx, ry);
+    cairo_fill(mc);
+    cairo_destroy(mc);
+    cairo_surface_flush(mask);
+    ShapeCache().Add(key, mask);
   }
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  if (bottom) {
-    cairo_set_source_surface(cr, shape, x, y);
-    cairo_rectangle(cr, x, y, w, h);
-    cairo_fill(cr);
-  } else {
-    SetSourceColor(cr, color);
-    cairo_mask_surface(cr, shape, x, y);
-  }
+  cairo_mask_surface(cr, mask, x, y);
   cairo_restore(cr);
 }
 
@@ -499,7 +466,7 @@ void TCanvas::RoundRect(const TRect& r, int ellipseWidth, int ellipseHeight) {
   const double rx = ellipseWidth / 2.0, ry = ellipseHeight / 2.0;
   if (FBrush.Style() != TBrushStyle::bsClear) {
     const TBox b = Snap(FCr, r);
-    if (!b.Empty()) FillRoundRect(FCr, r, b, rx, ry, FBrush.Color(), nullptr);
+    if (!b.Empty()) FillRoundRect(FCr, r, b, rx, ry, FBrush.Color());
   }
   if (PenVisible(FPen)) Outline(FCr, FPen, r, rx, ry);
 }
@@ -509,7 +476,15 @@ void TCanvas::Ellipse(const TRect& r) { RoundRect(r, r.Width(), r.Height()); }
 void TCanvas::FillGradient(const TRect& r, int ellipseWidth, int ellipseHeight, TColor top, TColor bottom) {
   const TBox b = Snap(FCr, r);
   if (b.Empty()) return;
-  FillRoundRect(FCr, r, b, ellipseWidth / 2.0, ellipseHeight / 2.0, top, &bottom);
+  const std::uint32_t a = ColorToRGB(top), z = ColorToRGB(bottom);
+  cairo_pattern_t* blend = cairo_pattern_create_linear(0, b.Y0, 0, b.Y1);
+  cairo_pattern_add_color_stop_rgb(blend, 0, (a & 0xFF) / 255.0, ((a >> 8) & 0xFF) / 255.0, ((a >> 16) & 0xFF) / 255.0);
+  cairo_pattern_add_color_stop_rgb(blend, 1, (z & 0xFF) / 255.0, ((z >> 8) & 0xFF) / 255.0, ((z >> 16) & 0xFF) / 255.0);
+  cairo_new_path(FCr);
+  RoundRectPath(FCr, b, ellipseWidth / 2.0, ellipseHeight / 2.0);
+  cairo_set_source(FCr, blend);
+  cairo_fill(FCr);
+  cairo_pattern_destroy(blend);
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {

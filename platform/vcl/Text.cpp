@@ -11,6 +11,8 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Fonts.h"
@@ -287,6 +289,43 @@ TRect TCanvas::TextRect(const String& text, const TRect& r, unsigned flags) {
   return {r.Left, r.Top, r.Left + WholePixels(widest), r.Top + lines * font.Height()};
 }
 
+namespace {
+
+// The first key of a dialog relabels the keyboard in lower case, which draws glyphs never
+// drawn before: rasterising them then would delay the repaint the finger waits for. So the
+// first time a font is drawn at a scale, its printable ASCII glyphs are rasterised at once
+// into the font's glyph cache, while the window is opening.
+void WarmGlyphs(cairo_t* cr, double emSize) {
+  static std::set<cairo_scaled_font_t*> warmed;
+  cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
+  if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS || warmed.size() >= 64) return;
+  if (!warmed.insert(scaled).second) return;
+  cairo_scaled_font_reference(scaled);  // kept, so a later font never reuses the address
+  std::string ascii;
+  for (char c = ' '; c <= '~'; ++c) ascii += c;
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, ascii.c_str(), static_cast<int>(ascii.size()), &glyphs, &count,
+                                       nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+    return;
+  cairo_matrix_t ctm;
+  cairo_scaled_font_get_ctm(scaled, &ctm);
+  // Every glyph at one origin, on a surface that holds an em at the font's scale, so none is
+  // left out as invisible.
+  const int side = static_cast<int>(std::ceil(emSize * std::max(ctm.xx, ctm.yy) * 2)) + 4;
+  for (int i = 0; i < count; ++i) glyphs[i].x = 0, glyphs[i].y = emSize;
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, side, side);
+  cairo_t* t = cairo_create(scratch);
+  cairo_set_matrix(t, &ctm);
+  cairo_set_scaled_font(t, scaled);
+  cairo_show_glyphs(t, glyphs, count);
+  cairo_destroy(t);
+  cairo_surface_destroy(scratch);
+  cairo_glyph_free(glyphs);
+}
+
+}  // namespace
+
 void TCanvas::DrawText(const String& text, const TRect& r, unsigned flags) {
   if (text.IsEmpty() || r.IsEmpty()) return;
   const TSizedFont& font = TSizedFont::Of(FFont);
@@ -301,6 +340,7 @@ void TCanvas::DrawText(const String& text, const TRect& r, unsigned flags) {
   cairo_set_font_face(FCr, font.Face()->Handle());
   cairo_set_font_size(FCr, font.EmSize());
   cairo_set_font_options(FCr, FontOptions());
+  WarmGlyphs(FCr, font.EmSize());
 
   const std::string_view bytes = text.View();
   const TLayout layout(bytes, font, r.Width(), flags);
