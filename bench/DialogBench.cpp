@@ -7,60 +7,18 @@
 
 #include "editor/EditaTexto.h"
 #include "editor/TfrmEdiTexto.h"
+#include "EscapeBackend.h"
 #include "vcl/Packages.h"
-#include "win/backends/headless/THeadlessBackend.h"
 
 namespace {
 
 using namespace Vcl;
 using Cli_Lum00731::EditaTexto;
 using Cli_Lum00731::TfrmEdiTexto;
-using TClock = std::chrono::steady_clock;
+using EditaBench::TEscapeBackend;
+using TClock = TEscapeBackend::TClock;
 
-// A headless backend that notes when a window's first frame is presented and leaves each
-// dialog at once.
-class TTimingBackend final : public Win::TBackend {
- public:
-  std::string_view Name() const override { return "timing"; }
-  Win::TScreenInfo Screen() override { return {1280, 800, 1.0}; }
-  void OpenWindow(Win::HWND window, const Win::TWindowSpec&) override {
-    FWindow = window;
-    FPresented = false;
-  }
-  void CloseWindow(Win::HWND) override { FWindow = Win::NullWindow; }
-  void SetTitle(Win::HWND, std::string_view) override {}
-  void Present(Win::HWND, const Win::TImageView& image, std::span<const Win::TRect>) override {
-    if (!FPresented) FFirstFrame = TClock::now();
-    FPresented = true;
-    benchmark::DoNotOptimize(image.Data);
-  }
-  bool WaitInput(Win::TInputEvent& event, int) override {
-    if (FWindow == Win::NullWindow) return false;
-    event = {Win::TInputEvent::TKind::KeyDown, FWindow};
-    event.Key = Win::VK_ESCAPE;
-    return true;
-  }
-  void SetCursor(Win::TCursorShape) override {}
-  TClock::time_point FirstFrame() const { return FFirstFrame; }
-
- private:
-  Win::HWND FWindow = Win::NullWindow;
-  bool FPresented = false;
-  TClock::time_point FFirstFrame;
-};
-
-TTimingBackend& UseTimingBackend() {
-  static bool loaded = [] {
-    SetPackagePath({EDITA_BINARY_DIR "/lib"});
-    LoadPackage("PKG_LUM00731");
-    return true;
-  }();
-  (void)loaded;
-  auto backend = std::make_unique<TTimingBackend>();
-  TTimingBackend& ref = *backend;
-  Win::SetBackend(std::move(backend));
-  return ref;
-}
+TEscapeBackend& UseTimingBackend() { return EditaBench::UseEscapeBackend(); }
 
 // A window prepared and painted once, as after it opened.
 struct TOpenWindow {
@@ -91,7 +49,7 @@ BENCHMARK(BM_OpenAndClose)->Unit(benchmark::kMicrosecond);
 
 // From the call to the first frame on the screen, in a host that has shown a dialog already.
 void BM_NextCallToFirstFrame(benchmark::State& state) {
-  TTimingBackend& backend = UseTimingBackend();
+  TEscapeBackend& backend = UseTimingBackend();
   EditaTexto("", "", 0, 0, 0);
   for (auto _ : state) {
     const auto start = TClock::now();

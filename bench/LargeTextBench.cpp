@@ -5,10 +5,9 @@
 
 #include <memory>
 
+#include "EscapeBackend.h"
 #include "editor/EditaTexto.h"
 #include "editor/TfrmEdiTexto.h"
-#include "vcl/Packages.h"
-#include "win/Backend.h"
 
 namespace {
 
@@ -16,45 +15,8 @@ using namespace Vcl;
 using Cli_Lum00731::EditaTexto;
 using Cli_Lum00731::TfrmEdiTexto;
 
-// Presents frames to nowhere and leaves each dialog with Escape as soon as it wants input.
-// Unlike the headless backend it keeps no frame, so thousands of dialogs cost no memory.
-class TEscapeBackend final : public Win::TBackend {
- public:
-  std::string_view Name() const override { return "escape"; }
-  Win::TScreenInfo Screen() override { return {1280, 800, 1.0}; }
-  void OpenWindow(Win::HWND window, const Win::TWindowSpec&) override { FWindow = window; }
-  void CloseWindow(Win::HWND) override { FWindow = Win::NullWindow; }
-  void SetTitle(Win::HWND, std::string_view) override {}
-  void Present(Win::HWND, const Win::TImageView& image, std::span<const Win::TRect>) override {
-    ++FPresents;
-    benchmark::DoNotOptimize(image.Data);
-  }
-  bool WaitInput(Win::TInputEvent& event, int) override {
-    if (FWindow == Win::NullWindow) return false;
-    event = {Win::TInputEvent::TKind::KeyDown, FWindow};
-    event.Key = Win::VK_ESCAPE;
-    return true;
-  }
-  void SetCursor(Win::TCursorShape) override {}
-  long long Presents() const { return FPresents; }
-
- private:
-  Win::HWND FWindow = Win::NullWindow;
-  long long FPresents = 0;
-};
-
-TEscapeBackend& UseEscapeBackend() {
-  static const bool loaded = [] {
-    SetPackagePath({EDITA_BINARY_DIR "/lib"});
-    LoadPackage("PKG_LUM00731");
-    return true;
-  }();
-  benchmark::DoNotOptimize(loaded);
-  auto backend = std::make_unique<TEscapeBackend>();
-  TEscapeBackend& ref = *backend;
-  Win::SetBackend(std::move(backend));
-  return ref;
-}
+using EditaBench::TEscapeBackend;
+using EditaBench::UseEscapeBackend;
 
 // Letters and spaces, as a long note would have them; no byte is special.
 String LargeText(std::size_t size) {

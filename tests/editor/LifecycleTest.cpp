@@ -9,16 +9,7 @@ using Cli_Lum00731::boCriado;
 using Cli_Lum00731::EditaTexto;
 using Cli_Lum00731::frmEdiTexto;
 
-class LifecycleTest : public TEditorTest {
- protected:
-  void ExpectIdle() {
-    EXPECT_EQ(frmEdiTexto, nullptr);
-    EXPECT_FALSE(boCriado);
-    EXPECT_EQ(Screen->Cursor(), crDefault);
-    EXPECT_EQ(Backend().Cursor(), Win::TCursorShape::Arrow);
-    EXPECT_EQ(Screen->ActiveForm(), nullptr);
-  }
-};
+class LifecycleTest : public TEditorTest {};
 
 TEST_F(LifecycleTest, ConfirmReturnsExistingTextWithTypedTextAppended) {
   ThenClick("sbtq");
@@ -26,7 +17,7 @@ TEST_F(LifecycleTest, ConfirmReturnsExistingTextWithTypedTextAppended) {
   ThenChars("a b");
   ThenClick("sbtEnter");
   EXPECT_EQ(EditaTexto("Title", "abc", 0, 0, 0), "abcQqa b");
-  ExpectIdle();
+  ExpectNoDialog();
 }
 
 TEST_F(LifecycleTest, EscapeAndExitKeyReturnTheExistingTextUnchanged) {
@@ -36,19 +27,19 @@ TEST_F(LifecycleTest, EscapeAndExitKeyReturnTheExistingTextUnchanged) {
   ThenChars("xyz");
   ThenClick("sbtSair");
   EXPECT_EQ(EditaTexto("", "abc", 0, 0, 0), "abc");
-  ExpectIdle();
+  ExpectNoDialog();
 }
 
 TEST_F(LifecycleTest, SystemCloseReturnsTheEmptyString) {
   ThenChars("xyz");
   ThenClose();
   EXPECT_EQ(EditaTexto("", "abc", 0, 0, 0), "");
-  ExpectIdle();
+  ExpectNoDialog();
   EXPECT_EQ(Backend().RanDry(), 0);
 }
 
 TEST_F(LifecycleTest, GlobalsAndCursorDuringTheDialog) {
-  ExpectIdle();
+  ExpectNoDialog();
   bool checked = false;
   Then([&](Win::THeadlessBackend& b) {
     ASSERT_NE(frmEdiTexto, nullptr);
@@ -74,7 +65,7 @@ TEST_F(LifecycleTest, GlobalsAndCursorDuringTheDialog) {
   });
   EXPECT_EQ(EditaTexto("Observa\xE7\xE3o", "abc", 0, 0, 0), "abc");
   EXPECT_TRUE(checked);
-  ExpectIdle();
+  ExpectNoDialog();
 }
 
 // A window whose pixels the display lost presents a whole frame again; otherwise only what
@@ -118,7 +109,7 @@ TEST_F(LifecycleTest, TwoCallsInARowEachStartFresh) {
   ThenChars("ab");
   ThenKey(13);
   EXPECT_EQ(EditaTexto("", "", 0, 0, 0), "Ab");
-  ExpectIdle();
+  ExpectNoDialog();
 }
 
 TEST_F(LifecycleTest, ExistingTextBytesComeBackUnchanged) {
@@ -138,7 +129,7 @@ TEST_F(LifecycleTest, ExceptionInsideTheDialogResetsEverything) {
   ThenChars("ab");
   Then([](Win::THeadlessBackend&) { throw EInvalidOperation("host failure inside the loop"); });
   EXPECT_THROW(EditaTexto("", "abc", 0, 0, 0), EInvalidOperation);
-  ExpectIdle();
+  ExpectNoDialog();
   ThenChars("c");
   ThenKey(13);
   EXPECT_EQ(EditaTexto("", "abc", 0, 0, 0), "abcC");
@@ -150,7 +141,7 @@ TEST_F(LifecycleTest, ExceptionFromAKeyHandlerReachesTheHost) {
     b.PushPointerClick(16 + 28, 236 + 23);
   });
   EXPECT_THROW(EditaTexto("", "", 0, 0, 0), EConvertError);
-  ExpectIdle();
+  ExpectNoDialog();
 }
 
 TEST_F(LifecycleTest, WindowThatCannotBeBuiltFailsCleanly) {
@@ -166,7 +157,7 @@ TEST_F(LifecycleTest, WindowThatCannotBeBuiltFailsCleanly) {
     EXPECT_NE(std::string(e.what()).find("unknown class 'TBlendedBitBtn'"), std::string::npos) << e.what();
   }
   RegisterClass(*keyClass);
-  ExpectIdle();
+  ExpectNoDialog();
   ThenKey(27);
   EXPECT_EQ(EditaTexto("", "abc", 0, 0, 0), "abc");
 }
@@ -184,7 +175,7 @@ TEST_F(LifecycleTest, ReentrantCallLeavesTheOpenDialogAlone) {
     b.PushKey(13);
   });
   EXPECT_EQ(EditaTexto("", "x", 0, 0, 0), "xAb");
-  ExpectIdle();
+  ExpectNoDialog();
 }
 
 TEST_F(LifecycleTest, WindowDestroyedInsideItsOwnHandler) {
@@ -194,7 +185,7 @@ TEST_F(LifecycleTest, WindowDestroyedInsideItsOwnHandler) {
     b.PushChar('x');  // arrives for a window that no longer exists: dropped
   });
   EXPECT_EQ(EditaTexto("", "abc", 0, 0, 0), "");
-  ExpectIdle();
+  ExpectNoDialog();
 }
 
 TEST_F(LifecycleTest, UnderscoreKeyTypesUnderscore) {

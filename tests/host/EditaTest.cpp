@@ -1,26 +1,17 @@
 // edita end to end: scripts in, printed results and exit codes out.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "support/RunCommand.h"
 
 namespace {
 
-struct TRun {
-  std::string Out;
-  std::string Err;
-  int Status = -1;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using TestProcess::RunCommand;
+using TestProcess::ShellQuote;
+using TestProcess::TRun;
 
 class EditaTest : public ::testing::Test {
  protected:
@@ -29,19 +20,9 @@ class EditaTest : public ::testing::Test {
     const std::string base = ::testing::TempDir() + "edita_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                              std::to_string(++FRuns);
     std::ofstream(base + ".script") << script;
-    const std::string cmd = env + " EDITA_BACKEND=headless " + Quote(EDITA_PROGRAM) + " --script " + Quote(base + ".script") +
-                            " " + options + " 2>" + Quote(base + ".err");
-    TRun run;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) run.Out.append(buf, n);
-    const int status = pclose(p);
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(base + ".err");
-    std::stringstream ss;
-    ss << err.rdbuf();
-    run.Err = ss.str();
-    return run;
+    const std::string cmd = env + " EDITA_BACKEND=headless " + ShellQuote(EDITA_PROGRAM) + " --script " +
+                            ShellQuote(base + ".script") + " " + options;
+    return RunCommand(cmd, base + ".err");
   }
   int FRuns = 0;
 };

@@ -43,13 +43,6 @@ class FaultTest : public TEditorTest, public ::testing::WithParamInterface<TFaul
     TEditorTest::TearDown();
   }
 
-  void ExpectIdle() {
-    EXPECT_EQ(frmEdiTexto, nullptr);
-    EXPECT_FALSE(boCriado);
-    EXPECT_EQ(Screen->Cursor(), crDefault);
-    EXPECT_EQ(Backend().Cursor(), Win::TCursorShape::Arrow);
-    EXPECT_EQ(Screen->ActiveForm(), nullptr);
-  }
 
   // Input addressed to the window open now, so whatever is still queued when it closes is
   // dropped with it instead of reaching the next dialog.
@@ -343,15 +336,15 @@ TEST_P(FaultTest, HasItsOutcomeAndLeavesNothingBehind) {
     else
       ADD_FAILURE() << "raised \"" << e.what() << "\" instead of returning \"" << fault.Returns << "\"";
   }
-  ExpectIdle();
+  ExpectNoDialog();
   FOverlay.reset();
   if (fault.After) fault.After(*this);
-  ExpectIdle();
+  ExpectNoDialog();
 
   ThenType("z");
   ThenKeyDown(Win::VK_RETURN);
   EXPECT_EQ(EditaTexto("", "next ", 0, 0, 0), "next Z") << "the call after the fault";
-  ExpectIdle();
+  ExpectNoDialog();
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(FaultTest::Faults()),

@@ -13,19 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "support/RunCommand.h"
+
 namespace {
 
-struct TRun {
-  std::string Out;
-  std::string Err;
-  int Status = -1;  // exit status; -1 for a signal
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using TestProcess::TRun;
+const auto Quote = &TestProcess::ShellQuote;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -50,18 +43,7 @@ class ProcessFaultTest : public ::testing::Test {
       std::ofstream(base + ".script") << script;
       command += " --script " + Quote(base + ".script");
     }
-    command += " 2>" + Quote(base + ".err") + " </dev/null";
-    TRun run;
-    FILE* p = popen(command.c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) run.Out.append(buf, n);
-    const int status = pclose(p);
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(base + ".err");
-    std::stringstream ss;
-    ss << err.rdbuf();
-    run.Err = ss.str();
-    return run;
+    return TestProcess::RunCommand(command + " </dev/null", base + ".err");
   }
 
   std::string Base() const {

@@ -72,6 +72,15 @@ class TEditorTest : public ::testing::Test {
 
   Win::THeadlessBackend& Backend() { return *FBackend; }
 
+  // No dialog open and nothing of one left: the globals cleared, the host's cursor back.
+  void ExpectNoDialog() {
+    EXPECT_EQ(Cli_Lum00731::frmEdiTexto, nullptr);
+    EXPECT_FALSE(Cli_Lum00731::boCriado);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_EQ(FBackend->Cursor(), Win::TCursorShape::Arrow);
+    EXPECT_EQ(Screen->ActiveForm(), nullptr);
+  }
+
   // A window created and prepared as EditaTexto does, but not shown: handlers run directly.
   TfrmEdiTexto& Open(const String& titulo = "", const String& texto = "") {
     delete FForm;
