@@ -19,7 +19,7 @@ class TEscapeBackend final : public Win::TBackend {
 
   std::string_view Name() const override { return "escape"; }
   Win::TScreenInfo Screen() override { return {1280, 800, 1.0}; }
-  void OpenWindow(Win::HWND window, const Win::TWindowSpec&) override {
+  void OpenWindow(Win::HWND window, const Win::TWindowRequest&) override {
     FWindow = window;
     FPresented = false;
   }

@@ -1,11 +1,11 @@
-# Writes OUT: a C++ source holding each file of SPECS (NAME|TYPE|FILE entries) as bytes and a
+# Writes OUT: a C++ source holding each file of ENTRIES (NAME|TYPE|FILE entries) as bytes and a
 # registration of them under MODULE; LIST is the file that sets both.
 include(${LIST})
 set(body "// Generated from the resource files; do not edit.\n#include \"vcl/Resources.h\"\n\nnamespace {\n")
 set(table "")
 set(index 0)
-foreach(spec IN LISTS SPECS)
-  string(REPLACE "|" ";" parts "${spec}")
+foreach(entry IN LISTS ENTRIES)
+  string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 rname)
   list(GET parts 1 rtype)
   list(GET parts 2 rfile)

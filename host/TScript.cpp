@@ -94,33 +94,33 @@ bool ParseInt(std::string_view s, int& value) {
 
 }  // namespace
 
-std::vector<Win::TInputEvent> KeyEvents(std::string_view spec) {
+std::vector<Win::TInputEvent> KeyEvents(std::string_view keyName) {
   bool shift = false;
-  if (spec.substr(0, 6) == "shift+") {
+  if (keyName.substr(0, 6) == "shift+") {
     shift = true;
-    spec.remove_prefix(6);
+    keyName.remove_prefix(6);
   }
   std::uint16_t vk = 0;
   std::optional<std::uint8_t> foreign;  // a keysym the US layout lacks: its own key
-  if (spec.size() == 1 && spec[0] >= 'a' && spec[0] <= 'z') {
-    vk = static_cast<std::uint16_t>(spec[0] - 'a' + 'A');
-  } else if (spec.size() == 1 && spec[0] >= 'A' && spec[0] <= 'Z') {
-    vk = static_cast<std::uint16_t>(spec[0]);
+  if (keyName.size() == 1 && keyName[0] >= 'a' && keyName[0] <= 'z') {
+    vk = static_cast<std::uint16_t>(keyName[0] - 'a' + 'A');
+  } else if (keyName.size() == 1 && keyName[0] >= 'A' && keyName[0] <= 'Z') {
+    vk = static_cast<std::uint16_t>(keyName[0]);
     shift = true;
-  } else if (spec.size() == 1 && spec[0] >= '0' && spec[0] <= '9') {
-    vk = static_cast<std::uint16_t>(spec[0]);
-  } else if (spec == "ccedilla" || spec == "Ccedilla") {
-    foreign = spec[0] == 'c' ? 0xE7 : 0xC7;
+  } else if (keyName.size() == 1 && keyName[0] >= '0' && keyName[0] <= '9') {
+    vk = static_cast<std::uint16_t>(keyName[0]);
+  } else if (keyName == "ccedilla" || keyName == "Ccedilla") {
+    foreign = keyName[0] == 'c' ? 0xE7 : 0xC7;
     vk = Win::VK_OEM_1;
   } else {
     for (const TKeysym& k : kKeysyms)
-      if (k.Name == spec) {
+      if (k.Name == keyName) {
         vk = k.Vk;
         shift = shift || k.Shift;
         break;
       }
   }
-  if (vk == 0) throw std::invalid_argument("unknown key '" + std::string(spec) + "'");
+  if (vk == 0) throw std::invalid_argument("unknown key '" + std::string(keyName) + "'");
 
   std::vector<Win::TInputEvent> events;
   if (shift && !foreign) events.push_back(Key(K::KeyDown, Win::VK_SHIFT));

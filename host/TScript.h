@@ -33,6 +33,6 @@ std::vector<TAction> ParseScript(std::string_view text);
 // What a US-layout keyboard produces for an X keysym name such as "Return", "a", "A",
 // "percent" or "shift+5", as xdotool types it: Shift held where the keysym needs it. Throws
 // std::invalid_argument for a name it does not know.
-std::vector<Win::TInputEvent> KeyEvents(std::string_view spec);
+std::vector<Win::TInputEvent> KeyEvents(std::string_view keyName);
 
 }  // namespace Edita

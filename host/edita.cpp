@@ -48,7 +48,7 @@ options:
                             press X Y         pointer down at window coordinates
                             release X Y       pointer up
                             move X Y          pointer moved while down
-                            key SPEC          a physical key as xdotool names it (Return,
+                            key KEY          a physical key as xdotool names it (Return,
                                               Escape, BackSpace, a, A, percent, shift+a, ...)
                             type TEXT         TEXT as typed characters
                             close             the system close command

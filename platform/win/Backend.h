@@ -50,7 +50,7 @@ struct TInputEvent {
   bool Repeat = false;
 };
 
-struct TWindowSpec {
+struct TWindowRequest {
   int Left = 0;  // logical pixels on the screen
   int Top = 0;
   int Width = 0;  // logical client size
@@ -73,7 +73,7 @@ class TBackend {
 
   // Creates the native window hidden; it is shown by its first Present, so it never appears
   // blank.
-  virtual void OpenWindow(HWND window, const TWindowSpec& spec) = 0;
+  virtual void OpenWindow(HWND window, const TWindowRequest& request) = 0;
   virtual void CloseWindow(HWND window) = 0;
   virtual void SetTitle(HWND window, std::string_view titleUtf8) = 0;
 

@@ -72,11 +72,11 @@ bool PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
-void ShowNativeWindow(HWND window, const TWindowSpec& spec) {
+void ShowNativeWindow(HWND window, const TWindowRequest& request) {
   TWindowEntry* entry = Find(window);
   if (entry == nullptr) return;
   if (entry->Native) CurrentBackend().CloseWindow(window);
-  CurrentBackend().OpenWindow(window, spec);
+  CurrentBackend().OpenWindow(window, request);
   entry->Native = true;
 }
 

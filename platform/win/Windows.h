@@ -36,7 +36,7 @@ inline TPoint PointFromParam(LPARAM p) {
 }
 
 // Native windows through the current backend.
-void ShowNativeWindow(HWND window, const TWindowSpec& spec);
+void ShowNativeWindow(HWND window, const TWindowRequest& request);
 void HideNativeWindow(HWND window);
 void SetNativeTitle(HWND window, std::string_view titleUtf8);
 void PresentWindow(HWND window, const TImageView& image, std::span<const TRect> dirty);

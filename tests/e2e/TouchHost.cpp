@@ -55,7 +55,7 @@ class TWatchedBackend final : public Win::TBackend {
 
   std::string_view Name() const override { return FSdl.Name(); }
   Win::TScreenInfo Screen() override { return FSdl.Screen(); }
-  void OpenWindow(Win::HWND window, const Win::TWindowSpec& spec) override { FSdl.OpenWindow(window, spec); }
+  void OpenWindow(Win::HWND window, const Win::TWindowRequest& request) override { FSdl.OpenWindow(window, request); }
   void CloseWindow(Win::HWND window) override { FSdl.CloseWindow(window); }
   void SetTitle(Win::HWND window, std::string_view titleUtf8) override { FSdl.SetTitle(window, titleUtf8); }
   bool WaitInput(Win::TInputEvent& event, int timeoutMs) override { return FSdl.WaitInput(event, timeoutMs); }

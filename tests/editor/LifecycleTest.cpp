@@ -48,13 +48,13 @@ TEST_F(LifecycleTest, GlobalsAndCursorDuringTheDialog) {
     EXPECT_EQ(Screen->Cursor(), crHourGlass);
     EXPECT_EQ(b.Cursor(), Win::TCursorShape::Wait);
     // Shown centred on the screen at its size, with the title line as its title.
-    const Win::TWindowSpec* spec = b.Spec(frmEdiTexto->Handle());
-    ASSERT_NE(spec, nullptr);
-    EXPECT_EQ(spec->Width, 751);
-    EXPECT_EQ(spec->Height, 458);
-    EXPECT_EQ(spec->Left, (1280 - 751) / 2);
-    EXPECT_EQ(spec->Top, (800 - 458) / 2);
-    EXPECT_EQ(spec->TitleUtf8, "Observação");
+    const Win::TWindowRequest* request = b.Request(frmEdiTexto->Handle());
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->Width, 751);
+    EXPECT_EQ(request->Height, 458);
+    EXPECT_EQ(request->Left, (1280 - 751) / 2);
+    EXPECT_EQ(request->Top, (800 - 458) / 2);
+    EXPECT_EQ(request->TitleUtf8, "Observação");
     EXPECT_EQ(frmEdiTexto->lblTitulo->Caption(), "Observa\xE7\xE3o");
     EXPECT_EQ(frmEdiTexto->lblTextoOrig->Caption(), "abc");
     EXPECT_FALSE(frmEdiTexto->lblTextoOrig->Enabled());

@@ -25,7 +25,7 @@ std::string Describe(const std::vector<Win::TInputEvent>& events) {
 
 TEST(ScriptTest, KeysAsAUsKeyboardTypesThem) {
   struct TCase {
-    const char* Spec;
+    const char* Key;
     const char* Events;
   };
   const TCase cases[] = {
@@ -50,7 +50,7 @@ TEST(ScriptTest, KeysAsAUsKeyboardTypesThem) {
       {"ccedilla", "down186 char231 up186"},
       {"Ccedilla", "down186 char199 up186"},
   };
-  for (const TCase& c : cases) EXPECT_EQ(Describe(KeyEvents(c.Spec)), c.Events) << c.Spec;
+  for (const TCase& c : cases) EXPECT_EQ(Describe(KeyEvents(c.Key)), c.Events) << c.Key;
   EXPECT_THROW(KeyEvents("F99"), std::invalid_argument);
   EXPECT_THROW(KeyEvents("shift+"), std::invalid_argument);
 }

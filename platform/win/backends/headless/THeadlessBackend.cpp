@@ -10,10 +10,10 @@ namespace Win {
 
 THeadlessBackend::THeadlessBackend(TScreenInfo screen) : FScreen(screen) {}
 
-void THeadlessBackend::OpenWindow(HWND window, const TWindowSpec& spec) {
+void THeadlessBackend::OpenWindow(HWND window, const TWindowRequest& request) {
   TWindowState& state = FWindows[window];
   state = TWindowState{};
-  state.Spec = spec;
+  state.Request = request;
   std::erase(FOpenOrder, window);
   FOpenOrder.push_back(window);
 }
@@ -31,7 +31,7 @@ void THeadlessBackend::CloseWindow(HWND window) {
 
 void THeadlessBackend::SetTitle(HWND window, std::string_view titleUtf8) {
   const auto it = FWindows.find(window);
-  if (it != FWindows.end()) it->second.Spec.TitleUtf8 = titleUtf8;
+  if (it != FWindows.end()) it->second.Request.TitleUtf8 = titleUtf8;
 }
 
 void THeadlessBackend::Present(HWND window, const TImageView& image,
@@ -115,9 +115,9 @@ bool THeadlessBackend::IsOpen(HWND window) const {
   return it != FWindows.end() && it->second.Open;
 }
 
-const TWindowSpec* THeadlessBackend::Spec(HWND window) const {
+const TWindowRequest* THeadlessBackend::Request(HWND window) const {
   const auto it = FWindows.find(window);
-  return it == FWindows.end() ? nullptr : &it->second.Spec;
+  return it == FWindows.end() ? nullptr : &it->second.Request;
 }
 
 const THeadlessBackend::TFrame* THeadlessBackend::LastFrame(HWND window) const {

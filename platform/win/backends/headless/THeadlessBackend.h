@@ -24,7 +24,7 @@ class THeadlessBackend final : public TBackend {
 
   std::string_view Name() const override { return "headless"; }
   TScreenInfo Screen() override { return FScreen; }
-  void OpenWindow(HWND window, const TWindowSpec& spec) override;
+  void OpenWindow(HWND window, const TWindowRequest& request) override;
   void CloseWindow(HWND window) override;
   void SetTitle(HWND window, std::string_view titleUtf8) override;
   void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) override;
@@ -47,7 +47,7 @@ class THeadlessBackend final : public TBackend {
   // What was shown.
   bool IsOpen(HWND window) const;
   HWND TopWindow() const;
-  const TWindowSpec* Spec(HWND window) const;
+  const TWindowRequest* Request(HWND window) const;
   const TFrame* LastFrame(HWND window) const;
   int PresentCount(HWND window) const;
   // Device pixels of the last Present's dirty rectangles, added up.
@@ -59,7 +59,7 @@ class THeadlessBackend final : public TBackend {
 
  private:
   struct TWindowState {
-    TWindowSpec Spec;
+    TWindowRequest Request;
     TFrame Frame;
     bool Open = true;
     int Presents = 0;

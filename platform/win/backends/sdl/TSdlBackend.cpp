@@ -184,14 +184,14 @@ TScreenInfo TSdlBackend::Screen() {
           static_cast<int>(std::lround(bounds.h / FScale)), FScale};
 }
 
-void TSdlBackend::OpenWindow(HWND window, const TWindowSpec& spec) {
+void TSdlBackend::OpenWindow(HWND window, const TWindowRequest& request) {
   if (FWindows.contains(window)) throw std::runtime_error("the window is already open");
   SDL_Rect bounds{};
   SDL_GetDisplayBounds(0, &bounds);
   auto device = [this](int logical) { return static_cast<int>(std::lround(logical * FScale)); };
   SDL_Window* native = SDL_CreateWindow(
-      spec.TitleUtf8.c_str(), bounds.x + device(spec.Left), bounds.y + device(spec.Top),
-      std::max(1, device(spec.Width)), std::max(1, device(spec.Height)),
+      request.TitleUtf8.c_str(), bounds.x + device(request.Left), bounds.y + device(request.Top),
+      std::max(1, device(request.Width)), std::max(1, device(request.Height)),
       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (native == nullptr) throw SdlFailure("SDL cannot create a window");
   TWindowState& state = FWindows[window];

@@ -28,7 +28,7 @@ class TSdlBackend final : public TBackend {
 
   std::string_view Name() const override { return "sdl"; }
   TScreenInfo Screen() override;
-  void OpenWindow(HWND window, const TWindowSpec& spec) override;
+  void OpenWindow(HWND window, const TWindowRequest& request) override;
   void CloseWindow(HWND window) override;
   void SetTitle(HWND window, std::string_view titleUtf8) override;
   void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) override;
