@@ -150,6 +150,9 @@ TSdlBackend::TSdlBackend() {
   // turn the host's Ctrl+C and SIGTERM into window events that nobody may be waiting for.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Before SDL starts: it keeps the handler it finds and puts it back when it shuts down, just
+  // before closing the connection that may still hold the late answer.
+  TolerateStaleWakeups();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlFailure("SDL cannot start video");
   // With no display SDL falls back to drivers that show nothing; a dialog there would wait
   // for input no one can give. Only an explicit SDL_VIDEODRIVER may ask for them.
@@ -162,7 +165,6 @@ TSdlBackend::TSdlBackend() {
     throw std::runtime_error(std::string("SDL found no display (it offers only its '") + driver +
                              "' driver, which shows nothing)");
   }
-  if (driver != nullptr && std::strcmp(driver, "x11") == 0) TolerateStaleWakeups();
   const std::optional<double> requested = ScaleFromEnvironment();
   FScale = requested ? *requested : ScaleFromDisplay();
 }
