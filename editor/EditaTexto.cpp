@@ -37,6 +37,7 @@ String EditaTexto(const String& Titulo, const String& Texto, std::int32_t a, std
 
   if (!boCriado || frmEdiTexto == nullptr) {
     if (frmEdiTexto == nullptr) frmEdiTexto = new TfrmEdiTexto(nullptr);
+    // Watched from here on, so the clean-up destroys it also when its preparation raises.
     window = TWeakRef<TfrmEdiTexto>(frmEdiTexto);
     frmEdiTexto->InicializaForm(Titulo, Texto, a, b, c);
     boCriado = true;

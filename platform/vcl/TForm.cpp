@@ -45,7 +45,6 @@ const TClassInfo& TForm::StaticClass() {
 
 TForm::TForm(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 320, 240);
-  FInvalid.clear();
 }
 
 TForm::~TForm() {
@@ -71,8 +70,6 @@ void TForm::Activate() {
 void TForm::DoClose(TCloseAction& action) {
   if (OnClose) OnClose(this, action);
 }
-
-void TForm::FontChanged() { TWinControl::FontChanged(); }
 
 // A native title is a line on a title bar or a task list: a few hundred bytes of a caption
 // are all it can show, and converting megabytes of it would cost the dialog's opening.
@@ -264,12 +261,6 @@ void TForm::InvalidateRect(const TRect& r) {
     for (const TRect& x : FInvalid) all = Win::Union(all, x);
     FInvalid.assign(1, all);
   }
-}
-
-long long TForm::PendingArea() const {
-  long long area = 0;
-  for (const TRect& r : FInvalid) area += static_cast<long long>(r.Width()) * r.Height();
-  return area;
 }
 
 void TForm::EnsureSurface() {

@@ -47,7 +47,6 @@ class TForm : public TWinControl {
   void SetTextHeight(int v) { FTextHeight = v; }
 
   TNotifyEvent OnCreate;
-  TNotifyEvent OnDestroy;
   TNotifyEvent OnActivate;
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
@@ -58,7 +57,6 @@ class TForm : public TWinControl {
 
   // The window handle, made on first use.
   Win::HWND Handle();
-  bool HandleAllocated() const { return FHandle != Win::NullWindow; }
 
   // Shows the form and runs the message loop until it closes; returns the modal result.
   int ShowModal();
@@ -80,8 +78,6 @@ class TForm : public TWinControl {
   // Paints the given logical rectangle into the form's image (for tests and screenshots).
   void PaintRect(const TRect& r);
   Win::TImageView Image() const;
-  // Logical pixels invalidated since the last update, added up.
-  long long PendingArea() const;
 
   // The window procedure: key and character messages become the key events, the pointer
   // goes to the topmost control under it, WM_CLOSE and SC_CLOSE close the form.
@@ -93,7 +89,6 @@ class TForm : public TWinControl {
   virtual void DoCreate();
   virtual void Activate();
   virtual void DoClose(TCloseAction& action);
-  void FontChanged() override;
   void CaptionChanged() override;
 
  private:
