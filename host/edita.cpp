@@ -41,8 +41,10 @@ exit key or Escape, nothing when the window was closed otherwise.
 options:
   --title TEXT            the title line (UTF-8; default: the editor's own title)
   --text TEXT             the existing text (UTF-8; default: empty)
-  --backend headless|sdl  where the window appears (default: sdl when a display is
-                          reachable, headless otherwise; also EDITA_BACKEND)
+  --backend headless|x11|sdl
+                          where the window appears (default: x11 when DISPLAY is set,
+                          sdl for Wayland or a bare DRM screen, headless otherwise;
+                          also EDITA_BACKEND)
   --script FILE           headless input, one action a line ('-' reads standard input):
                             click NAME        press and release on the component NAME
                             press X Y         pointer down at window coordinates
@@ -215,8 +217,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!backendName.empty() && backendName != "headless" && backendName != "sdl")
-    UsageError("unknown backend '" + backendName + "': choose headless or sdl");
+  if (!backendName.empty() && backendName != "headless" && backendName != "x11" && backendName != "sdl")
+    UsageError("unknown backend '" + backendName + "': choose headless, x11 or sdl");
   const Vcl::String titleAnsi = ArgumentText("--title", title);
   const Vcl::String textAnsi = ArgumentText("--text", text);
 
@@ -255,7 +257,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (backendName.empty()) backendName = Win::DisplayReachable() ? "sdl" : "headless";
+  if (backendName.empty()) backendName = Win::DefaultBackendName();
   if (!scriptPath.empty() && backendName != "headless")
     UsageError("--script drives the headless backend: add --backend headless");
   TScriptRunner runner(std::move(actions), scriptPath == "-" ? "standard input" : scriptPath);
@@ -266,7 +268,7 @@ int main(int argc, char** argv) {
     Win::SetBackend(std::move(backend));
   } catch (const std::exception& e) {
     std::cerr << "edita: " << e.what() << "\n";
-    if (backendName == "sdl" && std::string_view(e.what()).find("--backend headless") == std::string_view::npos)
+    if (backendName != "headless" && std::string_view(e.what()).find("--backend headless") == std::string_view::npos)
       std::cerr << "edita: without a display, use --backend headless\n";
     return 2;
   }

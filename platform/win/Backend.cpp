@@ -1,5 +1,6 @@
 #include "Backend.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,7 @@
 #include <string>
 
 #include "backends/headless/THeadlessBackend.h"
-#include "backends/sdl/TSdlBackend.h"
+#include "backends/x11/TX11Backend.h"
 
 namespace Win {
 namespace {
@@ -38,7 +39,7 @@ TBackend& CurrentBackend() {
     if (chosen != nullptr && *chosen != '\0')
       slot = CreateBackend(chosen);
     else
-      slot = CreateBackend(DisplayReachable() ? "sdl" : "headless");
+      slot = CreateBackend(DefaultBackendName());
   }
   return *slot;
 }
@@ -48,6 +49,11 @@ bool DisplayReachable() {
   // A kiosk without a window system: SDL's KMSDRM driver needs a DRM device we may open.
   struct stat st {};
   return stat("/dev/dri/card0", &st) == 0 && access("/dev/dri/card0", 06) == 0;
+}
+
+std::string_view DefaultBackendName() {
+  if (NonEmptyEnv("DISPLAY")) return "x11";
+  return DisplayReachable() ? "sdl" : "headless";
 }
 
 // EDITA_SCALE wins so a user can correct a display that misreports its size.
@@ -65,11 +71,35 @@ std::optional<double> ScaleFromEnvironment() {
   return std::nullopt;
 }
 
+namespace {
+
+// SDL and the audio, D-Bus and Wayland libraries it brings are loaded only by a process that
+// uses it: the module lies beside this library.
+std::unique_ptr<TBackend> LoadSdlBackend() {
+  Dl_info self{};
+  std::string path = "libedita_sdl.so";
+  if (dladdr(reinterpret_cast<void*>(&LoadSdlBackend), &self) != 0 && self.dli_fname != nullptr) {
+    const std::string library = self.dli_fname;
+    const std::size_t slash = library.rfind('/');
+    if (slash != std::string::npos) path = library.substr(0, slash + 1) + path;
+  }
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) throw std::runtime_error("cannot load the SDL backend: " + std::string(dlerror()));
+  // Never unloaded: SDL keeps process-wide state of its own.
+  using TCreate = TBackend* (*)();
+  const auto create = reinterpret_cast<TCreate>(dlsym(module, "EditaCreateSdlBackend"));
+  if (create == nullptr) throw std::runtime_error(path + " has no EditaCreateSdlBackend");
+  return std::unique_ptr<TBackend>(create());
+}
+
+}  // namespace
+
 std::unique_ptr<TBackend> CreateBackend(std::string_view name) {
   if (name == "headless") return std::make_unique<THeadlessBackend>(TScreenInfo{1280, 800, ScaleFromEnvironment().value_or(1.0)});
-  if (name == "sdl") return CreateSdlBackend();
+  if (name == "x11") return CreateX11Backend();
+  if (name == "sdl") return LoadSdlBackend();
   throw std::runtime_error("unknown backend '" + std::string(name) +
-                           "': choose 'headless' or 'sdl'");
+                           "': choose 'headless', 'x11' or 'sdl'");
 }
 
 }  // namespace Win

@@ -89,16 +89,21 @@ class TBackend {
 };
 
 // The process-wide backend. SetBackend replaces it (tests, the host's --backend option);
-// CurrentBackend creates the default on first use: SDL where a display is reachable,
-// headless otherwise, or as EDITA_BACKEND names it.
+// CurrentBackend creates the default on first use (DefaultBackendName), or the one
+// EDITA_BACKEND names.
 void SetBackend(std::unique_ptr<TBackend> backend);
 TBackend& CurrentBackend();
 bool HasBackend();
 
-// Creates a backend by name ("headless" or "sdl"). Throws std::runtime_error naming the cause
-// when it cannot start.
+// Creates a backend by name: "headless", "x11" (Xlib), or "sdl" (SDL2: X11, Wayland, KMSDRM;
+// a module loaded on demand). Throws std::runtime_error naming the cause when it cannot start.
 std::unique_ptr<TBackend> CreateBackend(std::string_view name);
+// True where a window can appear: an X or Wayland display is named, or a DRM device for
+// SDL's KMSDRM driver may be opened.
 bool DisplayReachable();
+// "x11" where DISPLAY names an X display, "sdl" for Wayland or a bare DRM device, else
+// "headless".
+std::string_view DefaultBackendName();
 // The scale factor EDITA_SCALE asks for, if it holds a positive number; an invalid value is
 // reported once on standard error and ignored.
 std::optional<double> ScaleFromEnvironment();

@@ -178,7 +178,8 @@ void ExpectDone(const TRun& run) {
                                           : "");
 }
 
-class EditaE2ETest : public ::testing::Test {
+// Every case runs with each backend that can show a window on X: Xlib directly and SDL.
+class EditaE2ETest : public ::testing::TestWithParam<const char*> {
  protected:
   static void SetUpTestSuite() {
     // The geometry and the pixels below are those of scale 1, the scale of Xvfb's 96 dpi.
@@ -191,20 +192,26 @@ class EditaE2ETest : public ::testing::Test {
 
   // Each run's own title, so a window left behind by another run is never taken for it.
   static std::string Title() {
-    return std::string("E2E t\xC3\xADtulo ") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-           " " + std::to_string(++Runs());
+    return std::string("E2E t\xC3\xADtulo ") + TestName() + " " + std::to_string(++Runs());
   }
 
   // Output files of the current run; the process id keeps suites running side by side apart.
   std::string Base() const {
-    return ::testing::TempDir() + "e2e_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(Runs());
+    return ::testing::TempDir() + "e2e_" + std::to_string(getpid()) + "_" + TestName() + "_" + std::to_string(Runs());
+  }
+
+  // The test's name as a file name: "Case/0" becomes "Case_0".
+  static std::string TestName() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    return name;
   }
 
   // Starts edita on the display and waits for its window; the window's X id, or empty.
   std::string Open(const std::string& text) {
     const std::string title = Title();
-    FProcess.emplace(Base(), std::vector<std::string>{EDITA_PROGRAM, "--backend", "sdl", "--title", title, "--text", text});
+    FProcess.emplace(Base(), std::vector<std::string>{EDITA_PROGRAM, "--backend", GetParam(), "--title", title, "--text", text});
     if (!FProcess->Started()) return {};
     std::string window;
     WaitFor([&] {
@@ -251,7 +258,7 @@ class EditaE2ETest : public ::testing::Test {
   std::optional<TProcess> FProcess;
 };
 
-TEST_F(EditaE2ETest, WindowIsFoundByItsUtf8TitleCentredAndDialogSized) {
+TEST_P(EditaE2ETest, WindowIsFoundByItsUtf8TitleCentredAndDialogSized) {
   const std::string window = Open("abc");
   ASSERT_FALSE(window.empty()) << "no window with the title given; edita said: " << Finish().Err;
   const TGeometry g = GeometryOf(window);
@@ -264,7 +271,7 @@ TEST_F(EditaE2ETest, WindowIsFoundByItsUtf8TitleCentredAndDialogSized) {
   ExpectDone(run);
 }
 
-TEST_F(EditaE2ETest, ClickedKeysTypeAndEnterReturnsTheTextWithThemAppended) {
+TEST_P(EditaE2ETest, ClickedKeysTypeAndEnterReturnsTheTextWithThemAppended) {
   for (const std::string text : {"", "Observa\xC3\xA7\xC3\xA3o: \xE2\x82\xAC" "5 "}) {
     SCOPED_TRACE("existing text '" + text + "'");
     const std::string window = Open(text);
@@ -277,7 +284,7 @@ TEST_F(EditaE2ETest, ClickedKeysTypeAndEnterReturnsTheTextWithThemAppended) {
   }
 }
 
-TEST_F(EditaE2ETest, PhysicalKeyboardTypesErasesAndConfirmsOrLeaves) {
+TEST_P(EditaE2ETest, PhysicalKeyboardTypesErasesAndConfirmsOrLeaves) {
   const TTyping cases[] = {
       {{"type abc", "key Return"}, "Pedido: Abc\n"},
       {{"type abc", "key Escape"}, "Pedido: \n"},
@@ -291,8 +298,8 @@ TEST_F(EditaE2ETest, PhysicalKeyboardTypesErasesAndConfirmsOrLeaves) {
   for (const TTyping& c : cases) Type(c, "Pedido: ");
 }
 
-TEST_F(EditaE2ETest, PhysicalCCedillaKeyTypesCCedillaInEitherCase) {
-  if (kAddressSanitizer)
+TEST_P(EditaE2ETest, PhysicalCCedillaKeyTypesCCedillaInEitherCase) {
+  if (kAddressSanitizer && std::string_view(GetParam()) == "sdl")
     GTEST_SKIP() << "SDL 2.26 reads past the end of a heap block when it converts the Latin-1 text of this key";
   // Once for the server's life: the keyboard of Xvfb has no key for 'ç'.
   ASSERT_TRUE(BindKeysym("ccedilla"));
@@ -305,7 +312,7 @@ TEST_F(EditaE2ETest, PhysicalCCedillaKeyTypesCCedillaInEitherCase) {
   for (const TTyping& c : cases) Type(c, "");
 }
 
-TEST_F(EditaE2ETest, CloseRequestReturnsTheEmptyString) {
+TEST_P(EditaE2ETest, CloseRequestReturnsTheEmptyString) {
   const std::string window = Open("abc");
   ASSERT_FALSE(window.empty()) << Finish().Err;
   Xdotool(At(window, kQ) + " click 1");
@@ -315,7 +322,7 @@ TEST_F(EditaE2ETest, CloseRequestReturnsTheEmptyString) {
   EXPECT_EQ(run.Out, "\n");
 }
 
-TEST_F(EditaE2ETest, KeyHeldDownIsDrawnInThePressedColourUntilReleased) {
+TEST_P(EditaE2ETest, KeyHeldDownIsDrawnInThePressedColourUntilReleased) {
   const std::string window = Open("");
   ASSERT_FALSE(window.empty()) << Finish().Err;
   // A point of the face clear of the caption and of the rounded corners.
@@ -335,7 +342,9 @@ TEST_F(EditaE2ETest, KeyHeldDownIsDrawnInThePressedColourUntilReleased) {
   EXPECT_EQ(run.Out, "Q\n") << "the press and release typed other than one character";
 }
 
-TEST_F(EditaE2ETest, EachTouchTypesExactlyOneCharacter) {
+// No touch device exists under Xvfb: the test host injects SDL's finger events.
+using EditaTouchE2ETest = EditaE2ETest;
+TEST_P(EditaTouchE2ETest, EachTouchTypesExactlyOneCharacter) {
   struct TCase {
     const char* Scenario;
     const char* Printed;
@@ -352,5 +361,10 @@ TEST_F(EditaE2ETest, EachTouchTypesExactlyOneCharacter) {
     EXPECT_EQ(run.Out, c.Printed);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, EditaE2ETest, ::testing::Values("x11", "sdl"),
+                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Sdl, EditaTouchE2ETest, ::testing::Values("sdl"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -495,3 +495,8 @@ std::unique_ptr<TBackend> CreateSdlBackend() {
 }
 
 }  // namespace Win
+
+// The module's entry, found by name when the SDL backend is asked for.
+extern "C" __attribute__((visibility("default"))) Win::TBackend* EditaCreateSdlBackend() {
+  return Win::CreateSdlBackend().release();
+}

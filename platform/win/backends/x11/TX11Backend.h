@@ -1,0 +1,104 @@
+// The backend for an X display, straight on Xlib: frames go to the server through shared
+// memory where it can be had, input comes back as the window system's messages. It needs
+// nothing the drawing libraries do not already bring, so a dialog on X opens with no toolkit
+// and no audio, D-Bus or Wayland libraries in the process.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "win/Backend.h"
+#include "win/backends/SingleTouch.h"
+#include "win/backends/x11/X11Keys.h"
+
+struct _XDisplay;
+union _XEvent;
+
+namespace Win {
+
+class TX11Backend final : public TBackend {
+ public:
+  // Throws std::runtime_error naming the display when it cannot be opened or used.
+  TX11Backend();
+  ~TX11Backend() override;
+  TX11Backend(const TX11Backend&) = delete;
+  TX11Backend& operator=(const TX11Backend&) = delete;
+
+  std::string_view Name() const override { return "x11"; }
+  TScreenInfo Screen() override;
+  void OpenWindow(HWND window, const TWindowRequest& request) override;
+  void CloseWindow(HWND window) override;
+  void SetTitle(HWND window, std::string_view titleUtf8) override;
+  void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) override;
+  bool WaitInput(TInputEvent& event, int timeoutMs) override;
+  void SetCursor(TCursorShape shape) override;
+
+  // The X window behind a window (0 when it is not open), and whether frames travel through
+  // shared memory; for tests.
+  unsigned long NativeWindow(HWND window) const;
+  bool UsesSharedMemory() const { return FShmAvailable; }
+
+ private:
+  struct TFrameStore;  // the window's shared-memory image, when it has one
+  struct TWindowState {
+    unsigned long Native = 0;
+    std::unique_ptr<TFrameStore> Store;
+    int FrameWidth = 0;
+    int FrameHeight = 0;
+    bool Shown = false;
+    // Requests after this serial were made once the whole frame was on the window: an
+    // exposure the server reported before that needs nothing.
+    unsigned long ShownSerial = 0;
+    bool Focused = false;
+  };
+  struct TMonitor {
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+    int WidthMm = 0;
+  };
+
+  TWindowState* Find(HWND window);
+  HWND WindowOf(unsigned long native) const;
+  void Translate(_XEvent& event);
+  void TranslateTouch(_XEvent& event);
+  void Queue(TInputEvent::TKind kind, HWND window, int x, int y);
+  int Logical(double device) const;
+  void Upload(TWindowState& state, const TImageView& image, const TRect& rect);
+  void UploadStored(TWindowState& state, const TRect& rect);
+  void ReleaseStore(TWindowState& state);
+  void Focus(TWindowState& state);
+  TMonitor PrimaryMonitor();
+
+  _XDisplay* FDisplay = nullptr;
+  int FScreen = 0;
+  unsigned long FRoot = 0;
+  void* FVisual = nullptr;  // Visual*
+  int FDepth = 0;
+  unsigned long FColormap = 0;
+  void* FGc = nullptr;  // GC
+  double FScale = 1.0;
+  bool FShmAvailable = false;
+  int FXiOpcode = -1;  // XInput 2.2 touch, when the server has it
+  TMonitor FMonitor;
+  std::vector<unsigned long> FAtoms;  // indexed by the atoms' names in the source
+  std::map<HWND, TWindowState> FWindows;
+  std::map<unsigned long, HWND> FByNative;
+  std::deque<TInputEvent> FPending;
+  TSingleTouch FTouch;
+  TKeyText FKeyText;
+  std::bitset<256> FKeysDown;
+  TCursorShape FCursorShape = TCursorShape::Arrow;
+  unsigned long FArrowCursor = 0;
+  unsigned long FWaitCursor = 0;
+};
+
+// Throws std::runtime_error with the reason and the way out when no X display can be used.
+std::unique_ptr<TBackend> CreateX11Backend();
+
+}  // namespace Win
