@@ -14,6 +14,7 @@ constexpr TInputEvent::TKind kExposeKind = TInputEvent::TKind::Expose;
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
@@ -159,7 +160,7 @@ bool IsNativeArgbLayout(const XImage* image) {
 
 // -- Connection -----------------------------------------------------------------------------
 
-TX11Backend::TX11Backend() {
+TX11Backend::TX11Backend(TX11Options options) {
   const char* name = std::getenv("DISPLAY");
   InstallErrorHandler();
   FDisplay = XOpenDisplay(nullptr);
@@ -196,7 +197,7 @@ TX11Backend::TX11Backend() {
 
   int major = 0, minor = 0;
   Bool pixmaps = False;
-  FShmAvailable = XShmQueryVersion(FDisplay, &major, &minor, &pixmaps) == True;
+  FShmAvailable = options.SharedMemory && XShmQueryVersion(FDisplay, &major, &minor, &pixmaps) == True;
 
   int event = 0, error = 0;
   int opcode = 0;
@@ -433,6 +434,9 @@ void TX11Backend::Present(HWND window, const TImageView& image, std::span<const 
     Upload(*state, image, {0, 0, image.Width, image.Height});
     Focus(*state);
     state->Shown = true;
+    XSync(FDisplay, False);
+    WarmKeyboard();
+    return;
   } else {
     for (const TRect& rect : dirty) {
       const TRect clipped = Clip(rect, image.Width, image.Height);
@@ -475,6 +479,24 @@ void TX11Backend::UploadStored(TWindowState& state, const TRect& rect) {
 }
 
 // -- Input ----------------------------------------------------------------------------------
+
+void TX11Backend::WarmKeyboard() {
+  if (FKeyboardWarm) return;
+  FKeyboardWarm = true;
+  // Xlib fetches the keyboard's mapping from the server when a key is first looked up; done
+  // here, once the first frame is on the screen, it is not paid by the first key typed.
+  XKeyEvent key{};
+  key.type = KeyPress;
+  key.display = FDisplay;
+  key.window = FRoot;
+  key.keycode = XKeysymToKeycode(FDisplay, XK_a);
+  char buffer[16];
+  KeySym typed = NoSymbol;
+  if (key.keycode != 0) {
+    XLookupString(&key, buffer, sizeof buffer, &typed, nullptr);
+    XLookupKeysym(&key, 0);
+  }
+}
 
 int TX11Backend::Logical(double device) const { return static_cast<int>(std::floor(device / FScale)); }
 

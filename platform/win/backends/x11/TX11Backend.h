@@ -20,10 +20,16 @@ union _XEvent;
 
 namespace Win {
 
+struct TX11Options {
+  // Frames through a shared-memory segment where the server offers it; false sends them over
+  // the connection, as to a server on another machine.
+  bool SharedMemory = true;
+};
+
 class TX11Backend final : public TBackend {
  public:
   // Throws std::runtime_error naming the display when it cannot be opened or used.
-  TX11Backend();
+  explicit TX11Backend(TX11Options options = {});
   ~TX11Backend() override;
   TX11Backend(const TX11Backend&) = delete;
   TX11Backend& operator=(const TX11Backend&) = delete;
@@ -73,6 +79,7 @@ class TX11Backend final : public TBackend {
   void UploadStored(TWindowState& state, const TRect& rect);
   void ReleaseStore(TWindowState& state);
   void Focus(TWindowState& state);
+  void WarmKeyboard();
   TMonitor PrimaryMonitor();
 
   _XDisplay* FDisplay = nullptr;
@@ -84,6 +91,7 @@ class TX11Backend final : public TBackend {
   void* FGc = nullptr;  // GC
   double FScale = 1.0;
   bool FShmAvailable = false;
+  bool FKeyboardWarm = false;
   int FXiOpcode = -1;  // XInput 2.2 touch, when the server has it
   TMonitor FMonitor;
   std::vector<unsigned long> FAtoms;  // indexed by the atoms' names in the source
