@@ -211,7 +211,7 @@ void TSdlBackend::CloseWindow(HWND window) {
   FWindows.erase(found);
   std::erase(FOpenOrder, window);
   std::erase_if(FPending, [window](const TInputEvent& e) { return e.Window == window; });
-  if (FActiveFinger && FActiveFinger->Window == window) FActiveFinger.reset();
+  FTouch.ForgetWindow(window);
   // Takes the X server's answers (unmap, focus moving on) now, so the window is off the screen
   // while whatever follows is being prepared rather than at the next wait.
   SDL_PumpEvents();
@@ -394,32 +394,24 @@ void TSdlBackend::Translate(const SDL_Event& sdlEvent) {
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: {
       const SDL_TouchFingerEvent& finger = sdlEvent.tfinger;
-      const bool isActive = FActiveFinger && FActiveFinger->Touch == finger.touchId &&
-                            FActiveFinger->Finger == finger.fingerId;
-      if (sdlEvent.type != SDL_FINGERDOWN && !isActive) return;
-      const HWND window = finger.windowID != 0 ? WindowOf(finger.windowID)
-                          : FOpenOrder.empty() ? NullWindow
-                                               : FOpenOrder.back();
+      const TSingleTouch::TId id{finger.touchId, finger.fingerId};
+      if (sdlEvent.type != SDL_FINGERDOWN && !FTouch.IsActive(id)) return;
+      const HWND window = sdlEvent.type != SDL_FINGERDOWN ? FTouch.Window()
+                          : finger.windowID != 0          ? WindowOf(finger.windowID)
+                          : FOpenOrder.empty()            ? NullWindow
+                                                          : FOpenOrder.back();
       const TWindowState* state = Find(window);
       if (state == nullptr) return;
       int pixelsW = 0, pixelsH = 0;
       SDL_GetWindowSizeInPixels(state->Native, &pixelsW, &pixelsH);
       const int x = static_cast<int>(std::floor(finger.x * pixelsW / FScale));
       const int y = static_cast<int>(std::floor(finger.y * pixelsH / FScale));
-      if (sdlEvent.type == SDL_FINGERDOWN) {
-        // The earlier finger's press must end, or the key under it would stay held.
-        if (FActiveFinger) Queue(TKind::PointerUp, FActiveFinger->Window, FActiveFinger->X, FActiveFinger->Y);
-        FActiveFinger = TFinger{finger.touchId, finger.fingerId, window, x, y};
-        Queue(TKind::PointerDown, window, x, y);
-      } else if (sdlEvent.type == SDL_FINGERMOTION) {
-        FActiveFinger->X = x;
-        FActiveFinger->Y = y;
-        Queue(TKind::PointerMove, FActiveFinger->Window, x, y);
-      } else {
-        const HWND downIn = FActiveFinger->Window;
-        FActiveFinger.reset();
-        Queue(TKind::PointerUp, downIn, x, y);
-      }
+      if (sdlEvent.type == SDL_FINGERDOWN)
+        FTouch.Begin(id, window, x, y, FPending);
+      else if (sdlEvent.type == SDL_FINGERMOTION)
+        FTouch.Move(id, x, y, FPending);
+      else
+        FTouch.End(id, x, y, FPending);
       return;
     }
     case SDL_WINDOWEVENT: {
@@ -430,7 +422,7 @@ void TSdlBackend::Translate(const SDL_Event& sdlEvent) {
         case SDL_WINDOWEVENT_CLOSE: Queue(TKind::Close, window, 0, 0); return;
         case SDL_WINDOWEVENT_SIZE_CHANGED: state->SurfaceStale = true; return;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          FActiveFinger.reset();
+          FTouch.Forget();
           Queue(TKind::Cancel, window, 0, 0);
           return;
         case SDL_WINDOWEVENT_EXPOSED:

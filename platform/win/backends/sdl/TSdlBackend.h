@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "win/Backend.h"
+#include "win/backends/SingleTouch.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -54,13 +55,6 @@ class TSdlBackend final : public TBackend {
     bool SurfaceStale = true;
     bool Shown = false;
   };
-  struct TFinger {
-    std::int64_t Touch = 0;
-    std::int64_t Finger = 0;
-    HWND Window = NullWindow;
-    int X = 0;
-    int Y = 0;
-  };
 
   TWindowState* Find(HWND window);
   HWND WindowOf(std::uint32_t nativeId) const;
@@ -76,7 +70,7 @@ class TSdlBackend final : public TBackend {
   std::map<std::uint32_t, HWND> FByNativeId;
   std::vector<HWND> FOpenOrder;
   std::deque<TInputEvent> FPending;
-  std::optional<TFinger> FActiveFinger;
+  TSingleTouch FTouch;
   SDL_Cursor* FArrowCursor = nullptr;
   SDL_Cursor* FWaitCursor = nullptr;
 };
