@@ -136,6 +136,7 @@ class TProcess {
   TProcess& operator=(const TProcess&) = delete;
 
   bool Started() const { return FPid > 0; }
+  pid_t Pid() const { return FPid; }
 
   // Waits for the end of the run, killing it once it has lasted kRunLimit.
   TRun Finish() {
@@ -209,9 +210,13 @@ class EditaE2ETest : public ::testing::TestWithParam<const char*> {
   }
 
   // Starts edita on the display and waits for its window; the window's X id, or empty.
-  std::string Open(const std::string& text) {
+  // `backend` empty leaves the choice to edita.
+  std::string Open(const std::string& text) { return OpenWith(GetParam(), text); }
+  std::string OpenWith(const std::string& backend, const std::string& text) {
     const std::string title = Title();
-    FProcess.emplace(Base(), std::vector<std::string>{EDITA_PROGRAM, "--backend", GetParam(), "--title", title, "--text", text});
+    std::vector<std::string> arguments{EDITA_PROGRAM, "--title", title, "--text", text};
+    if (!backend.empty()) arguments.insert(arguments.begin() + 1, {"--backend", backend});
+    FProcess.emplace(Base(), arguments);
     if (!FProcess->Started()) return {};
     std::string window;
     WaitFor([&] {
@@ -342,6 +347,23 @@ TEST_P(EditaE2ETest, KeyHeldDownIsDrawnInThePressedColourUntilReleased) {
   EXPECT_EQ(run.Out, "Q\n") << "the press and release typed other than one character";
 }
 
+// On an X display the dialog needs no toolkit: SDL and what it brings are loaded only by a
+// process that asks for it.
+using EditaDefaultE2ETest = EditaE2ETest;
+TEST_P(EditaDefaultE2ETest, OnXTheDefaultBackendLoadsNoSdl) {
+  unsetenv("EDITA_BACKEND");
+  for (const std::string backend : {"", "sdl"}) {
+    SCOPED_TRACE("--backend '" + backend + "'");
+    const std::string window = OpenWith(backend, "");
+    ASSERT_FALSE(window.empty()) << Finish().Err;
+    const std::string maps = ReadFile("/proc/" + std::to_string(FProcess->Pid()) + "/maps");
+    ASSERT_FALSE(maps.empty());
+    EXPECT_EQ(maps.find("libSDL2") != std::string::npos, backend == "sdl");
+    ASSERT_TRUE(SendDeleteWindow(window));
+    ExpectDone(Finish());
+  }
+}
+
 // No touch device exists under Xvfb: the test host injects SDL's finger events.
 using EditaTouchE2ETest = EditaE2ETest;
 TEST_P(EditaTouchE2ETest, EachTouchTypesExactlyOneCharacter) {
@@ -363,6 +385,8 @@ TEST_P(EditaTouchE2ETest, EachTouchTypesExactlyOneCharacter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EditaE2ETest, ::testing::Values("x11", "sdl"),
+                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(X11, EditaDefaultE2ETest, ::testing::Values("x11"),
                          [](const auto& info) { return std::string(info.param); });
 INSTANTIATE_TEST_SUITE_P(Sdl, EditaTouchE2ETest, ::testing::Values("sdl"),
                          [](const auto& info) { return std::string(info.param); });
