@@ -481,7 +481,18 @@ void TCanvas::FillGradient(const TRect& r, int ellipseWidth, int ellipseHeight, 
   cairo_pattern_add_color_stop_rgb(blend, 0, (a & 0xFF) / 255.0, ((a >> 8) & 0xFF) / 255.0, ((a >> 16) & 0xFF) / 255.0);
   cairo_pattern_add_color_stop_rgb(blend, 1, (z & 0xFF) / 255.0, ((z >> 8) & 0xFF) / 255.0, ((z >> 16) & 0xFF) / 255.0);
   cairo_new_path(FCr);
-  RoundRectPath(FCr, b, ellipseWidth / 2.0, ellipseHeight / 2.0);
+  // Where what is being painted lies clear of the rounded corners, the panel is a plain
+  // rectangle there: the same pixels without rasterising the outline over the whole panel.
+  const double rx = std::max(0.0, std::min(ellipseWidth / 2.0, b.Width() / 2));
+  const double ry = std::max(0.0, std::min(ellipseHeight / 2.0, b.Height() / 2));
+  double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+  cairo_clip_extents(FCr, &cx0, &cy0, &cx1, &cy1);
+  const bool inside = cx0 >= b.X0 && cx1 <= b.X1 && cy0 >= b.Y0 && cy1 <= b.Y1;
+  const bool clearOfCorners = (cx0 >= b.X0 + rx && cx1 <= b.X1 - rx) || (cy0 >= b.Y0 + ry && cy1 <= b.Y1 - ry);
+  if (inside && clearOfCorners)
+    cairo_rectangle(FCr, b.X0, b.Y0, b.Width(), b.Height());
+  else
+    RoundRectPath(FCr, b, ellipseWidth / 2.0, ellipseHeight / 2.0);
   cairo_set_source(FCr, blend);
   cairo_fill(FCr);
   cairo_pattern_destroy(blend);
