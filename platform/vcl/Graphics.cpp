@@ -5,6 +5,8 @@
 #include <array>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <numbers>
 
@@ -441,6 +443,62 @@ TRgb Channels(std::uint32_t argb) {
           static_cast<double>(argb & 0xFF)};
 }
 
+// An opaque top-to-bottom blend over the whole of the clip [x0, x1) x [y0, y1) (user space) is
+// the same colour along each device row. When the clip falls on whole device pixels of an image
+// surface, one column of the blend is rendered by cairo itself (so every colour is the one the
+// full fill would give) and each row of the clip is set to its colour. False when the case
+// does not apply; the caller then fills as usual.
+bool FillRowsOfVerticalBlend(cairo_t* cr, cairo_pattern_t* blend, double x0, double y0, double x1, double y1) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  const cairo_format_t format = cairo_image_surface_get_format(target);
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  if (ctm.xy != 0 || ctm.yx != 0 || ctm.xx <= 0 || ctm.yy <= 0) return false;
+  double offsetX = 0, offsetY = 0;
+  cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+  if (offsetX != 0 || offsetY != 0) return false;
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-9; };
+  if (!whole(x0) || !whole(y0) || !whole(x1) || !whole(y1)) return false;
+  const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+  const int left = std::max(0, static_cast<int>(std::lround(x0))), right = std::min(width, static_cast<int>(std::lround(x1)));
+  const int top = std::max(0, static_cast<int>(std::lround(y0))), bottom = std::min(height, static_cast<int>(std::lround(y1)));
+  if (left >= right || top >= bottom) return true;
+
+  cairo_surface_t* column = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, bottom - top);
+  if (cairo_surface_status(column) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(column);
+    return false;
+  }
+  // The column's pixel (0, j) is the device pixel (left, top + j), under the same transform.
+  cairo_surface_set_device_offset(column, -left, -top);
+  cairo_t* c = cairo_create(column);
+  cairo_set_matrix(c, &ctm);
+  cairo_set_source(c, blend);
+  cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(c);
+  cairo_destroy(c);
+  cairo_surface_flush(column);
+
+  cairo_surface_flush(target);
+  unsigned char* pixels = cairo_image_surface_get_data(target);
+  const int stride = cairo_image_surface_get_stride(target);
+  const unsigned char* colours = cairo_image_surface_get_data(column);
+  const int columnStride = cairo_image_surface_get_stride(column);
+  for (int y = top; y < bottom; ++y) {
+    std::uint32_t colour;
+    std::memcpy(&colour, colours + static_cast<std::size_t>(y - top) * columnStride, sizeof colour);
+    auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(y) * stride);
+    std::fill(row + left, row + right, colour);
+  }
+  cairo_surface_mark_dirty_rectangle(target, left, top, right - left, bottom - top);
+  cairo_surface_destroy(column);
+  return true;
+}
+
 // How far off the straight blend from background to ink a pixel may lie and still count as an
 // antialiased edge of line art (per channel, out of 255).
 constexpr double kLineArtTolerance = 24;
@@ -489,6 +547,10 @@ void TCanvas::FillGradient(const TRect& r, int ellipseWidth, int ellipseHeight, 
   cairo_clip_extents(FCr, &cx0, &cy0, &cx1, &cy1);
   const bool inside = cx0 >= b.X0 && cx1 <= b.X1 && cy0 >= b.Y0 && cy1 <= b.Y1;
   const bool clearOfCorners = (cx0 >= b.X0 + rx && cx1 <= b.X1 - rx) || (cy0 >= b.Y0 + ry && cy1 <= b.Y1 - ry);
+  if (inside && clearOfCorners && FillRowsOfVerticalBlend(FCr, blend, cx0, cy0, cx1, cy1)) {
+    cairo_pattern_destroy(blend);
+    return;
+  }
   if (inside && clearOfCorners)
     cairo_rectangle(FCr, b.X0, b.Y0, b.Width(), b.Height());
   else

@@ -334,8 +334,10 @@ void TX11Backend::CloseWindow(HWND window) {
   auto found = FWindows.find(window);
   if (found == FWindows.end()) return;
   const unsigned long native = found->second.Native;
-  ReleaseStore(found->second);
+  // Off the screen first; the frame's segment is let go of after that.
   XDestroyWindow(FDisplay, native);
+  XFlush(FDisplay);
+  ReleaseStore(found->second);
   FByNative.erase(native);
   FWindows.erase(found);
   std::erase_if(FPending, [window](const TInputEvent& e) { return e.Window == window; });
