@@ -87,7 +87,8 @@ std::uint16_t VirtualKeyFromKeysym(unsigned long sym) {
     case XK_KP_Multiply: return VK_MULTIPLY;
     case XK_KP_Add: return VK_ADD;
     case XK_KP_Subtract: return VK_SUBTRACT;
-    case XK_KP_Decimal: return VK_DECIMAL;
+    case XK_KP_Decimal:
+    case XK_KP_Separator: return VK_DECIMAL;
     case XK_KP_Divide: return VK_DIVIDE;
     case XK_Left:
     case XK_KP_Left: return VK_LEFT;
@@ -146,7 +147,9 @@ std::uint16_t VirtualKeyFromKeycode(unsigned keycode) {
 }
 
 std::uint16_t VirtualKeyOf(unsigned long unshifted, unsigned long typed, unsigned keycode) {
-  const bool keypadDigit = (typed >= XK_KP_0 && typed <= XK_KP_9) || typed == XK_KP_Decimal;
+  // The keypad's decimal key types KP_Separator (a comma) on German, Brazilian, Nordic layouts.
+  const bool keypadDigit =
+      (typed >= XK_KP_0 && typed <= XK_KP_9) || typed == XK_KP_Decimal || typed == XK_KP_Separator;
   const std::uint16_t key = VirtualKeyFromKeysym(keypadDigit ? typed : unshifted);
   return key != 0 ? key : VirtualKeyFromKeycode(keycode);
 }
@@ -177,8 +180,13 @@ char32_t CodePointOfKeysym(unsigned long sym) {
 
 std::string TKeyText::Press(unsigned long keysym) {
   std::string typed;
-  if (FindDead(keysym) != nullptr) {
-    // A second accent: the first is typed as itself.
+  if (const TDeadKey* dead = FindDead(keysym)) {
+    // The same accent twice types it once; another accent types the first and waits itself.
+    if (FDead == keysym) {
+      AppendAnsi(typed, dead->Alone);
+      FDead = 0;
+      return typed;
+    }
     if (const TDeadKey* earlier = FindDead(FDead)) AppendAnsi(typed, earlier->Alone);
     FDead = keysym;
     return typed;

@@ -22,7 +22,8 @@ std::uint16_t VirtualKeyOf(unsigned long unshiftedKeysym, unsigned long typedKey
 // Turns the symbols of successive key presses (with Shift, Caps Lock and Num Lock applied)
 // into typed text. Dead accents combine with the next letter as on the platform's own
 // keyboards: the accented letter where the code page has one, else the accent and the
-// letter; an accent followed by a space types the accent alone. Control keys type nothing.
+// letter; an accent followed by a space, or by itself, types the accent alone. Control keys
+// type nothing.
 class TKeyText {
  public:
   // The bytes the press types (often none, at most two).
