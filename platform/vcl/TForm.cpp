@@ -50,8 +50,14 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
 TForm::~TForm() {
   ReleaseCapture();
   Screen->PopModal(this);
+  DropSurface();
   if (FHandle != Win::NullWindow) Win::DestroyWindowHandle(FHandle);
+}
+
+void TForm::DropSurface() {
   if (FSurface) cairo_surface_destroy(FSurface);
+  FSurface = nullptr;
+  FSharedPixels.reset();
 }
 
 void TForm::InitInheritedComponent() {
@@ -170,10 +176,7 @@ void TForm::ShowNativeWindow() {
   const Win::TScreenInfo screen = Win::CurrentBackend().Screen();
   if (screen.Scale != FScale) {
     FScale = screen.Scale > 0 ? screen.Scale : 1.0;
-    if (FSurface) {
-      cairo_surface_destroy(FSurface);
-      FSurface = nullptr;
-    }
+    DropSurface();
   }
   int left = Left(), top = Top();
   if (FPosition == TPosition::poScreenCenter || FPosition == TPosition::poDesktopCenter ||
@@ -191,6 +194,9 @@ void TForm::HideNativeWindow() {
   ReleaseCapture();
   if (FShowing && OnHide) OnHide(this);
   FShowing = false;
+  // The backend's frame memory goes with the native window; what was painted is kept only in
+  // memory of the form's own.
+  if (FSharedPixels) DropSurface();
   if (FHandle != Win::NullWindow) Win::HideNativeWindow(FHandle);
 }
 
@@ -266,14 +272,28 @@ void TForm::InvalidateRect(const TRect& r) {
 void TForm::EnsureSurface() {
   const int w = static_cast<int>(std::ceil(Width() * FScale));
   const int h = static_cast<int>(std::ceil(Height() * FScale));
-  if (FSurface && cairo_image_surface_get_width(FSurface) == w &&
+  // A shown window paints straight into the memory its frames are shown from, where the
+  // backend has such memory.
+  const bool shown = FHandle != Win::NullWindow && FShowing;
+  if (FSurface && cairo_image_surface_get_width(FSurface) == w && cairo_image_surface_get_height(FSurface) == h &&
+      (FSharedPixels != nullptr || !shown))
+    return;
+  int stride = 0;
+  std::shared_ptr<std::uint8_t> shared = shown ? Win::NativeFrameBuffer(FHandle, w, h, stride) : nullptr;
+  if (shared && stride != cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w)) shared.reset();
+  // Asked every time, so this stays cheap: a window without such memory keeps its own surface.
+  if (!shared && FSurface && !FSharedPixels && cairo_image_surface_get_width(FSurface) == w &&
       cairo_image_surface_get_height(FSurface) == h)
     return;
-  if (FSurface) cairo_surface_destroy(FSurface);
-  FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 1), std::max(h, 1));
+  DropSurface();
+  if (shared) {
+    FSurface = cairo_image_surface_create_for_data(shared.get(), CAIRO_FORMAT_ARGB32, w, h, stride);
+    FSharedPixels = std::move(shared);
+  } else {
+    FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 1), std::max(h, 1));
+  }
   if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(FSurface);
-    FSurface = nullptr;
+    DropSurface();
     throw EOutOfResources("cannot make a " + std::to_string(w) + " x " + std::to_string(h) + " image for " + Name().ToStdString());
   }
   InvalidateAll();

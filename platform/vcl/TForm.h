@@ -98,6 +98,7 @@ class TForm : public TWinControl {
   void EnsureSurface();
   void ReleaseCapture();
   void DispatchPointer(Win::UINT message, TPoint p);
+  void DropSurface();
 
   Win::HWND FHandle = Win::NullWindow;
   TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
@@ -111,6 +112,9 @@ class TForm : public TWinControl {
 
   double FScale = 1.0;
   cairo_surface_t* FSurface = nullptr;
+  // The backend's memory FSurface paints into, when the shown window has some; else FSurface
+  // owns its pixels.
+  std::shared_ptr<std::uint8_t> FSharedPixels;
   std::vector<TRect> FInvalid;
   TWeakRef<TControl> FCaptured;
 };

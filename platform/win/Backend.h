@@ -86,6 +86,15 @@ class TBackend {
   virtual bool WaitInput(TInputEvent& event, int timeoutMs) = 0;
 
   virtual void SetCursor(TCursorShape shape) = 0;
+
+  // Memory the backend shows the window's frames from, for frames of this size and layout
+  // (TImageView's), so the window can paint straight into it and Present copies nothing:
+  // stride is set to its bytes per row. It is the window's until the window closes or asks
+  // again with another size; holding it past that is safe, but nothing painted there is seen.
+  // nullptr where the backend has none: the window then paints into memory of its own.
+  virtual std::shared_ptr<std::uint8_t> FrameBuffer(HWND window, int width, int height, int& stride) {
+    return nullptr;
+  }
 };
 
 // The process-wide backend. SetBackend replaces it (tests, the host's --backend option);

@@ -97,6 +97,12 @@ void PresentWindow(HWND window, const TImageView& image, std::span<const TRect> 
   if (entry != nullptr && entry->Native) CurrentBackend().Present(window, image, dirty);
 }
 
+std::shared_ptr<std::uint8_t> NativeFrameBuffer(HWND window, int width, int height, int& stride) {
+  TWindowEntry* entry = Find(window);
+  if (entry == nullptr || !entry->Native) return nullptr;
+  return CurrentBackend().FrameBuffer(window, width, height, stride);
+}
+
 void DeliverPosted() {
   auto& posted = Table().Posted;
   while (!posted.empty()) {

@@ -40,6 +40,9 @@ void ShowNativeWindow(HWND window, const TWindowRequest& request);
 void HideNativeWindow(HWND window);
 void SetNativeTitle(HWND window, std::string_view titleUtf8);
 void PresentWindow(HWND window, const TImageView& image, std::span<const TRect> dirty);
+// The backend's memory for the shown window's frames (TBackend::FrameBuffer); nullptr when the
+// window has no native window or the backend offers none.
+std::shared_ptr<std::uint8_t> NativeFrameBuffer(HWND window, int width, int height, int& stride);
 
 // Delivers queued messages, then waits (up to timeoutMs, < 0 without limit) for one input
 // event from the backend and delivers it as messages: a key-down as WM_KEYDOWN (lParam bit 30

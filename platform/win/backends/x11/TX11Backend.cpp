@@ -39,10 +39,24 @@ constexpr TInputEvent::TKind kExposeKind = TInputEvent::TKind::Expose;
 
 namespace Win {
 
-// The window's frame in a segment the X server reads directly.
+// The window's frame in a segment the X server reads directly. It may outlive its window (a
+// form still holding it), so letting go of it touches nothing of the connection: the server's
+// side is detached when the window closes.
 struct TX11Backend::TFrameStore {
   XImage* Image = nullptr;
   XShmSegmentInfo Segment{};
+  bool Mapped = false;
+
+  TFrameStore() = default;
+  TFrameStore(const TFrameStore&) = delete;
+  TFrameStore& operator=(const TFrameStore&) = delete;
+  ~TFrameStore() {
+    if (Image != nullptr) {
+      Image->data = nullptr;
+      XDestroyImage(Image);
+    }
+    if (Mapped) shmdt(Segment.shmaddr);
+  }
 };
 
 namespace {
@@ -382,51 +396,53 @@ void TX11Backend::Focus(TWindowState& state) {
 void TX11Backend::ReleaseStore(TWindowState& state) {
   if (!state.Store) return;
   XShmDetach(FDisplay, &state.Store->Segment);
-  state.Store->Image->data = nullptr;
-  XDestroyImage(state.Store->Image);
-  shmdt(state.Store->Segment.shmaddr);
   state.Store.reset();
+}
+
+bool TX11Backend::EnsureStore(TWindowState& state, int width, int height) {
+  if (state.Store && state.Store->Image->width == width && state.Store->Image->height == height) return true;
+  ReleaseStore(state);
+  if (!FShmAvailable || width <= 0 || height <= 0) return false;
+  auto store = std::make_shared<TFrameStore>();
+  store->Image = XShmCreateImage(FDisplay, static_cast<Visual*>(FVisual), static_cast<unsigned>(FDepth), ZPixmap,
+                                 nullptr, &store->Segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (store->Image == nullptr || !IsNativeArgbLayout(store->Image)) return false;
+  const std::size_t bytes = static_cast<std::size_t>(store->Image->bytes_per_line) * height;
+  store->Segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (store->Segment.shmid < 0) return false;
+  void* address = shmat(store->Segment.shmid, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    shmctl(store->Segment.shmid, IPC_RMID, nullptr);
+    return false;
+  }
+  store->Mapped = true;
+  store->Segment.shmaddr = store->Image->data = static_cast<char*>(address);
+  store->Segment.readOnly = False;
+  const int error = Checked(FDisplay, [&] { XShmAttach(FDisplay, &store->Segment); });
+  // Marked for removal now: it goes when both sides let go, also if we end abruptly.
+  shmctl(store->Segment.shmid, IPC_RMID, nullptr);
+  if (error != 0) {
+    FShmAvailable = false;  // a server on another machine: frames go over the wire
+    return false;
+  }
+  state.Store = std::move(store);
+  return true;
+}
+
+std::shared_ptr<std::uint8_t> TX11Backend::FrameBuffer(HWND window, int width, int height, int& stride) {
+  TWindowState* state = Find(window);
+  if (state == nullptr || !EnsureStore(*state, width, height)) return nullptr;
+  stride = state->Store->Image->bytes_per_line;
+  return {state->Store, reinterpret_cast<std::uint8_t*>(state->Store->Image->data)};
 }
 
 void TX11Backend::Present(HWND window, const TImageView& image, std::span<const TRect> dirty) {
   if (dirty.empty()) return;
   TWindowState* state = Find(window);
   if (state == nullptr || image.Data == nullptr || image.Width <= 0 || image.Height <= 0) return;
-
-  const bool resized = state->FrameWidth != image.Width || state->FrameHeight != image.Height;
   state->FrameWidth = image.Width;
   state->FrameHeight = image.Height;
-  if (resized) ReleaseStore(*state);
-  if (!state->Store && FShmAvailable) {
-    auto store = std::make_unique<TFrameStore>();
-    store->Image = XShmCreateImage(FDisplay, static_cast<Visual*>(FVisual), static_cast<unsigned>(FDepth), ZPixmap,
-                                   nullptr, &store->Segment, static_cast<unsigned>(image.Width),
-                                   static_cast<unsigned>(image.Height));
-    if (store->Image != nullptr && IsNativeArgbLayout(store->Image)) {
-      const std::size_t bytes = static_cast<std::size_t>(store->Image->bytes_per_line) * image.Height;
-      store->Segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-      void* address = store->Segment.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(store->Segment.shmid, nullptr, 0);
-      if (address != reinterpret_cast<void*>(-1)) {
-        store->Segment.shmaddr = store->Image->data = static_cast<char*>(address);
-        store->Segment.readOnly = False;
-        const int error = Checked(FDisplay, [&] { XShmAttach(FDisplay, &store->Segment); });
-        // Marked for removal now: it goes when both sides let go, also if we end abruptly.
-        shmctl(store->Segment.shmid, IPC_RMID, nullptr);
-        if (error == 0) {
-          state->Store = std::move(store);
-        } else {
-          shmdt(address);
-          FShmAvailable = false;  // a server on another machine: frames go over the wire
-        }
-      } else if (store->Segment.shmid >= 0) {
-        shmctl(store->Segment.shmid, IPC_RMID, nullptr);
-      }
-    }
-    if (store && store->Image != nullptr) {
-      store->Image->data = nullptr;
-      XDestroyImage(store->Image);
-    }
-  }
+  EnsureStore(*state, image.Width, image.Height);
 
   if (!state->Shown) {
     // Mapped, then the whole frame right behind it: without a window manager the window is
@@ -456,7 +472,9 @@ void TX11Backend::Upload(TWindowState& state, const TImageView& image, const TRe
   if (state.Store) {
     XImage* target = state.Store->Image;
     const std::size_t rowBytes = static_cast<std::size_t>(rect.Width()) * 4;
-    for (int y = rect.Top; y < rect.Bottom; ++y)
+    // A window that paints into the store itself needs nothing copied.
+    if (image.Data != reinterpret_cast<const std::uint8_t*>(target->data))
+      for (int y = rect.Top; y < rect.Bottom; ++y)
       std::memcpy(target->data + static_cast<std::size_t>(y) * target->bytes_per_line + rect.Left * 4,
                   image.Data + static_cast<std::size_t>(y) * image.Stride + rect.Left * 4, rowBytes);
     UploadStored(state, rect);
@@ -605,7 +623,7 @@ void TX11Backend::Translate(XEvent& event) {
         const TRect rect = Clip({exposed.x, exposed.y, exposed.x + exposed.width, exposed.y + exposed.height},
                                 state->FrameWidth, state->FrameHeight);
         if (!rect.IsEmpty()) UploadStored(*state, rect);
-        if (exposed.count == 0) XFlush(FDisplay);
+        if (exposed.count == 0) XSync(FDisplay, False);
         return;
       }
       // No copy of the frame here: the window paints it again.

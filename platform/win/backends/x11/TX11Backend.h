@@ -42,6 +42,7 @@ class TX11Backend final : public TBackend {
   void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) override;
   bool WaitInput(TInputEvent& event, int timeoutMs) override;
   void SetCursor(TCursorShape shape) override;
+  std::shared_ptr<std::uint8_t> FrameBuffer(HWND window, int width, int height, int& stride) override;
 
   // The X window behind a window (0 when it is not open), and whether frames travel through
   // shared memory; for tests.
@@ -52,7 +53,7 @@ class TX11Backend final : public TBackend {
   struct TFrameStore;  // the window's shared-memory image, when it has one
   struct TWindowState {
     unsigned long Native = 0;
-    std::unique_ptr<TFrameStore> Store;
+    std::shared_ptr<TFrameStore> Store;
     int FrameWidth = 0;
     int FrameHeight = 0;
     bool Shown = false;
@@ -78,6 +79,7 @@ class TX11Backend final : public TBackend {
   void Upload(TWindowState& state, const TImageView& image, const TRect& rect);
   void UploadStored(TWindowState& state, const TRect& rect);
   void ReleaseStore(TWindowState& state);
+  bool EnsureStore(TWindowState& state, int width, int height);
   void Focus(TWindowState& state);
   void WarmKeyboard();
   TMonitor PrimaryMonitor();
