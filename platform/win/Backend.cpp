@@ -96,8 +96,13 @@ std::unique_ptr<TBackend> LoadSdlBackend() {
 
 std::unique_ptr<TBackend> CreateBackend(std::string_view name) {
   if (name == "headless") return std::make_unique<THeadlessBackend>(TScreenInfo{1280, 800, ScaleFromEnvironment().value_or(1.0)});
-  if (name == "x11") return CreateX11Backend();
-  if (name == "sdl") return LoadSdlBackend();
+  try {
+    if (name == "x11") return std::make_unique<TX11Backend>();
+    if (name == "sdl") return LoadSdlBackend();
+  } catch (const std::runtime_error& error) {
+    // Whatever kept the display from being used, the dialog can still run without one.
+    throw std::runtime_error(std::string(error.what()) + "; use --backend headless");
+  }
   throw std::runtime_error("unknown backend '" + std::string(name) +
                            "': choose 'headless', 'x11' or 'sdl'");
 }

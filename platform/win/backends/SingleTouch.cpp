@@ -4,12 +4,7 @@ namespace Win {
 namespace {
 
 void Append(std::deque<TInputEvent>& out, TInputEvent::TKind kind, HWND window, int x, int y) {
-  TInputEvent event;
-  event.Kind = kind;
-  event.Window = window;
-  event.X = x;
-  event.Y = y;
-  out.push_back(event);
+  out.push_back({.Kind = kind, .Window = window, .X = x, .Y = y});
 }
 
 }  // namespace

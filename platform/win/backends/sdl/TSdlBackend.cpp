@@ -331,12 +331,7 @@ void TSdlBackend::ToLogical(const TWindowState& state, int windowX, int windowY,
 }
 
 void TSdlBackend::Queue(TInputEvent::TKind kind, HWND window, int x, int y) {
-  TInputEvent event;
-  event.Kind = kind;
-  event.Window = window;
-  event.X = x;
-  event.Y = y;
-  FPending.push_back(event);
+  FPending.push_back({.Kind = kind, .Window = window, .X = x, .Y = y});
 }
 
 void TSdlBackend::Translate(const SDL_Event& sdlEvent) {
@@ -358,13 +353,8 @@ void TSdlBackend::Translate(const SDL_Event& sdlEvent) {
     case SDL_TEXTINPUT: {
       const HWND window = WindowOf(sdlEvent.text.windowID);
       if (window == NullWindow) return;
-      for (char byte : Utf8ToAnsi(sdlEvent.text.text, TUnmappable::Drop).Ansi) {
-        TInputEvent event;
-        event.Kind = TKind::Char;
-        event.Window = window;
-        event.Char = static_cast<std::uint8_t>(byte);
-        FPending.push_back(event);
-      }
+      for (const char byte : Utf8ToAnsi(sdlEvent.text.text, TUnmappable::Drop).Ansi)
+        FPending.push_back({.Kind = TKind::Char, .Window = window, .Char = static_cast<std::uint8_t>(byte)});
       return;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -478,13 +468,7 @@ void TSdlBackend::SetCursor(TCursorShape shape) {
   if (cursor != nullptr) SDL_SetCursor(cursor);
 }
 
-std::unique_ptr<TBackend> CreateSdlBackend() {
-  try {
-    return std::make_unique<TSdlBackend>();
-  } catch (const std::runtime_error& error) {
-    throw std::runtime_error(std::string(error.what()) + "; use --backend headless");
-  }
-}
+std::unique_ptr<TBackend> CreateSdlBackend() { return std::make_unique<TSdlBackend>(); }
 
 }  // namespace Win
 

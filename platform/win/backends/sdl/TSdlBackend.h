@@ -75,7 +75,7 @@ class TSdlBackend final : public TBackend {
   SDL_Cursor* FWaitCursor = nullptr;
 };
 
-// Throws std::runtime_error with SDL's reason and the way out when no display can be used.
+// Throws std::runtime_error with SDL's reason when no display can be used.
 std::unique_ptr<TBackend> CreateSdlBackend();
 
 }  // namespace Win

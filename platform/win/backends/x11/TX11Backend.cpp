@@ -521,12 +521,7 @@ void TX11Backend::WarmKeyboard() {
 int TX11Backend::Logical(double device) const { return static_cast<int>(std::floor(device / FScale)); }
 
 void TX11Backend::Queue(TInputEvent::TKind kind, HWND window, int x, int y) {
-  TInputEvent event;
-  event.Kind = kind;
-  event.Window = window;
-  event.X = x;
-  event.Y = y;
-  FPending.push_back(event);
+  FPending.push_back({.Kind = kind, .Window = window, .X = x, .Y = y});
 }
 
 void TX11Backend::TranslateTouch(XEvent& event) {
@@ -582,13 +577,8 @@ void TX11Backend::Translate(XEvent& event) {
       }
       // Ctrl with a letter is a command, not text.
       if ((key.state & ControlMask) != 0) return;
-      for (const char byte : FKeyText.Press(typed)) {
-        TInputEvent ch;
-        ch.Kind = TKind::Char;
-        ch.Window = window;
-        ch.Char = static_cast<std::uint8_t>(byte);
-        FPending.push_back(ch);
-      }
+      for (const char byte : FKeyText.Press(typed))
+        FPending.push_back({.Kind = TKind::Char, .Window = window, .Char = static_cast<std::uint8_t>(byte)});
       return;
     }
     case KeyRelease: {
@@ -699,14 +689,6 @@ void TX11Backend::SetCursor(TCursorShape shape) {
   if (cursor == 0) cursor = XCreateFontCursor(FDisplay, shape == TCursorShape::Wait ? XC_watch : XC_left_ptr);
   for (auto& [window, state] : FWindows) XDefineCursor(FDisplay, state.Native, cursor);
   XFlush(FDisplay);
-}
-
-std::unique_ptr<TBackend> CreateX11Backend() {
-  try {
-    return std::make_unique<TX11Backend>();
-  } catch (const std::runtime_error& error) {
-    throw std::runtime_error(std::string(error.what()) + "; use --backend headless");
-  }
 }
 
 }  // namespace Win

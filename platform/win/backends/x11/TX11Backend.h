@@ -108,7 +108,4 @@ class TX11Backend final : public TBackend {
   unsigned long FWaitCursor = 0;
 };
 
-// Throws std::runtime_error with the reason and the way out when no X display can be used.
-std::unique_ptr<TBackend> CreateX11Backend();
-
 }  // namespace Win
