@@ -448,6 +448,37 @@ const TScaleCase kScales[] = {
 INSTANTIATE_TEST_SUITE_P(Scales, X11ScaleTest, ::testing::ValuesIn(kScales),
                          [](const ::testing::TestParamInfo<TScaleCase>& info) { return info.param.Name; });
 
+// A desktop's own resolution setting decides the scale where EDITA_SCALE does not.
+TEST_F(X11BackendTest, DesktopDpiSetsTheScale) {
+  const struct {
+    const char* Dpi;
+    double Scale;
+  } rows[] = {{"192", 2.0}, {"144", 1.5}, {"96", 1.0}, {"110", 1.25}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("Xft.dpi ") + row.Dpi);
+    TDesktopDpi dpi(row.Dpi);
+    ASSERT_TRUE(dpi.Valid());
+    EXPECT_EQ(Win::TX11Backend().Screen().Scale, row.Scale);
+  }
+  // Still the user's to correct.
+  TDesktopDpi dpi("192");
+  setenv("EDITA_SCALE", "1", 1);
+  EXPECT_EQ(Win::TX11Backend().Screen().Scale, 1.0);
+}
+
+// On a screen split into monitors the dialog is measured against, and centred on, the primary
+// one, not across both.
+TEST_F(X11BackendTest, WindowIsCentredOnThePrimaryMonitor) {
+  TMonitors monitors({{0, 0, 400, 800, false}, {400, 0, 880, 800, true}});
+  ASSERT_TRUE(monitors.Valid());
+  OpenShown();
+  EXPECT_EQ(FScreen.Width, 880);
+  EXPECT_EQ(FScreen.Height, 800);
+  const TOnScreen state = WhenViewable(FNative);
+  EXPECT_EQ(state.X, 400 + (880 - kWidth) / 2);
+  EXPECT_EQ(state.Y, (800 - kHeight) / 2);
+}
+
 // -- No display -----------------------------------------------------------------------------
 
 TEST_F(X11BackendTest, DisplayThatDoesNotExistIsNamedWithTheWayOut) {

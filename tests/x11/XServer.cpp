@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace {
 
@@ -142,4 +143,49 @@ bool EnableAutoRepeat() {
   XKeyboardState state{};
   XGetKeyboardControl(*display, &state);
   return display.Ok() && state.global_auto_repeat == AutoRepeatModeOn;
+}
+
+TDesktopDpi::TDesktopDpi(const char* dpi) {
+  TConnection display;
+  if (*display == nullptr) return;
+  const std::string resources = std::string("Xft.dpi:\t") + dpi + "\n";
+  XChangeProperty(*display, DefaultRootWindow(*display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+  FValid = display.Ok();
+}
+
+TDesktopDpi::~TDesktopDpi() {
+  TConnection display;
+  if (*display != nullptr) XDeleteProperty(*display, DefaultRootWindow(*display), XA_RESOURCE_MANAGER);
+}
+
+TMonitors::TMonitors(const std::vector<TMonitorArea>& areas) {
+  TConnection display;
+  if (*display == nullptr) return;
+  const Window root = DefaultRootWindow(*display);
+  for (const TMonitorArea& area : areas) {
+    FNames.push_back("TEST-" + std::to_string(FNames.size()));
+    XRRMonitorInfo* monitor = XRRAllocateMonitor(*display, 0);
+    if (monitor == nullptr) return;
+    monitor->name = XInternAtom(*display, FNames.back().c_str(), False);
+    monitor->primary = area.Primary;
+    monitor->automatic = False;
+    monitor->x = area.X;
+    monitor->y = area.Y;
+    monitor->width = area.Width;
+    monitor->height = area.Height;
+    // 96 dpi, so the scale stays 1.
+    monitor->mwidth = area.Width * 254 / 960;
+    monitor->mheight = area.Height * 254 / 960;
+    XRRSetMonitor(*display, root, monitor);
+    XRRFreeMonitors(monitor);
+  }
+  FValid = display.Ok();
+}
+
+TMonitors::~TMonitors() {
+  TConnection display;
+  if (*display == nullptr) return;
+  for (const std::string& name : FNames)
+    XRRDeleteMonitor(*display, DefaultRootWindow(*display), XInternAtom(*display, name.c_str(), False));
 }

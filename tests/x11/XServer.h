@@ -52,3 +52,37 @@ class TOtherWindow {
 
 // Turns the server's keyboard auto-repeat on, as `xset r on` does; true when it is on.
 bool EnableAutoRepeat();
+
+// Sets the desktop's font resolution (the Xft.dpi resource on the root window, as a desktop's
+// settings daemon does) for the object's life.
+class TDesktopDpi {
+ public:
+  explicit TDesktopDpi(const char* dpi);
+  ~TDesktopDpi();
+  TDesktopDpi(const TDesktopDpi&) = delete;
+  TDesktopDpi& operator=(const TDesktopDpi&) = delete;
+  bool Valid() const { return FValid; }
+
+ private:
+  bool FValid = false;
+};
+
+struct TMonitorArea {
+  int X, Y, Width, Height;
+  bool Primary;
+};
+
+// Splits the screen into monitors of the test's choosing (RandR 1.5 monitors, as a two-screen
+// till reports them) for the object's life.
+class TMonitors {
+ public:
+  explicit TMonitors(const std::vector<TMonitorArea>& areas);
+  ~TMonitors();
+  TMonitors(const TMonitors&) = delete;
+  TMonitors& operator=(const TMonitors&) = delete;
+  bool Valid() const { return FValid; }
+
+ private:
+  std::vector<std::string> FNames;
+  bool FValid = false;
+};
