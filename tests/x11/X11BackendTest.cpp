@@ -448,6 +448,32 @@ const TScaleCase kScales[] = {
 INSTANTIATE_TEST_SUITE_P(Scales, X11ScaleTest, ::testing::ValuesIn(kScales),
                          [](const ::testing::TestParamInfo<TScaleCase>& info) { return info.param.Name; });
 
+// The wait cursor over the window while asked for; then the desktop's own again.
+TEST_F(X11BackendTest, WaitCursorShowsOverTheWindowUntilTheArrowIsAsked) {
+  OpenShown();
+  const TOnScreen at = WhenViewable(FNative);
+  const int insideX = at.X + 100, insideY = at.Y + 50;
+  const unsigned long desktop = CursorSerialAt(5, 5);  // over the root window
+  ASSERT_NE(desktop, 0u);
+  EXPECT_EQ(CursorSerialAt(insideX, insideY), desktop);
+
+  FBackend->SetCursor(Win::TCursorShape::Wait);
+  unsigned long waiting = 0;
+  EXPECT_TRUE(WaitFor([&] { return (waiting = CursorSerialAt(insideX, insideY)) != desktop; }));
+  EXPECT_EQ(CursorSerialAt(5, 5), desktop) << "the wait cursor reached beyond the window";
+
+  FBackend->SetCursor(Win::TCursorShape::Arrow);
+  EXPECT_TRUE(WaitFor([&] { return CursorSerialAt(insideX, insideY) == desktop; }));
+  // A window opened while waiting shows the wait cursor from the start.
+  FBackend->SetCursor(Win::TCursorShape::Wait);
+  FBackend->CloseWindow(kWindow);
+  FBackend->OpenWindow(kWindow, {(FScreen.Width - kWidth) / 2, (FScreen.Height - kHeight) / 2, kWidth, kHeight, kTitle});
+  const Win::TRect all = FImage->All();
+  FBackend->Present(kWindow, FImage->View(), {&all, 1});
+  ASSERT_TRUE(WhenViewable(FBackend->NativeWindow(kWindow)).Viewable);
+  EXPECT_TRUE(WaitFor([&] { return CursorSerialAt(insideX, insideY) == waiting; }));
+}
+
 // A desktop's own resolution setting decides the scale where EDITA_SCALE does not.
 TEST_F(X11BackendTest, DesktopDpiSetsTheScale) {
   const struct {

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 
 namespace {
@@ -188,4 +189,16 @@ TMonitors::~TMonitors() {
   if (*display == nullptr) return;
   for (const std::string& name : FNames)
     XRRDeleteMonitor(*display, DefaultRootWindow(*display), XInternAtom(*display, name.c_str(), False));
+}
+
+unsigned long CursorSerialAt(int x, int y) {
+  TConnection display;
+  if (*display == nullptr) return 0;
+  XWarpPointer(*display, None, DefaultRootWindow(*display), 0, 0, 0, 0, x, y);
+  XSync(*display, False);
+  XFixesCursorImage* image = XFixesGetCursorImage(*display);
+  if (image == nullptr) return 0;
+  const unsigned long serial = image->cursor_serial;
+  XFree(image);
+  return serial;
 }

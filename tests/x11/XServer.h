@@ -86,3 +86,7 @@ class TMonitors {
   std::vector<std::string> FNames;
   bool FValid = false;
 };
+
+// Moves the pointer to (x, y) on the screen and names the cursor shown there: its serial, which
+// is the same for the same cursor. 0 when it cannot be read.
+unsigned long CursorSerialAt(int x, int y);

@@ -233,7 +233,6 @@ TX11Backend::~TX11Backend() {
     ReleaseStore(state);
     XDestroyWindow(FDisplay, state.Native);
   }
-  if (FArrowCursor != 0) XFreeCursor(FDisplay, FArrowCursor);
   if (FWaitCursor != 0) XFreeCursor(FDisplay, FWaitCursor);
   if (FGc != nullptr) XFreeGC(FDisplay, static_cast<GC>(FGc));
   if (FColormap != DefaultColormap(FDisplay, FScreen)) XFreeColormap(FDisplay, FColormap);
@@ -684,10 +683,15 @@ bool TX11Backend::WaitInput(TInputEvent& event, int timeoutMs) {
 
 void TX11Backend::SetCursor(TCursorShape shape) {
   FCursorShape = shape;
-  unsigned long& cursor = shape == TCursorShape::Wait ? FWaitCursor : FArrowCursor;
   if (FWindows.empty()) return;  // taken when a window opens
-  if (cursor == 0) cursor = XCreateFontCursor(FDisplay, shape == TCursorShape::Wait ? XC_watch : XC_left_ptr);
-  for (auto& [window, state] : FWindows) XDefineCursor(FDisplay, state.Native, cursor);
+  if (shape == TCursorShape::Wait && FWaitCursor == 0) FWaitCursor = XCreateFontCursor(FDisplay, XC_watch);
+  // The arrow is the desktop's own: the window simply shows no cursor of its own.
+  for (auto& [window, state] : FWindows) {
+    if (shape == TCursorShape::Wait)
+      XDefineCursor(FDisplay, state.Native, FWaitCursor);
+    else
+      XUndefineCursor(FDisplay, state.Native);
+  }
   XFlush(FDisplay);
 }
 

@@ -104,7 +104,6 @@ class TX11Backend final : public TBackend {
   TKeyText FKeyText;
   std::bitset<256> FKeysDown;
   TCursorShape FCursorShape = TCursorShape::Arrow;
-  unsigned long FArrowCursor = 0;
   unsigned long FWaitCursor = 0;
 };
 
