@@ -523,6 +523,23 @@ void TX11Backend::Queue(TInputEvent::TKind kind, HWND window, int x, int y) {
   FPending.push_back({.Kind = kind, .Window = window, .X = x, .Y = y});
 }
 
+bool TX11Backend::IsTouchScreen(int device) {
+  const auto known = FTouchScreens.find(device);
+  if (known != FTouchScreens.end()) return known->second;
+  // A touchpad's fingers move the pointer; only a screen's touches press what they land on.
+  bool direct = false;
+  int count = 0;
+  if (XIDeviceInfo* info = XIQueryDevice(FDisplay, device, &count)) {
+    for (int i = 0; i < info->num_classes; ++i)
+      if (info->classes[i]->type == XITouchClass &&
+          reinterpret_cast<const XITouchClassInfo*>(info->classes[i])->mode == XIDirectTouch)
+        direct = true;
+    XIFreeDeviceInfo(info);
+  }
+  FTouchScreens[device] = direct;
+  return direct;
+}
+
 void TX11Backend::TranslateTouch(XEvent& event) {
   XGenericEventCookie& cookie = event.xcookie;
   if (cookie.type != GenericEvent || cookie.extension != FXiOpcode || !XGetEventData(FDisplay, &cookie)) return;
@@ -533,7 +550,7 @@ void TX11Backend::TranslateTouch(XEvent& event) {
     const int x = Logical(touch->event_x);
     const int y = Logical(touch->event_y);
     if (cookie.evtype == XI_TouchBegin) {
-      if (window != NullWindow) FTouch.Begin(id, window, x, y, FPending);
+      if (window != NullWindow && IsTouchScreen(touch->sourceid)) FTouch.Begin(id, window, x, y, FPending);
     } else if (cookie.evtype == XI_TouchUpdate) {
       FTouch.Move(id, x, y, FPending);
     } else {

@@ -74,6 +74,7 @@ class TX11Backend final : public TBackend {
   HWND WindowOf(unsigned long native) const;
   void Translate(_XEvent& event);
   void TranslateTouch(_XEvent& event);
+  bool IsTouchScreen(int device);
   void Queue(TInputEvent::TKind kind, HWND window, int x, int y);
   int Logical(double device) const;
   void Upload(TWindowState& state, const TImageView& image, const TRect& rect);
@@ -101,6 +102,7 @@ class TX11Backend final : public TBackend {
   std::map<unsigned long, HWND> FByNative;
   std::deque<TInputEvent> FPending;
   TSingleTouch FTouch;
+  std::map<int, bool> FTouchScreens;  // by XInput device: a direct-touch screen or not
   TKeyText FKeyText;
   std::bitset<256> FKeysDown;
   TCursorShape FCursorShape = TCursorShape::Arrow;
