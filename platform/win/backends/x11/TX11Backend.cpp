@@ -454,11 +454,10 @@ void TX11Backend::Present(HWND window, const TImageView& image, std::span<const 
     XSync(FDisplay, False);
     WarmKeyboard();
     return;
-  } else {
-    for (const TRect& rect : dirty) {
-      const TRect clipped = Clip(rect, image.Width, image.Height);
-      if (!clipped.IsEmpty()) Upload(*state, image, clipped);
-    }
+  }
+  for (const TRect& rect : dirty) {
+    const TRect clipped = Clip(rect, image.Width, image.Height);
+    if (!clipped.IsEmpty()) Upload(*state, image, clipped);
   }
   // The server has read the shared frame before the next one is written into it.
   if (state->Store)
