@@ -12,32 +12,16 @@
 #include <vector>
 
 #include "XWindow.h"
+#include "support/BackendInput.h"
 #include "win/backends/sdl/TSdlBackend.h"
 
 namespace {
 
+using namespace TestBackend;
 using Win::HWND;
-using Win::TInputEvent;
-using TKind = TInputEvent::TKind;
 
 constexpr HWND kWindow{7};
 constexpr const char* kTitle = "Sdl backend test";
-
-struct TImage {
-  std::vector<std::uint32_t> Words;
-  int Width = 0;
-  int Height = 0;
-
-  TImage(int width, int height, std::uint32_t argb)
-      : Words(static_cast<std::size_t>(width) * height, argb), Width(width), Height(height) {}
-  void Fill(const Win::TRect& rect, std::uint32_t argb) {
-    for (int y = rect.Top; y < rect.Bottom; ++y)
-      for (int x = rect.Left; x < rect.Right; ++x) Words[static_cast<std::size_t>(y) * Width + x] = argb;
-  }
-  Win::TImageView View() const {
-    return {reinterpret_cast<const std::uint8_t*>(Words.data()), Width, Height, Width * 4};
-  }
-};
 
 std::string Shell(const std::string& command) {
   std::string output;
@@ -76,19 +60,6 @@ TGeometry GeometryOf(const std::string& xid) {
   return g;
 }
 
-// Waits (up to a generous limit, so a broken build fails instead of hanging) for input of the
-// kinds given, passing over the rest.
-std::optional<TInputEvent> Next(Win::TBackend& backend, std::initializer_list<TKind> kinds) {
-  const Uint64 deadline = SDL_GetTicks64() + 5000;
-  TInputEvent event;
-  for (Uint64 now = SDL_GetTicks64(); now < deadline; now = SDL_GetTicks64()) {
-    if (!backend.WaitInput(event, static_cast<int>(deadline - now))) continue;
-    for (TKind kind : kinds)
-      if (event.Kind == kind) return event;
-  }
-  return std::nullopt;
-}
-
 void PushFinger(std::uint32_t type, std::uint32_t windowId, SDL_FingerID finger, float x, float y) {
   SDL_Event event{};
   event.tfinger.type = type;
@@ -113,13 +84,6 @@ void PushTouchMouse(std::uint32_t type, std::uint32_t windowId, int x, int y) {
   event.button.x = x;
   event.button.y = y;
   ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-}
-
-std::vector<TInputEvent> Drain(Win::TBackend& backend) {
-  std::vector<TInputEvent> events;
-  TInputEvent event;
-  while (backend.WaitInput(event, 300)) events.push_back(event);
-  return events;
 }
 
 std::vector<TInputEvent> Pointers(const std::vector<TInputEvent>& events) {

@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "XServer.h"
+#include "support/BackendInput.h"
 #include "XWindow.h"
 #include "win/backends/x11/TX11Backend.h"
 
 namespace {
 
+using namespace TestBackend;
 using Win::HWND;
-using Win::TInputEvent;
-using TKind = TInputEvent::TKind;
 using namespace std::chrono_literals;
 
 constexpr HWND kWindow{7};
@@ -36,24 +36,6 @@ constexpr const char* kTitle = "Saisie \xC3\xA0 l'\xC3\xA9" "cran \xE2\x80\x94 x
 constexpr int kWidth = 751;
 constexpr int kHeight = 458;
 constexpr std::uint32_t kGrey = 0xFF808080;
-constexpr auto kPatience = 10s;
-
-struct TImage {
-  std::vector<std::uint32_t> Words;
-  int Width = 0;
-  int Height = 0;
-
-  TImage(int width, int height, std::uint32_t argb)
-      : Words(static_cast<std::size_t>(width) * height, argb), Width(width), Height(height) {}
-  void Fill(const Win::TRect& rect, std::uint32_t argb) {
-    for (int y = rect.Top; y < rect.Bottom; ++y)
-      for (int x = rect.Left; x < rect.Right; ++x) Words[static_cast<std::size_t>(y) * Width + x] = argb;
-  }
-  Win::TImageView View() const {
-    return {reinterpret_cast<const std::uint8_t*>(Words.data()), Width, Height, Width * 4};
-  }
-  Win::TRect All() const { return {0, 0, Width, Height}; }
-};
 
 void Shell(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
@@ -92,38 +74,6 @@ TOnScreen WhenViewable(unsigned long window) {
     return state && state->Viewable;
   });
   return state.value_or(TOnScreen{});
-}
-
-// The input of the kinds given (passing over the rest) up to the first that `last` accepts,
-// all within one stretch of patience: a key held down for good cannot keep it waiting.
-std::vector<TInputEvent> Until(Win::TBackend& backend, std::initializer_list<TKind> kinds,
-                               const std::function<bool(const TInputEvent&)>& last) {
-  std::vector<TInputEvent> events;
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  TInputEvent event;
-  for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-    if (!backend.WaitInput(event, static_cast<int>(left) + 1)) continue;
-    if (std::find(kinds.begin(), kinds.end(), event.Kind) == kinds.end()) continue;
-    events.push_back(event);
-    if (last(event)) break;
-  }
-  return events;
-}
-
-// The next input of the kinds given.
-std::optional<TInputEvent> Next(Win::TBackend& backend, std::initializer_list<TKind> kinds) {
-  const std::vector<TInputEvent> events = Until(backend, kinds, [](const TInputEvent&) { return true; });
-  if (events.empty()) return std::nullopt;
-  return events.back();
-}
-
-// Everything until the backend has been quiet for a while.
-std::vector<TInputEvent> Drain(Win::TBackend& backend) {
-  std::vector<TInputEvent> events;
-  TInputEvent event;
-  while (backend.WaitInput(event, 300)) events.push_back(event);
-  return events;
 }
 
 int CountOf(const std::vector<TInputEvent>& events, TKind kind) {
