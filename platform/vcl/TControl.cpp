@@ -76,8 +76,12 @@ TForm* TControl::ParentForm() const {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
+  // Far beyond any screen, and small enough that an edge (left + width) is still an int.
+  constexpr int kFar = 1 << 29;
+  left = std::clamp(left, -kFar, kFar);
+  top = std::clamp(top, -kFar, kFar);
+  width = std::clamp(width, 0, kFar);
+  height = std::clamp(height, 0, kFar);
   if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
   Invalidate();
   FLeft = left, FTop = top, FWidth = width, FHeight = height;

@@ -34,6 +34,8 @@ class TControl : public TComponent {
   void SetTop(int v) { SetBounds(FLeft, v, FWidth, FHeight); }
   void SetWidth(int v) { SetBounds(FLeft, FTop, v, FHeight); }
   void SetHeight(int v) { SetBounds(FLeft, FTop, FWidth, v); }
+  // Sizes below 0 become 0; positions and sizes are kept within 2^29 of the origin, so every
+  // edge can be computed without overflow whatever a resource says.
   virtual void SetBounds(int left, int top, int width, int height);
   TRect BoundsRect() const { return {FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
   TRect ClientRect() const { return {0, 0, FWidth, FHeight}; }

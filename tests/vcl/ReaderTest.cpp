@@ -202,6 +202,27 @@ TEST(ReaderTest, ReadsTheSameTextDirectly) {
   EXPECT_TRUE(form.Log.empty());  // OnCreate is the form class's business, not the reader's
 }
 
+// The largest numbers a resource may hold still give a control whose edges can be computed.
+TEST(ReaderTest, ExtremeBoundsGiveEdgesThatAddUp) {
+  TTestForm form(nullptr);
+  ReadComponentText(form, R"(object frmTest: TTestForm
+  object lblName: TLabel
+    Left = $7FFFFFFF
+    Top = -2147483648
+    Width = 2147483647
+    Height = 65
+    AutoSize = False
+  end
+end
+)", "TTESTFORM");
+  ASSERT_NE(form.lblName, nullptr);
+  const TRect r = form.lblName->BoundsRect();
+  EXPECT_GT(r.Left, 1000000);
+  EXPECT_LT(r.Top, -1000000);
+  EXPECT_GE(r.Right, r.Left);
+  EXPECT_EQ(r.Bottom - r.Top, 65);
+}
+
 TEST(ReaderTest, MissingResourceIsNamed) {
   TTestForm form(nullptr);
   try {
