@@ -5,8 +5,8 @@
 #include <chrono>
 #include <memory>
 
-#include "editor/EditaTexto.h"
-#include "editor/TfrmEdiTexto.h"
+#include "EditaTexto.h"
+#include "TfrmEdiTexto.h"
 #include "EscapeBackend.h"
 #include "vcl/Packages.h"
 

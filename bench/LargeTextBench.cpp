@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "EscapeBackend.h"
-#include "editor/EditaTexto.h"
-#include "editor/TfrmEdiTexto.h"
+#include "EditaTexto.h"
+#include "TfrmEdiTexto.h"
 
 namespace {
 

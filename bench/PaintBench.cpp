@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "editor/TfrmEdiTexto.h"
+#include "TfrmEdiTexto.h"
 #include "vcl/Packages.h"
-#include "win/backends/headless/THeadlessBackend.h"
+#include "win/THeadlessBackend.h"
 
 namespace {
 

@@ -1,3 +1,6 @@
+# The folder of this file, for the generator script the rule runs.
+set(EDITA_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # edita_embed_resources(TARGET MODULE NAME1 TYPE1 FILE1 [NAME2 TYPE2 FILE2 ...])
 # Compiles the files into TARGET as named resources that register themselves with the runtime
 # while the module is loaded.
@@ -22,8 +25,8 @@ function(edita_embed_resources target module)
   add_custom_command(
     OUTPUT "${out}"
     COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DLIST=${list_file}
-            -P ${CMAKE_SOURCE_DIR}/cmake/GenerateResources.cmake
-    DEPENDS ${deps} ${list_file} ${CMAKE_SOURCE_DIR}/cmake/GenerateResources.cmake
+            -P ${EDITA_CMAKE_DIR}/GenerateResources.cmake
+    DEPENDS ${deps} ${list_file} ${EDITA_CMAKE_DIR}/GenerateResources.cmake
     COMMENT "Embedding resources into ${target}")
   target_sources(${target} PRIVATE "${out}")
 endfunction()

@@ -16,7 +16,7 @@
 #include "vcl/TForm.h"
 #include "vcl/TScreen.h"
 #include "win/Backend.h"
-#include "win/backends/headless/THeadlessBackend.h"
+#include "win/THeadlessBackend.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -19,12 +19,12 @@
 #include <string>
 #include <thread>
 
-#include "editor/EditaTexto.h"
-#include "editor/TfrmEdiTexto.h"
+#include "EditaTexto.h"
+#include "TfrmEdiTexto.h"
 #include "vcl/Packages.h"
 #include "vcl/String.h"
 #include "win/Backend.h"
-#include "win/backends/sdl/TSdlBackend.h"
+#include "backends/sdl/TSdlBackend.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "vcl/Graphics.h"
 #include "win/Backend.h"
-#include "win/backends/headless/THeadlessBackend.h"
+#include "win/THeadlessBackend.h"
 
 namespace LookTest {
 

@@ -11,7 +11,7 @@
 #include <random>
 #include <sstream>
 
-#include "host/TScript.h"
+#include "TScript.h"
 #include "model/DialogModel.h"
 #include "support/EditorHarness.h"
 

@@ -12,7 +12,7 @@
 #include "vcl/String.h"
 #include "vcl/TScreen.h"
 #include "win/Windows.h"
-#include "win/backends/headless/THeadlessBackend.h"
+#include "win/THeadlessBackend.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "XWindow.h"
 #include "support/BackendInput.h"
-#include "win/backends/sdl/TSdlBackend.h"
+#include "backends/sdl/TSdlBackend.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/EditaTexto.h"
-#include "editor/TfrmEdiTexto.h"
+#include "EditaTexto.h"
+#include "TfrmEdiTexto.h"
 #include "vcl/Packages.h"
 #include "vcl/TScreen.h"
-#include "win/backends/headless/THeadlessBackend.h"
+#include "win/THeadlessBackend.h"
 
 namespace Vcl {
 // Failure messages show strings as text, bytes above 0x7F escaped.

@@ -77,12 +77,12 @@ constexpr std::uint32_t kNormal = 0xFF808080;
 constexpr std::uint32_t kDisabled = 0xFFCCCCCC;
 
 INSTANTIATE_TEST_SUITE_P(Glyphs, TGlyphTest,
-                         testing::Values(TGlyphCase{EDITA_SOURCE_DIR "/resources/glyphs/backspace.bmp", kNormal},
-                                         TGlyphCase{EDITA_SOURCE_DIR "/resources/glyphs/backspace_disabled.bmp", kDisabled},
-                                         TGlyphCase{EDITA_SOURCE_DIR "/resources/glyphs/pencil.bmp", kNormal},
-                                         TGlyphCase{EDITA_SOURCE_DIR "/resources/glyphs/pencil_disabled.bmp", kDisabled},
-                                         TGlyphCase{EDITA_SOURCE_DIR "/resources/glyphs/exit.bmp", kNormal},
-                                         TGlyphCase{EDITA_SOURCE_DIR "/resources/glyphs/exit_disabled.bmp", kDisabled}),
+                         testing::Values(TGlyphCase{EDITA_SOURCE_DIR "/dialogs/editor/resources/glyphs/backspace.bmp", kNormal},
+                                         TGlyphCase{EDITA_SOURCE_DIR "/dialogs/editor/resources/glyphs/backspace_disabled.bmp", kDisabled},
+                                         TGlyphCase{EDITA_SOURCE_DIR "/dialogs/editor/resources/glyphs/pencil.bmp", kNormal},
+                                         TGlyphCase{EDITA_SOURCE_DIR "/dialogs/editor/resources/glyphs/pencil_disabled.bmp", kDisabled},
+                                         TGlyphCase{EDITA_SOURCE_DIR "/dialogs/editor/resources/glyphs/exit.bmp", kNormal},
+                                         TGlyphCase{EDITA_SOURCE_DIR "/dialogs/editor/resources/glyphs/exit_disabled.bmp", kDisabled}),
                          [](const testing::TestParamInfo<TGlyphCase>& info) {
                            std::string name = std::string(info.param.Path);
                            name = name.substr(name.rfind('/') + 1);

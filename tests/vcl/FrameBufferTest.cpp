@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "vcl/TForm.h"
-#include "win/backends/headless/THeadlessBackend.h"
+#include "win/THeadlessBackend.h"
 
 namespace {
 

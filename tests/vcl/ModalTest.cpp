@@ -10,7 +10,7 @@
 
 #include "vcl/TForm.h"
 #include "vcl/TScreen.h"
-#include "win/backends/headless/THeadlessBackend.h"
+#include "win/THeadlessBackend.h"
 
 namespace {
 

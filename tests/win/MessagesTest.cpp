@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "win/backends/headless/THeadlessBackend.h"
+#include "win/THeadlessBackend.h"
 
 namespace {
 

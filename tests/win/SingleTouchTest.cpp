@@ -1,6 +1,6 @@
 // Touches as one pointer: a single press at a time, a new finger ending the earlier press first,
 // and the fingers that no longer press giving nothing.
-#include "win/backends/SingleTouch.h"
+#include "backends/common/SingleTouch.h"
 
 #include <gtest/gtest.h>
 

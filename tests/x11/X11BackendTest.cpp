@@ -22,7 +22,7 @@
 #include "XServer.h"
 #include "support/BackendInput.h"
 #include "XWindow.h"
-#include "win/backends/x11/TX11Backend.h"
+#include "backends/x11/TX11Backend.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "THeadlessBackend.h"
+#include "win/THeadlessBackend.h"
 
 #include <cairo.h>
 

@@ -1,4 +1,4 @@
-#include "win/backends/sdl/TSdlBackend.h"
+#include "backends/sdl/TSdlBackend.h"
 
 #include <SDL.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "win/Codepage.h"
-#include "win/backends/sdl/XErrors.h"
+#include "backends/sdl/XErrors.h"
 
 namespace Win {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "win/Backend.h"
-#include "win/backends/SingleTouch.h"
+#include "backends/common/SingleTouch.h"
 
 struct SDL_Window;
 struct SDL_Cursor;

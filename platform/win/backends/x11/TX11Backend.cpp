@@ -1,4 +1,4 @@
-#include "win/backends/x11/TX11Backend.h"
+#include "backends/x11/TX11Backend.h"
 
 namespace Win {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "win/Backend.h"
-#include "win/backends/SingleTouch.h"
-#include "win/backends/x11/X11Keys.h"
+#include "backends/common/SingleTouch.h"
+#include "backends/x11/X11Keys.h"
 
 struct _XDisplay;
 union _XEvent;

@@ -1,4 +1,4 @@
-#include "win/backends/x11/X11Keys.h"
+#include "backends/x11/X11Keys.h"
 
 // The publishing symbols hold the typographic characters of the code page.
 #define XK_PUBLISHING

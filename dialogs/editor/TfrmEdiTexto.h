@@ -1,0 +1,146 @@
+// The text editor window: the existing text shown read-only, an edit line, and an on-screen
+// keyboard whose keys reach the same key handlers as a physical keyboard.
+#pragma once
+
+#include "dll/Routines.h"
+#include "dll/TBlendedBitBtn.h"
+#include "dll/TBlendedShape.h"
+#include "vcl/TBevel.h"
+#include "vcl/TForm.h"
+#include "vcl/TLabel.h"
+#include "vcl/TShape.h"
+
+namespace Cli_Lum00731 {
+
+using namespace Vcl;
+// What the window takes from the shared component package: its key and panel controls and
+// its two routines.
+using Dll::EmptyString;
+using Dll::TBlendedBitBtn;
+using Dll::TBlendedShape;
+using Dll::Trad;
+
+class TfrmEdiTexto : public TForm {
+  VCL_CLASS(TfrmEdiTexto)
+
+ public:
+  // Components, in the order the window resource creates them.
+  TShape* blsBorda = nullptr;
+  TBlendedShape* BlendedShape1 = nullptr;
+  TBevel* Bevel1 = nullptr;
+  TLabel* lblTexto = nullptr;
+  TBlendedShape* blsKeyBoard = nullptr;
+  TBlendedShape* blsCabec = nullptr;
+  TLabel* lblTitulo = nullptr;
+  TLabel* lblCodTela = nullptr;
+  TBlendedBitBtn* sbt1 = nullptr;
+  TBlendedBitBtn* sbt2 = nullptr;
+  TBlendedBitBtn* sbt3 = nullptr;
+  TBlendedBitBtn* sbt4 = nullptr;
+  TBlendedBitBtn* sbt5 = nullptr;
+  TBlendedBitBtn* sbt6 = nullptr;
+  TBlendedBitBtn* sbt7 = nullptr;
+  TBlendedBitBtn* sbt8 = nullptr;
+  TBlendedBitBtn* sbt9 = nullptr;
+  TBlendedBitBtn* sbt0 = nullptr;
+  TBlendedBitBtn* sbtFiltro = nullptr;
+  TBlendedBitBtn* spdBackSpace = nullptr;
+  TBlendedBitBtn* sbtq = nullptr;
+  TBlendedBitBtn* sbtw = nullptr;
+  TBlendedBitBtn* sbte = nullptr;
+  TBlendedBitBtn* sbtr = nullptr;
+  TBlendedBitBtn* sbtt = nullptr;
+  TBlendedBitBtn* sbty = nullptr;
+  TBlendedBitBtn* sbtu = nullptr;
+  TBlendedBitBtn* sbti = nullptr;
+  TBlendedBitBtn* sbto = nullptr;
+  TBlendedBitBtn* sbtp = nullptr;
+  TBlendedBitBtn* sbt_ = nullptr;
+  TBlendedBitBtn* sbtCorrigir = nullptr;
+  TBlendedBitBtn* sbta = nullptr;
+  TBlendedBitBtn* sbts = nullptr;
+  TBlendedBitBtn* sbtd = nullptr;
+  TBlendedBitBtn* sbtf = nullptr;
+  TBlendedBitBtn* sbtg = nullptr;
+  TBlendedBitBtn* sbth = nullptr;
+  TBlendedBitBtn* sbtj = nullptr;
+  TBlendedBitBtn* sbtk = nullptr;
+  TBlendedBitBtn* sbtl = nullptr;
+  TBlendedBitBtn* sbtCCdil = nullptr;
+  TBlendedBitBtn* sbtEnter = nullptr;
+  TBlendedBitBtn* sbtz = nullptr;
+  TBlendedBitBtn* sbtx = nullptr;
+  TBlendedBitBtn* sbtc = nullptr;
+  TBlendedBitBtn* sbtv = nullptr;
+  TBlendedBitBtn* sbtb = nullptr;
+  TBlendedBitBtn* sbtn = nullptr;
+  TBlendedBitBtn* sbtm = nullptr;
+  TBlendedBitBtn* sbtVirgula = nullptr;
+  TBlendedBitBtn* sbtPonto = nullptr;
+  TBlendedBitBtn* sbtBarraD = nullptr;
+  TBlendedBitBtn* sbtSair = nullptr;
+  TBlendedBitBtn* sbtShift = nullptr;
+  TBlendedBitBtn* sbtEspaco = nullptr;
+  TBlendedBitBtn* sbtCapsLock = nullptr;
+  TBevel* Bevel2 = nullptr;
+  TLabel* lblTextoOrig = nullptr;
+
+  // The dialog.
+  bool boCapsLock = false;
+  bool boShift = false;
+  String TextoRetorno;
+  String TextoOrig;
+  String Titulo;
+
+  // Creates the window from its resource, TFRMEDITEXTO.
+  explicit TfrmEdiTexto(TComponent* owner);
+
+  // Prepares a freshly created window for a dialog: case state reset with the shift armed,
+  // the existing text and the title kept for activation.
+  void InicializaForm(const String& Titulo, const String& Texto, std::int32_t a, std::int32_t b,
+                      std::int32_t c);
+  // Sends each byte of Text to the window's own handle, as a character or as a key-down, and
+  // then, if SendEnter, a Return key-down.
+  void PostText(const String& Text, bool SendEnter, bool AsChar);
+
+  // Window events.
+  void FormCreate(TObject* Sender);
+  void FormActivate(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void FormKeyPress(TObject* Sender, char& Key);
+  void FormKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+
+  // Keys.
+  void spdShiftClick(TObject* Sender);
+  void sbtShiftClick(TObject* Sender);
+  void sbtCapsLockClick(TObject* Sender);
+  void sbtEnterClick(TObject* Sender);
+  void sbtSairClick(TObject* Sender);
+  void sbtFiltroClick(TObject* Sender);
+  void sbt1Click(TObject* Sender);
+  void sbtCCdilClick(TObject* Sender);
+  void spdBackSpaceClick(TObject* Sender);
+  void sbtCorrigirClick(TObject* Sender);
+
+  // Published handlers that no key is bound to.
+  void spd1Click(TObject* Sender);
+  void spdCCdilClick(TObject* Sender);
+  void spdSairClick(TObject* Sender);
+  void spdLimparClick(TObject* Sender);
+  void spdBackSpceClick(TObject* Sender);
+  void spdEnterlick(TObject* Sender);
+
+ protected:
+  // The native window's title follows the title line.
+  void Activate() override;
+
+ private:
+  void Relabel(bool upper);
+  // Sends keys as key-downs, then repaints the window if it still exists.
+  void PostTextAndRefresh(const String& keys);
+};
+
+// True for the characters the edit line takes.
+bool IsAcceptedChar(std::uint8_t code);
+
+}  // namespace Cli_Lum00731

@@ -1,0 +1,158 @@
+#include "vcl/Classes.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+namespace Vcl {
+
+std::string_view EventSignatureName(std::size_t index) {
+  static constexpr std::string_view names[] = {"(Sender)", "(Sender, Key, Shift)", "(Sender, Key)",
+                                               "(Sender, Action)"};
+  return index < std::size(names) ? names[index] : "(?)";
+}
+
+bool TClassInfo::InheritsFrom(const TClassInfo& base) const {
+  for (const TClassInfo* c = this; c != nullptr; c = c->Parent)
+    if (c == &base) return true;
+  return false;
+}
+
+const TPropInfo* TClassInfo::FindProp(std::string_view name) const {
+  for (const TClassInfo* c = this; c != nullptr; c = c->Parent)
+    for (const TPropInfo& p : c->Props)
+      if (SameText(p.Name, name)) return &p;
+  return nullptr;
+}
+
+const TFieldInfo* TClassInfo::FindField(std::string_view name) const {
+  for (const TClassInfo* c = this; c != nullptr; c = c->Parent)
+    for (const TFieldInfo& f : c->Fields)
+      if (SameText(f.Name, name)) return &f;
+  return nullptr;
+}
+
+const TMethodInfo* TClassInfo::FindMethod(std::string_view name) const {
+  for (const TClassInfo* c = this; c != nullptr; c = c->Parent)
+    for (const TMethodInfo& m : c->Methods)
+      if (SameText(m.Name, name)) return &m;
+  return nullptr;
+}
+
+const TClassInfo& TObject::StaticClass() {
+  static const TClassInfo info{"TObject", nullptr, nullptr, {}};
+  return info;
+}
+
+std::string_view TObject::ClassName() const { return ClassType().Name; }
+
+const TClassInfo& TPersistent::StaticClass() {
+  static const TClassInfo info{"TPersistent", &TObject::StaticClass(), nullptr, {}};
+  return info;
+}
+
+const TClassInfo& TComponent::StaticClass() {
+  static const TClassInfo info{
+      "TComponent",
+      &TPersistent::StaticClass(),
+      nullptr,
+      {
+          TPropInfo{"Name", TPropKind::String, {}, nullptr,
+                    [](TObject& o, const String& v) { static_cast<TComponent&>(o).SetName(v); }},
+          VCL_PROP_INT(TComponent, Tag, SetTag),
+      }};
+  return info;
+}
+
+TComponent::TComponent(TComponent* owner) : FOwner(owner) {
+  if (owner) owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  FDestroying = true;
+  if (FLiveness) *FLiveness = nullptr;
+  // Owned components go last-created first; each removes itself from this list.
+  while (!FComponents.empty()) delete FComponents.back();
+  if (FOwner) FOwner->RemoveComponent(this);
+}
+
+void TComponent::RemoveComponent(TComponent* c) {
+  const auto it = std::find(FComponents.rbegin(), FComponents.rend(), c);
+  if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
+}
+
+std::shared_ptr<TComponent*> TComponent::Liveness() {
+  if (!FLiveness) FLiveness = std::make_shared<TComponent*>(FDestroying ? nullptr : this);
+  return FLiveness;
+}
+
+bool IsValidIdent(std::string_view name) {
+  if (name.empty()) return false;
+  const auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!alpha(name[0])) return false;
+  return std::all_of(name.begin() + 1, name.end(),
+                     [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
+}
+
+void TComponent::SetName(const String& name) {
+  if (name == FName) return;
+  if (!name.IsEmpty() && !IsValidIdent(name.View()))
+    throw EComponentError("'" + name.ToStdString() + "' is not a valid component name");
+  if (FOwner && !name.IsEmpty()) {
+    TComponent* other = FOwner->FindComponent(name.View());
+    if (other != nullptr && other != this)
+      throw EComponentError("a component named '" + name.ToStdString() + "' already exists");
+  }
+  FName = name;
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  for (TComponent* c : FComponents)
+    if (SameText(c->FName.View(), name)) return c;
+  return nullptr;
+}
+
+// -- Registry ------------------------------------------------------------------------------
+
+namespace {
+
+struct TNameLess {
+  bool operator()(std::string_view a, std::string_view b) const {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return lower(x) < lower(y); });
+  }
+};
+
+std::map<std::string_view, const TClassInfo*, TNameLess>& Registry() {
+  static std::map<std::string_view, const TClassInfo*, TNameLess> classes;
+  return classes;
+}
+
+}  // namespace
+
+void RegisterRuntimeClasses();  // Controls.cpp
+
+void RegisterClass(const TClassInfo& info) {
+  auto& classes = Registry();
+  const auto [it, added] = classes.emplace(info.Name, &info);
+  if (!added && it->second != &info)
+    throw EComponentError("a class named " + std::string(info.Name) + " is already registered");
+}
+
+void UnregisterClass(const TClassInfo& info) {
+  auto& classes = Registry();
+  const auto it = classes.find(info.Name);
+  if (it != classes.end() && it->second == &info) classes.erase(it);
+}
+
+const TClassInfo* FindClass(std::string_view name) {
+  static const bool builtIns = (RegisterRuntimeClasses(), true);
+  (void)builtIns;
+  auto& classes = Registry();
+  const auto it = classes.find(name);
+  return it == classes.end() ? nullptr : it->second;
+}
+
+}  // namespace Vcl

@@ -1,0 +1,310 @@
+// The process's fonts: fontconfig set up once (the extra folders, the aliases), each family and
+// style found once and opened as one FreeType face wrapped for cairo, each face measured once
+// per size. Nothing is released before the process ends.
+#include "vcl/Fonts.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <utility>
+
+#include "vcl/Graphics.h"
+#include "win/Codepage.h"
+
+namespace Vcl {
+
+namespace {
+
+// Where Debian's fonts-wine keeps Tahoma and MS Sans Serif: a folder fontconfig does not scan,
+// so without it "Tahoma" silently matches another face. EDITA_FONT_DIRS (':'-separated)
+// replaces the list; set empty, the process adds no folder.
+constexpr const char* kDefaultFontDirs = "/usr/share/wine/fonts";
+constexpr const char* kFontDirsVariable = "EDITA_FONT_DIRS";
+
+// MS Sans Serif exists here only as bitmaps, which fontconfig set-ups usually refuse and which
+// would not stay crisp when scaled anyway; Tahoma is the scalable face that took its place in
+// the classic platform's dialogs, so a fallback for it looks as intended.
+constexpr const char* kAliases = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <alias><family>MS Sans Serif</family><prefer><family>Tahoma</family></prefer></alias>
+</fontconfig>
+)";
+
+// Families that stand in for another with the same metrics: taking one of them for the other is
+// what fontconfig is set up to do, not a fallback worth a report.
+constexpr std::pair<std::string_view, std::string_view> kMetricEquivalents[] = {
+    {"arial", "liberation sans"},         {"arial", "arimo"},
+    {"helvetica", "liberation sans"},     {"times new roman", "liberation serif"},
+    {"times new roman", "tinos"},         {"courier new", "liberation mono"},
+    {"courier new", "cousine"},
+};
+
+// Glyph loading: outlines only. Some faces (Tahoma among them) carry bitmaps for small sizes,
+// which would look different from the outlines and blur when the window is scaled.
+constexpr int kLoadFlags = FT_LOAD_NO_BITMAP;
+
+// Stems of a regular face are about a tenth of the em wide, a bold face's a seventh or more.
+constexpr double kBoldStemEm = 0.115;
+
+// The narrowest advance a line's byte bound assumes, in ems: zero-width glyphs count as this.
+constexpr double kMinAdvanceEm = 1.0 / 16;
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool SameFamily(std::string_view asked, std::string_view found) {
+  const std::string a = Lower(asked), f = Lower(found);
+  if (a == f) return true;
+  return std::any_of(std::begin(kMetricEquivalents), std::end(kMetricEquivalents),
+                     [&](const auto& e) { return e.first == a && e.second == f; });
+}
+
+// The byte gets the replacement glyph rather than its own character.
+bool ShowsReplacement(std::uint8_t byte) {
+  return byte < 0x20 || byte == 0x7F || Win::IsUndefinedAnsi(byte);
+}
+
+void DoneFace(void* face) { FT_Done_Face(static_cast<FT_Face>(face)); }
+
+// Some bold faces (fonts-wine's Tahoma Bold among them) carry the regular outlines on bold
+// advances and leave the emboldening to the renderer. They show by the stem of their 'l'.
+bool HasRegularStems(FT_Face ft) {
+  const FT_UInt glyph = FT_Get_Char_Index(ft, 'l');
+  if (glyph == 0 || FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0) return false;
+  if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  FT_BBox box;
+  FT_Outline_Get_CBox(&ft->glyph->outline, &box);
+  return static_cast<double>(box.xMax - box.xMin) / ft->units_per_EM < kBoldStemEm;
+}
+
+}  // namespace
+
+// The process's fonts. One instance, never destroyed: cairo may hold on to faces until exit.
+class TFontLibrary {
+ public:
+  static TFontLibrary& Instance() {
+    static TFontLibrary* library = new TFontLibrary;
+    return *library;
+  }
+
+  const TFontFace* Face(std::string_view family, bool bold, bool italic) {
+    std::lock_guard lock(FLock);
+    return FaceLocked(family, bold, italic);
+  }
+
+  const TSizedFont& Sized(const TFont& font) {
+    std::lock_guard lock(FLock);
+    const TFontFace* face =
+        FaceLocked(font.Name().View(), (font.Style() & fsBold) != 0, (font.Style() & fsItalic) != 0);
+    const double em = EmSize(face, font.Height());
+    auto& slot = FSizes[{face, std::lround(em * 64)}];
+    if (!slot) slot = MakeSized(face, em);
+    return *slot;
+  }
+
+ private:
+  TFontLibrary() {
+    if (FT_Init_FreeType(&FFreeType) != 0) {
+      FFreeType = nullptr;
+      std::fprintf(stderr, "edita: FreeType could not be initialised; text is not drawn\n");
+    }
+    FConfig = FcConfigGetCurrent();
+    if (FConfig == nullptr) {
+      std::fprintf(stderr, "edita: fontconfig could not be initialised; text is not drawn\n");
+      return;
+    }
+    const char* dirs = std::getenv(kFontDirsVariable);
+    std::stringstream list(dirs ? dirs : kDefaultFontDirs);
+    std::error_code error;
+    for (std::string dir; std::getline(list, dir, ':');)
+      if (!dir.empty() && std::filesystem::is_directory(dir, error))
+        FcConfigAppFontAddDir(FConfig, reinterpret_cast<const FcChar8*>(dir.c_str()));
+    FcConfigParseAndLoadFromMemory(FConfig, reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
+  }
+
+  const TFontFace* FaceLocked(std::string_view family, bool bold, bool italic) {
+    std::string key = Lower(family);
+    key += bold ? "|b" : "|-";
+    key += italic ? "i" : "-";
+    auto it = FFaces.find(key);
+    if (it == FFaces.end()) it = FFaces.emplace(std::move(key), Open(family, bold, italic)).first;
+    return it->second.get();
+  }
+
+  // The first face of fontconfig's preference list for the request that FreeType opens as a
+  // scalable face.
+  std::unique_ptr<TFontFace> Open(std::string_view family, bool bold, bool italic) {
+    std::unique_ptr<TFontFace> result;
+    std::string found;
+    if (FConfig != nullptr && FFreeType != nullptr) {
+      FcPattern* pattern = FcPatternCreate();
+      const std::string name(family);
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+      FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+      FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+      FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+      FcConfigSubstitute(FConfig, pattern, FcMatchPattern);
+      FcDefaultSubstitute(pattern);
+      FcResult status = FcResultNoMatch;
+      FcFontSet* candidates = FcFontSort(FConfig, pattern, FcFalse, nullptr, &status);
+      FcPatternDestroy(pattern);
+      for (int i = 0; candidates != nullptr && i < candidates->nfont && !result; ++i) {
+        result = Load(candidates->fonts[i], bold, italic);
+        if (result && !IsFamily(candidates->fonts[i], family)) found = result->FFamily;
+      }
+      if (candidates != nullptr) FcFontSetDestroy(candidates);
+    }
+    // Once per family, whatever the styles asked for.
+    const bool fellBack = !result || !found.empty();
+    if (fellBack && FReported.insert(Lower(family)).second) {
+      const int length = static_cast<int>(family.size());
+      if (!result)
+        std::fprintf(stderr, "edita: font '%.*s' not found and there is no font to use instead; its text is not drawn\n",
+                     length, family.data());
+      else
+        std::fprintf(stderr, "edita: font '%.*s' not found; using '%s'\n", length, family.data(), found.c_str());
+    }
+    return result;
+  }
+
+  static bool IsFamily(FcPattern* font, std::string_view family) {
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+      if (SameFamily(family, reinterpret_cast<const char*>(name))) return true;
+    return false;
+  }
+
+  std::unique_ptr<TFontFace> Load(FcPattern* font, bool bold, bool italic) {
+    FcChar8* file = nullptr;
+    FcBool scalable = FcFalse;
+    int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return nullptr;
+    if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) return nullptr;
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+
+    FT_Face ft = nullptr;
+    if (FT_New_Face(FFreeType, reinterpret_cast<const char*>(file), index, &ft) != 0) return nullptr;
+    if (!FT_IS_SCALABLE(ft) || ft->units_per_EM == 0) {
+      FT_Done_Face(ft);
+      return nullptr;
+    }
+    FT_Select_Charmap(ft, FT_ENCODING_UNICODE);
+
+    auto face = std::unique_ptr<TFontFace>(new TFontFace);
+    FcChar8* familyName = nullptr;
+    face->FFamily = FcPatternGetString(font, FC_FAMILY, 0, &familyName) == FcResultMatch
+                        ? reinterpret_cast<const char*>(familyName)
+                        : (ft->family_name ? ft->family_name : "");
+    Measure(ft, *face);
+    const bool emboldened = bold && (weight < FC_WEIGHT_DEMIBOLD || HasRegularStems(ft));
+
+    cairo_font_face_t* handle = cairo_ft_font_face_create_for_ft_face(ft, kLoadFlags);
+    static const cairo_user_data_key_t kFaceKey{};
+    if (cairo_font_face_status(handle) != CAIRO_STATUS_SUCCESS ||
+        cairo_font_face_set_user_data(handle, &kFaceKey, ft, DoneFace) != CAIRO_STATUS_SUCCESS) {
+      cairo_font_face_destroy(handle);
+      FT_Done_Face(ft);
+      return nullptr;
+    }
+    unsigned synthesize = 0;
+    if (emboldened) synthesize |= CAIRO_FT_SYNTHESIZE_BOLD;
+    if (italic && slant == FC_SLANT_ROMAN) synthesize |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
+    if (synthesize != 0) cairo_ft_font_face_set_synthesize(handle, synthesize);
+    face->FHandle = handle;
+    return face;
+  }
+
+  // Everything layout needs from the face, read once, in ems.
+  static void Measure(FT_Face ft, TFontFace& face) {
+    const double units = ft->units_per_EM;
+    const FT_UInt replacement = FT_Get_Char_Index(ft, 0xFFFD);
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      FT_UInt glyph = ShowsReplacement(byte) ? 0 : FT_Get_Char_Index(ft, Win::AnsiToCodePoint(byte));
+      if (glyph == 0) glyph = replacement;
+      FT_Fixed advance = 0;
+      FT_Get_Advance(ft, glyph, FT_LOAD_NO_SCALE, &advance);
+      face.FGlyphs[b] = glyph;
+      face.FAdvances[b] = static_cast<double>(advance) / units;
+    }
+    // The classic platform's line cell is the face's Windows ascent and descent; faces without
+    // them use the horizontal header's.
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+    if (os2 != nullptr && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+      face.FAscent = os2->usWinAscent / units;
+      face.FDescent = os2->usWinDescent / units;
+    } else if (ft->ascender - ft->descender > 0) {
+      face.FAscent = ft->ascender / units;
+      face.FDescent = -ft->descender / units;
+    }
+    if (ft->underline_thickness > 0) {
+      face.FLineThickness = ft->underline_thickness / units;
+      face.FUnderlinePosition = -ft->underline_position / units;
+    }
+    if (os2 != nullptr && os2->version != 0xFFFF && os2->yStrikeoutSize > 0)
+      face.FStrikeoutPosition = -(os2->yStrikeoutPosition - os2->yStrikeoutSize / 2.0) / units;
+  }
+
+  // A negative height is the em in pixels, a positive one the whole line cell.
+  static double EmSize(const TFontFace* face, int height) {
+    if (height == 0) height = -11;
+    if (height < 0) return -height;
+    const double cell = face ? face->Ascent() + face->Descent() : 1.0;
+    return height / (cell > 0 ? cell : 1.0);
+  }
+
+  static std::unique_ptr<TSizedFont> MakeSized(const TFontFace* face, double em) {
+    auto sized = std::unique_ptr<TSizedFont>(new TSizedFont);
+    sized->FFace = face;
+    sized->FEmSize = em;
+    sized->FAscent = static_cast<int>(std::lround((face ? face->Ascent() : 0.8) * em));
+    sized->FDescent = static_cast<int>(std::lround((face ? face->Descent() : 0.2) * em));
+    double narrowest = em;
+    for (int b = 0; b < 256; ++b) {
+      // Whole pixels per glyph, as the classic platform advances text at 96 dpi: text takes the
+      // room its layout was made for, its glyphs evenly spaced, and at any scale alike.
+      sized->FAdvances[b] = face ? std::round(face->Advance(static_cast<std::uint8_t>(b)) * em) : 0.0;
+      narrowest = std::min(narrowest, sized->FAdvances[b]);
+    }
+    sized->FMinAdvance = std::max(narrowest, em * kMinAdvanceEm);
+    return sized;
+  }
+
+  std::mutex FLock;
+  FT_Library FFreeType = nullptr;
+  FcConfig* FConfig = nullptr;
+  // Null entries remember that nothing could be found, so the search and its report happen once.
+  std::map<std::string, std::unique_ptr<TFontFace>> FFaces;
+  std::map<std::pair<const TFontFace*, long>, std::unique_ptr<TSizedFont>> FSizes;
+  std::set<std::string> FReported;
+};
+
+const TFontFace* TFontFace::Find(std::string_view family, bool bold, bool italic) {
+  return TFontLibrary::Instance().Face(family, bold, italic);
+}
+
+const TSizedFont& TSizedFont::Of(const TFont& font) { return TFontLibrary::Instance().Sized(font); }
+
+}  // namespace Vcl

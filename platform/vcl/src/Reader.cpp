@@ -1,0 +1,461 @@
+#include "vcl/Reader.h"
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "vcl/Graphics.h"
+#include "vcl/Resources.h"
+#include "vcl/TControl.h"
+#include "win/Codepage.h"
+
+namespace Vcl {
+namespace {
+
+struct TToken {
+  enum class TKind { End, Ident, Integer, String, Symbol };
+  TKind Kind = TKind::End;
+  std::string Text;  // as written, for messages
+  std::string Bytes;  // String: the Windows-1252 bytes
+  std::int64_t Number = 0;
+  int Line = 1;
+  int Column = 1;
+};
+
+class TReader {
+ public:
+  TReader(std::string_view text, std::string_view resourceName)
+      : FText(text), FResource(resourceName) {
+    Advance();
+  }
+
+  void ReadRoot(TComponent& root) {
+    const TToken start = FToken;
+    ExpectIdent("object");
+    const TToken name = TakeIdent("a component name");
+    ExpectSymbol(":");
+    const TToken cls = TakeIdent("a class name");
+    if (!SameText(cls.Text, root.ClassName()))
+      Fail(cls, "the resource describes " + cls.Text + ", not " + std::string(root.ClassName()), "");
+    FRoot = &root;
+    root.SetLoading(true);
+    SetName(root, name);
+    ReadBody(root, start, name.Text);
+    if (FToken.Kind != TToken::TKind::End) Fail(FToken, "text after the end of the root object", FToken.Text);
+    root.SetLoading(false);
+    root.Loaded();
+    for (int i = 0; i < root.ComponentCount(); ++i) {
+      root.Components(i)->SetLoading(false);
+      root.Components(i)->Loaded();
+    }
+  }
+
+ private:
+  // -- Objects -----------------------------------------------------------------------------
+
+  void ReadBody(TComponent& component, const TToken& opened, const std::string& name) {
+    for (;;) {
+      if (FToken.Kind == TToken::TKind::End)
+        Fail(FToken, "unclosed object '" + name + "' (opened at " + std::to_string(opened.Line) + ":" +
+                         std::to_string(opened.Column) + ")", "");
+      if (FToken.Kind != TToken::TKind::Ident) Fail(FToken, "expected a property, 'object' or 'end' but found", FToken.Text);
+      if (SameText(FToken.Text, "end")) {
+        Advance();
+        return;
+      }
+      if (SameText(FToken.Text, "object")) {
+        ReadChild(component);
+        continue;
+      }
+      ReadProperty(component);
+    }
+  }
+
+  void ReadChild(TComponent& parent) {
+    const TToken start = FToken;
+    Advance();
+    const TToken name = TakeIdent("a component name");
+    ExpectSymbol(":");
+    const TToken cls = TakeIdent("a class name");
+    const TClassInfo* info = FindClass(cls.Text);
+    if (info == nullptr) Fail(cls, "unknown class", cls.Text);
+    if (info->Create == nullptr) Fail(cls, "class cannot be created from a resource", cls.Text);
+
+    TComponent* child = info->Create(FRoot);
+    child->SetLoading(true);
+    SetName(*child, name);
+    if (auto* control = dynamic_cast<TControl*>(child)) {
+      auto* container = dynamic_cast<TWinControl*>(&parent);
+      if (container == nullptr)
+        Fail(name, std::string(parent.ClassName()) + " cannot hold the control", name.Text);
+      control->SetParent(container);
+    }
+    const TFieldInfo* field = FRoot->ClassType().FindField(name.Text);
+    if (field == nullptr) Fail(name, "unknown field of " + std::string(FRoot->ClassName()) + ":", name.Text);
+    if (!field->Set(*FRoot, child))
+      Fail(cls, "field '" + std::string(field->Name) + "' of " + std::string(FRoot->ClassName()) + " holds a " +
+                    std::string(field->TypeName) + ", not a",
+           cls.Text);
+    ReadBody(*child, start, name.Text);
+  }
+
+  void SetName(TComponent& component, const TToken& name) {
+    try {
+      component.SetName(String(name.Text));
+    } catch (const EComponentError& e) {
+      Fail(name, e.what(), "");
+    }
+  }
+
+  // -- Properties --------------------------------------------------------------------------
+
+  void ReadProperty(TComponent& component) {
+    const TToken first = FToken;
+    std::string path = first.Text;
+    TObject* target = &component;
+    const TPropInfo* prop = FindProp(*target, first, path);
+    Advance();
+    while (FToken.Kind == TToken::TKind::Symbol && FToken.Text == ".") {
+      if (prop->Kind != TPropKind::Object)
+        Fail(FToken, "property '" + path + "' of " + std::string(component.ClassName()) + " has no parts", "");
+      target = prop->GetObject(*target);
+      Advance();
+      const TToken part = TakeIdent("a property name");
+      path += "." + part.Text;
+      prop = FindProp(*target, part, path, &component);
+    }
+    if (prop->Kind == TPropKind::Object)
+      Fail(first, "property '" + path + "' of " + std::string(component.ClassName()) +
+                      " is an object: set its parts, as in " + path + ".Name",
+           "");
+    ExpectSymbol("=");
+    SetValue(component, *target, *prop, path);
+  }
+
+  const TPropInfo* FindProp(TObject& target, const TToken& at, const std::string& path,
+                            TComponent* owner = nullptr) {
+    const TPropInfo* prop = target.ClassType().FindProp(at.Text);
+    if (prop == nullptr) {
+      const std::string_view cls = owner ? owner->ClassName() : target.ClassName();
+      Fail(at, "unknown property '" + path + "' of " + std::string(cls), "");
+    }
+    return prop;
+  }
+
+  void SetValue(TComponent& component, TObject& target, const TPropInfo& prop, const std::string& path) {
+    const TToken value = FToken;
+    const std::string where = "property '" + path + "' of " + std::string(component.ClassName());
+    switch (prop.Kind) {
+      case TPropKind::Integer: {
+        std::int64_t n;
+        if (value.Kind == TToken::TKind::Integer) {
+          n = value.Number;
+        } else if (value.Kind == TToken::TKind::Ident && LookUp(prop.Idents, value.Text, n)) {
+        } else {
+          Fail(value, "bad value for " + where + ":", value.Text);
+        }
+        if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
+          Fail(value, "number out of range for " + where + ":", value.Text);
+        Advance();
+        Apply(value, [&] { prop.SetOrdinal(target, n); });
+        return;
+      }
+      case TPropKind::Boolean: {
+        if (value.Kind != TToken::TKind::Ident || (!SameText(value.Text, "True") && !SameText(value.Text, "False")))
+          Fail(value, where + " takes True or False, not", value.Text);
+        Advance();
+        Apply(value, [&] { prop.SetOrdinal(target, SameText(value.Text, "True") ? 1 : 0); });
+        return;
+      }
+      case TPropKind::Enum: {
+        std::int64_t n;
+        if (value.Kind != TToken::TKind::Ident || !LookUp(prop.Idents, value.Text, n))
+          Fail(value, "bad value for " + where + ":", value.Text);
+        Advance();
+        Apply(value, [&] { prop.SetOrdinal(target, n); });
+        return;
+      }
+      case TPropKind::Set: {
+        if (value.Kind != TToken::TKind::Symbol || value.Text != "[") Fail(value, where + " takes a set such as [a, b], not", value.Text);
+        Advance();
+        std::int64_t bits = 0;
+        while (!(FToken.Kind == TToken::TKind::Symbol && FToken.Text == "]")) {
+          std::int64_t n;
+          if (FToken.Kind != TToken::TKind::Ident || !LookUp(prop.Idents, FToken.Text, n))
+            Fail(FToken, "bad element for " + where + ":", FToken.Text);
+          bits |= n;
+          Advance();
+          if (FToken.Kind == TToken::TKind::Symbol && FToken.Text == ",") {
+            Advance();
+          } else if (!(FToken.Kind == TToken::TKind::Symbol && FToken.Text == "]")) {
+            Fail(FToken, "expected ',' or ']' in the set of " + where + " but found", FToken.Text);
+          }
+        }
+        Advance();
+        Apply(value, [&] { prop.SetOrdinal(target, bits); });
+        return;
+      }
+      case TPropKind::String: {
+        const std::string bytes = TakeString(where);
+        Apply(value, [&] { prop.SetString(target, String(bytes)); });
+        return;
+      }
+      case TPropKind::Bitmap: {
+        const std::string name = TakeString(where);
+        auto* bitmap = static_cast<TBitmap*>(prop.GetObject(target));
+        Apply(value, [&] { bitmap->LoadFromResourceName(name); });
+        return;
+      }
+      case TPropKind::Event: {
+        if (value.Kind != TToken::TKind::Ident) Fail(value, where + " takes a handler name, not", value.Text);
+        const TMethodInfo* method = FRoot->ClassType().FindMethod(value.Text);
+        if (method == nullptr) Fail(value, "unknown handler of " + std::string(FRoot->ClassName()) + ":", value.Text);
+        if (method->Signature != prop.EventSignature)
+          Fail(value, "handler '" + value.Text + "' takes " + std::string(EventSignatureName(method->Signature)) +
+                          " but " + where + " needs " + std::string(EventSignatureName(prop.EventSignature)),
+               "");
+        Advance();
+        prop.SetEvent(target, method->Bind(*FRoot));
+        return;
+      }
+      case TPropKind::Object:
+        break;
+    }
+  }
+
+  template <class F>
+  void Apply(const TToken& at, F&& set) {
+    try {
+      set();
+    } catch (const EReadError&) {
+      throw;
+    } catch (const std::exception& e) {
+      Fail(at, e.what(), "");
+    }
+  }
+
+  static bool LookUp(std::span<const TIdent> idents, std::string_view name, std::int64_t& value) {
+    for (const TIdent& i : idents)
+      if (SameText(i.Name, name)) {
+        value = i.Value;
+        return true;
+      }
+    return false;
+  }
+
+  // A string, or several joined by '+'.
+  std::string TakeString(const std::string& where) {
+    if (FToken.Kind != TToken::TKind::String) Fail(FToken, where + " takes a string, not", FToken.Text);
+    std::string bytes = FToken.Bytes;
+    Advance();
+    while (FToken.Kind == TToken::TKind::Symbol && FToken.Text == "+") {
+      Advance();
+      if (FToken.Kind != TToken::TKind::String) Fail(FToken, "expected a string after '+' but found", FToken.Text);
+      bytes += FToken.Bytes;
+      Advance();
+    }
+    return bytes;
+  }
+
+  // -- Tokens ------------------------------------------------------------------------------
+
+  void ExpectIdent(std::string_view word) {
+    if (FToken.Kind != TToken::TKind::Ident || !SameText(FToken.Text, word))
+      Fail(FToken, "expected '" + std::string(word) + "' but found", FToken.Text);
+    Advance();
+  }
+
+  TToken TakeIdent(std::string_view what) {
+    if (FToken.Kind != TToken::TKind::Ident) Fail(FToken, "expected " + std::string(what) + " but found", FToken.Text);
+    TToken t = FToken;
+    Advance();
+    return t;
+  }
+
+  void ExpectSymbol(std::string_view symbol) {
+    if (FToken.Kind != TToken::TKind::Symbol || FToken.Text != symbol)
+      Fail(FToken, "expected '" + std::string(symbol) + "' but found", FToken.Text);
+    Advance();
+  }
+
+  [[noreturn]] void Fail(const TToken& at, const std::string& message, const std::string& token) const {
+    std::string text = std::string(FResource) + ":" + std::to_string(at.Line) + ":" + std::to_string(at.Column) + ": " + message;
+    if (!token.empty() && token[0] == '\'')
+      text += " " + token;  // a string token shows its own quotes
+    else if (!token.empty())
+      text += " '" + token + "'";
+    else if (at.Kind == TToken::TKind::End && message.rfind("expected", 0) == 0)
+      text += " the end of the text";
+    throw EReadError(text);
+  }
+
+  char Peek(std::size_t ahead = 0) const {
+    return FPos + ahead < FText.size() ? FText[FPos + ahead] : '\0';
+  }
+  bool AtEnd() const { return FPos >= FText.size(); }
+  void Step() {
+    if (FText[FPos] == '\n') {
+      ++FLine;
+      FLineStart = FPos + 1;
+    }
+    ++FPos;
+  }
+  // Columns count characters, not bytes, so a position after accented text is where a
+  // person sees it.
+  int Column() const { return ColumnAt(FPos); }
+  int ColumnAt(std::size_t pos) const {
+    int column = 1;
+    for (std::size_t i = FLineStart; i < pos && i < FText.size(); ++i)
+      if ((static_cast<std::uint8_t>(FText[i]) & 0xC0) != 0x80) ++column;
+    return column;
+  }
+
+  void Advance() {
+    // Blanks and // comments.
+    for (;;) {
+      while (!AtEnd() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\r' || Peek() == '\n')) Step();
+      if (Peek() == '/' && Peek(1) == '/') {
+        while (!AtEnd() && Peek() != '\n') Step();
+        continue;
+      }
+      break;
+    }
+    TToken t;
+    t.Line = FLine;
+    t.Column = Column();
+    if (AtEnd()) {
+      FToken = t;
+      return;
+    }
+    const std::size_t start = FPos;
+    const char c = Peek();
+    const auto isAlpha = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_'; };
+    const auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    if (isAlpha(c)) {
+      while (!AtEnd() && (isAlpha(Peek()) || isDigit(Peek()))) Step();
+      t.Kind = TToken::TKind::Ident;
+      t.Text = std::string(FText.substr(start, FPos - start));
+    } else if (isDigit(c) || c == '$' || (c == '-' && (isDigit(Peek(1)) || Peek(1) == '$'))) {
+      if (c == '-') Step();
+      const bool hex = Peek() == '$';
+      if (hex) Step();
+      while (!AtEnd() && (isAlpha(Peek()) || isDigit(Peek()))) Step();
+      t.Kind = TToken::TKind::Integer;
+      t.Text = std::string(FText.substr(start, FPos - start));
+      std::string_view digits = t.Text;
+      const bool negative = digits[0] == '-';
+      if (negative) digits.remove_prefix(1);
+      if (hex) digits.remove_prefix(1);
+      std::uint64_t n = 0;
+      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n, hex ? 16 : 10);
+      if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
+          n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        Fail(t, "bad number", t.Text);
+      t.Number = negative ? -static_cast<std::int64_t>(n) : static_cast<std::int64_t>(n);
+    } else if (c == '\'' || c == '#') {
+      t.Kind = TToken::TKind::String;
+      ReadStringToken(t);
+      t.Text = std::string(FText.substr(start, FPos - start));
+      if (t.Text.size() > 40) t.Text = t.Text.substr(0, 37) + "...";
+    } else if (c == '=' || c == ':' || c == '[' || c == ']' || c == ',' || c == '.' || c == '+') {
+      Step();
+      t.Kind = TToken::TKind::Symbol;
+      t.Text = std::string(1, c);
+    } else {
+      t.Kind = TToken::TKind::Symbol;
+      std::size_t pos = FPos;
+      (void)Win::DecodeUtf8(FText, pos);
+      t.Text = std::string(FText.substr(FPos, pos - FPos));
+      Fail(t, "unexpected character", t.Text);
+    }
+    FToken = t;
+  }
+
+  static std::size_t CountChars(std::string_view utf8) {
+    std::size_t n = 0;
+    for (char c : utf8)
+      if ((static_cast<std::uint8_t>(c) & 0xC0) != 0x80) ++n;
+    return n;
+  }
+
+  // 'quoted' and #code pieces written back to back: 'Observa' #231 #227 'o'.
+  void ReadStringToken(TToken& t) {
+    for (;;) {
+      if (Peek() == '\'') {
+        const int line = FLine, column = Column();
+        Step();
+        std::string utf8;
+        for (;;) {
+          if (AtEnd() || Peek() == '\n') {
+            TToken at = t;
+            at.Line = line, at.Column = column;
+            Fail(at, "unterminated string", "");
+          }
+          if (Peek() == '\'') {
+            if (Peek(1) == '\'') {
+              utf8 += '\'';
+              Step();
+              Step();
+              continue;
+            }
+            Step();
+            break;
+          }
+          utf8 += Peek();
+          Step();
+        }
+        const Win::TUtf8Result r = Win::Utf8ToAnsi(utf8, Win::TUnmappable::Fail);
+        if (!r.Ok) {
+          // The string's text starts one past the quote; escaped quotes do not hold bad bytes.
+          TToken at = t;
+          at.Line = line;
+          at.Column = column + 1 + static_cast<int>(CountChars(utf8.substr(0, r.BadOffset)));
+          if (r.Malformed) Fail(at, "malformed UTF-8 in a string", "");
+          char code[16];
+          std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(r.BadCodePoint));
+          std::string shown;
+          Win::AppendUtf8(shown, r.BadCodePoint);
+          Fail(at, "the character '" + shown + "' (" + code + ") has no Windows-1252 byte", "");
+        }
+        t.Bytes += r.Ansi;
+      } else if (Peek() == '#') {
+        TToken at = t;
+        at.Line = FLine, at.Column = Column();
+        Step();
+        const std::size_t start = FPos;
+        while (Peek() >= '0' && Peek() <= '9') Step();
+        const std::string_view digits = FText.substr(start, FPos - start);
+        unsigned code = 256;
+        if (!digits.empty() && digits.size() <= 3) std::from_chars(digits.data(), digits.data() + digits.size(), code);
+        if (code > 255) Fail(at, "bad character code", "#" + std::string(digits));
+        t.Bytes += static_cast<char>(code);
+      } else {
+        return;
+      }
+    }
+  }
+
+  std::string_view FText;
+  std::string_view FResource;
+  std::size_t FPos = 0;
+  int FLine = 1;
+  std::size_t FLineStart = 0;
+  TToken FToken;
+  TComponent* FRoot = nullptr;
+};
+
+}  // namespace
+
+void ReadComponentText(TComponent& root, std::string_view text, std::string_view resourceName) {
+  TReader(text, resourceName).ReadRoot(root);
+}
+
+void ReadComponentResource(TComponent& root, std::string_view resourceName) {
+  const auto found = FindResource(resourceName, "RCDATA");
+  if (!found) throw EResNotFound("window resource '" + std::string(resourceName) + "' not found");
+  ReadComponentText(root, {reinterpret_cast<const char*>(found->Bytes.data()), found->Bytes.size()}, resourceName);
+}
+
+}  // namespace Vcl

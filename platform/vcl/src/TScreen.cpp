@@ -1,0 +1,29 @@
+#include "vcl/TScreen.h"
+
+#include <algorithm>
+
+#include "win/Backend.h"
+
+namespace Vcl {
+
+namespace {
+TScreen theScreen;
+}
+
+TScreen* const Screen = &theScreen;
+
+void TScreen::SetCursor(TCursor cursor) {
+  FCursor = cursor;
+  Win::CurrentBackend().SetCursor(cursor == crHourGlass ? Win::TCursorShape::Wait
+                                                        : Win::TCursorShape::Arrow);
+}
+
+int TScreen::Width() const { return Win::CurrentBackend().Screen().Width; }
+int TScreen::Height() const { return Win::CurrentBackend().Screen().Height; }
+
+void TScreen::PopModal(TForm* form) {
+  const auto it = std::find(FModal.rbegin(), FModal.rend(), form);
+  if (it != FModal.rend()) FModal.erase(std::next(it).base());
+}
+
+}  // namespace Vcl

@@ -1,0 +1,120 @@
+// The one interface between the window system and a display technology. A backend presents
+// images and hands back input; it knows nothing of components or messages.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "win/WinTypes.h"
+
+namespace Win {
+
+// A frame in device pixels: cairo's ARGB32 layout (premultiplied, native-endian 32-bit words).
+// Frames are opaque.
+struct TImageView {
+  const std::uint8_t* Data = nullptr;
+  int Width = 0;
+  int Height = 0;
+  int Stride = 0;  // bytes per row
+};
+
+enum class TCursorShape { Arrow, Wait };
+
+// Input as a backend reports it. Coordinates are in the window's logical (96-dpi) client
+// pixels, already divided by the scale factor.
+struct TInputEvent {
+  enum class TKind {
+    None,
+    PointerDown,  // primary button or a touch begins at (X, Y)
+    PointerUp,    // ... ends at (X, Y)
+    PointerMove,
+    KeyDown,      // Key: virtual-key code; Repeat set for auto-repeat
+    KeyUp,
+    Char,         // Char: one Windows-1252 byte of typed text (control keys such as Return
+                  // and Backspace come as KeyDown only)
+    Close,        // the window system asks the window to close
+    Expose,       // what the window showed is lost: it must present a whole frame again
+    Cancel,       // the window lost the pointer (focus went elsewhere): a held press ends
+                  // without a click
+  };
+  TKind Kind = TKind::None;
+  HWND Window = NullWindow;
+  int X = 0;
+  int Y = 0;
+  std::uint16_t Key = 0;
+  std::uint8_t Char = 0;
+  bool Repeat = false;
+};
+
+struct TWindowRequest {
+  int Left = 0;  // logical pixels on the screen
+  int Top = 0;
+  int Width = 0;  // logical client size
+  int Height = 0;
+  std::string TitleUtf8;
+};
+
+struct TScreenInfo {
+  int Width = 0;  // logical pixels
+  int Height = 0;
+  double Scale = 1.0;  // device pixels per logical pixel
+};
+
+class TBackend {
+ public:
+  virtual ~TBackend() = default;
+
+  virtual std::string_view Name() const = 0;
+  virtual TScreenInfo Screen() = 0;
+
+  // Creates the native window hidden; it is shown by its first Present, so it never appears
+  // blank.
+  virtual void OpenWindow(HWND window, const TWindowRequest& request) = 0;
+  virtual void CloseWindow(HWND window) = 0;
+  virtual void SetTitle(HWND window, std::string_view titleUtf8) = 0;
+
+  // Presents the whole image; only the dirty rectangles (device pixels) changed since the last
+  // Present of this window, so a backend may upload just those.
+  virtual void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) = 0;
+
+  // Waits for the next input event. timeoutMs < 0 waits without limit. Returns false when the
+  // time ran out with no input.
+  virtual bool WaitInput(TInputEvent& event, int timeoutMs) = 0;
+
+  virtual void SetCursor(TCursorShape shape) = 0;
+
+  // Memory the backend shows the window's frames from, for frames of this size and layout
+  // (TImageView's), so the window can paint straight into it and Present copies nothing:
+  // stride is set to its bytes per row. It is the window's until the window closes or asks
+  // again with another size; holding it past that is safe, but nothing painted there is seen.
+  // nullptr where the backend has none: the window then paints into memory of its own.
+  virtual std::shared_ptr<std::uint8_t> FrameBuffer(HWND window, int width, int height, int& stride) {
+    return nullptr;
+  }
+};
+
+// The process-wide backend. SetBackend replaces it (tests, the host's --backend option);
+// CurrentBackend creates the default on first use (DefaultBackendName), or the one
+// EDITA_BACKEND names.
+void SetBackend(std::unique_ptr<TBackend> backend);
+TBackend& CurrentBackend();
+bool HasBackend();
+
+// Creates a backend by name: "headless", "x11" (Xlib), or "sdl" (SDL2: X11, Wayland, KMSDRM;
+// a module loaded on demand). Throws std::runtime_error naming the cause when it cannot start.
+std::unique_ptr<TBackend> CreateBackend(std::string_view name);
+// True where a window can appear: an X or Wayland display is named, or a DRM device for
+// SDL's KMSDRM driver may be opened.
+bool DisplayReachable();
+// "x11" where DISPLAY names an X display, "sdl" for Wayland or a bare DRM device, else
+// "headless".
+std::string_view DefaultBackendName();
+// The scale factor EDITA_SCALE asks for, if it holds a positive number; an invalid value is
+// reported once on standard error and ignored.
+std::optional<double> ScaleFromEnvironment();
+
+}  // namespace Win

@@ -1,0 +1,56 @@
+// Windows and messages: handles, the window procedure, synchronous sends, the posted-message
+// queue and the pump that turns a backend's input into messages.
+#pragma once
+
+#include <functional>
+
+#include "win/Backend.h"
+#include "win/WinTypes.h"
+
+namespace Win {
+
+using TWindowProc = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+
+// Registers a window with its procedure; the native window is opened separately
+// (ShowNativeWindow) so a window can exist before it is ever shown.
+HWND CreateWindowHandle(TWindowProc proc);
+// Forgets the window: later sends and posts to it are dropped, queued messages are discarded,
+// the native window (if any) is closed. Safe to call from inside the window's own procedure.
+void DestroyWindowHandle(HWND window);
+bool IsWindow(HWND window);
+
+// Runs the window procedure now and returns its result: the message has been handled
+// completely when the call returns. A message to a window that does not exist returns 0.
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Queues a message for the window; it is delivered by the pump in order.
+bool PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Pointer messages carry the client point in lParam.
+inline LPARAM MakePointParam(int x, int y) {
+  return static_cast<LPARAM>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) |
+                             static_cast<std::uint32_t>(x & 0xFFFF));
+}
+inline TPoint PointFromParam(LPARAM p) {
+  return {static_cast<std::int16_t>(p & 0xFFFF), static_cast<std::int16_t>((p >> 16) & 0xFFFF)};
+}
+
+// Native windows through the current backend.
+void ShowNativeWindow(HWND window, const TWindowRequest& request);
+void HideNativeWindow(HWND window);
+void SetNativeTitle(HWND window, std::string_view titleUtf8);
+void PresentWindow(HWND window, const TImageView& image, std::span<const TRect> dirty);
+// The backend's memory for the shown window's frames (TBackend::FrameBuffer); nullptr when the
+// window has no native window or the backend offers none.
+std::shared_ptr<std::uint8_t> NativeFrameBuffer(HWND window, int width, int height, int& stride);
+
+// Delivers queued messages, then waits (up to timeoutMs, < 0 without limit) for one input
+// event from the backend and delivers it as messages: a key-down as WM_KEYDOWN (lParam bit 30
+// set for auto-repeat), a character as WM_CHAR, the pointer as WM_LBUTTONDOWN/UP and
+// WM_MOUSEMOVE, a close request as WM_SYSCOMMAND/SC_CLOSE. Returns false when nothing arrived.
+bool PumpOne(int timeoutMs);
+
+// Delivers the queued posted messages only.
+void DeliverPosted();
+
+}  // namespace Win

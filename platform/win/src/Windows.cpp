@@ -1,0 +1,154 @@
+#include "win/Windows.h"
+
+#include <deque>
+#include <memory>
+#include <unordered_map>
+
+namespace Win {
+namespace {
+
+struct TWindowEntry {
+  std::shared_ptr<TWindowProc> Proc;
+  bool Native = false;
+};
+
+struct TPosted {
+  HWND Window;
+  UINT Message;
+  WPARAM WParam;
+  LPARAM LParam;
+};
+
+struct TWindowTable {
+  std::unordered_map<std::uint32_t, TWindowEntry> Windows;
+  std::deque<TPosted> Posted;
+  std::uint32_t Next = 1;
+};
+
+TWindowTable& Table() {
+  static TWindowTable table;
+  return table;
+}
+
+TWindowEntry* Find(HWND window) {
+  auto& windows = Table().Windows;
+  const auto it = windows.find(static_cast<std::uint32_t>(window));
+  return it == windows.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+HWND CreateWindowHandle(TWindowProc proc) {
+  auto& table = Table();
+  // Handles are never reused within a process, so a stale one can never reach a newer window.
+  const std::uint32_t id = table.Next++;
+  table.Windows.emplace(id, TWindowEntry{std::make_shared<TWindowProc>(std::move(proc)), false});
+  return static_cast<HWND>(id);
+}
+
+void DestroyWindowHandle(HWND window) {
+  auto& table = Table();
+  const auto it = table.Windows.find(static_cast<std::uint32_t>(window));
+  if (it == table.Windows.end()) return;
+  const bool native = it->second.Native;
+  table.Windows.erase(it);
+  std::erase_if(table.Posted, [window](const TPosted& p) { return p.Window == window; });
+  if (native && HasBackend()) CurrentBackend().CloseWindow(window);
+}
+
+bool IsWindow(HWND window) { return Find(window) != nullptr; }
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  TWindowEntry* entry = Find(window);
+  if (entry == nullptr) return 0;
+  // Hold the procedure: the window may be destroyed while its own procedure runs.
+  const std::shared_ptr<TWindowProc> proc = entry->Proc;
+  return (*proc)(window, message, wParam, lParam);
+}
+
+bool PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!IsWindow(window)) return false;
+  Table().Posted.push_back({window, message, wParam, lParam});
+  return true;
+}
+
+void ShowNativeWindow(HWND window, const TWindowRequest& request) {
+  TWindowEntry* entry = Find(window);
+  if (entry == nullptr) return;
+  if (entry->Native) CurrentBackend().CloseWindow(window);
+  CurrentBackend().OpenWindow(window, request);
+  entry->Native = true;
+}
+
+void HideNativeWindow(HWND window) {
+  TWindowEntry* entry = Find(window);
+  if (entry == nullptr || !entry->Native) return;
+  entry->Native = false;
+  CurrentBackend().CloseWindow(window);
+}
+
+void SetNativeTitle(HWND window, std::string_view titleUtf8) {
+  TWindowEntry* entry = Find(window);
+  if (entry != nullptr && entry->Native) CurrentBackend().SetTitle(window, titleUtf8);
+}
+
+void PresentWindow(HWND window, const TImageView& image, std::span<const TRect> dirty) {
+  TWindowEntry* entry = Find(window);
+  if (entry != nullptr && entry->Native) CurrentBackend().Present(window, image, dirty);
+}
+
+std::shared_ptr<std::uint8_t> NativeFrameBuffer(HWND window, int width, int height, int& stride) {
+  TWindowEntry* entry = Find(window);
+  if (entry == nullptr || !entry->Native) return nullptr;
+  return CurrentBackend().FrameBuffer(window, width, height, stride);
+}
+
+void DeliverPosted() {
+  auto& posted = Table().Posted;
+  while (!posted.empty()) {
+    const TPosted p = posted.front();
+    posted.pop_front();
+    SendMessageA(p.Window, p.Message, p.WParam, p.LParam);
+  }
+}
+
+bool PumpOne(int timeoutMs) {
+  DeliverPosted();
+  TInputEvent ev;
+  if (!CurrentBackend().WaitInput(ev, timeoutMs)) return false;
+  using K = TInputEvent::TKind;
+  switch (ev.Kind) {
+    case K::PointerDown:
+      SendMessageA(ev.Window, WM_LBUTTONDOWN, 1, MakePointParam(ev.X, ev.Y));
+      break;
+    case K::PointerUp:
+      SendMessageA(ev.Window, WM_LBUTTONUP, 0, MakePointParam(ev.X, ev.Y));
+      break;
+    case K::PointerMove:
+      SendMessageA(ev.Window, WM_MOUSEMOVE, 1, MakePointParam(ev.X, ev.Y));
+      break;
+    case K::KeyDown:
+      SendMessageA(ev.Window, WM_KEYDOWN, ev.Key, ev.Repeat ? (1 << 30) | 1 : 1);
+      break;
+    case K::KeyUp:
+      SendMessageA(ev.Window, WM_KEYUP, ev.Key, static_cast<LPARAM>(0xC0000001u));
+      break;
+    case K::Char:
+      SendMessageA(ev.Window, WM_CHAR, ev.Char, 1);
+      break;
+    case K::Close:
+      SendMessageA(ev.Window, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+    case K::Expose:
+      SendMessageA(ev.Window, WM_PAINT, 0, 0);
+      break;
+    case K::Cancel:
+      SendMessageA(ev.Window, WM_CANCELMODE, 0, 0);
+      break;
+    case K::None:
+      break;
+  }
+  return true;
+}
+
+}  // namespace Win
