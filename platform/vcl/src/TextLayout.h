@@ -14,9 +14,9 @@
 
 namespace Vcl {
 
-// One line: bytes [Begin, End) are drawn; Width is theirs without trailing spaces. A line wider
-// than its box (only without word breaks) has Overflows set and Width measured only up to the
-// box's edge.
+// One line: bytes [Begin, End) are drawn and Width is theirs; with word breaks a line leaves
+// out the spaces it ends with. A line wider than its box (only without word breaks) has
+// Overflows set and Width measured only up to the box's edge.
 struct TLine {
   std::size_t Begin = 0;
   std::size_t End = 0;
