@@ -142,8 +142,9 @@ void TBlendedBitBtn::Paint(TCanvas& canvas) {
   if (hasCaption) {
     // A caption alone is centred on the whole face, so one wider than the key is cut evenly.
     const bool across = FLayout == TButtonLayout::blGlyphLeft || FLayout == TButtonLayout::blGlyphRight;
-    const TRect box = hasGlyph && across ? TRect{at.TextX, at.TextY, at.TextX + sizes.TextWidth, at.TextY + sizes.TextHeight}
-                                         : TRect{0, at.TextY, r.Width(), at.TextY + sizes.TextHeight};
+    const int bottom = at.TextY + sizes.TextHeight;
+    const TRect box = hasGlyph && across ? TRect{at.TextX, at.TextY, at.TextX + sizes.TextWidth, bottom}
+                                         : TRect{0, at.TextY, r.Width(), bottom};
     canvas.DrawText(Caption(), box, dtCenter | dtSingleLine);
   }
 }

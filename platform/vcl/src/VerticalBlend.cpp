@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 #include "PixelSnap.h"
 
@@ -63,18 +64,22 @@ cairo_surface_t* RenderColumn(cairo_t* cr, cairo_pattern_t* blend, const TDevice
   return column;
 }
 
-// Sets each row of the span in the target to the column's colour for that row.
+// Sets each row of the span in the target to the column's colour for that row. The rows are
+// set with wmemset, as a wide character is a 32-bit pixel here: the C library's vectorised fill
+// rather than a loop of single stores, whose speed would hang on where the compiler places it.
 void CopyColumnAcross(cairo_surface_t* target, cairo_surface_t* column, const TDeviceSpan& span) {
+  static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
   cairo_surface_flush(target);
   unsigned char* pixels = cairo_image_surface_get_data(target);
   const int stride = cairo_image_surface_get_stride(target);
   const unsigned char* colours = cairo_image_surface_get_data(column);
   const int columnStride = cairo_image_surface_get_stride(column);
+  const auto width = static_cast<std::size_t>(span.Right - span.Left);
   for (int y = span.Top; y < span.Bottom; ++y) {
-    std::uint32_t colour;
+    wchar_t colour;
     std::memcpy(&colour, colours + static_cast<std::size_t>(y - span.Top) * columnStride, sizeof colour);
-    auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(y) * stride);
-    std::fill(row + span.Left, row + span.Right, colour);
+    unsigned char* row = pixels + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(span.Left) * 4;
+    std::wmemset(reinterpret_cast<wchar_t*>(row), colour, width);
   }
   cairo_surface_mark_dirty_rectangle(target, span.Left, span.Top, span.Right - span.Left, span.Bottom - span.Top);
 }
