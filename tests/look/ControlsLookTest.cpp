@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dll/TBlendedBitBtn.h"
+#include "dll/TBlendedShape.h"
 #include "look/Pictures.h"
 #include "vcl/TBevel.h"
 #include "vcl/TForm.h"
@@ -16,6 +17,7 @@ namespace {
 
 using namespace Vcl;
 using Dll::TBlendedBitBtn;
+using Dll::TBlendedShape;
 using Dll::TButtonLayout;
 
 constexpr TRgb kFace{128, 128, 128};
@@ -155,6 +157,59 @@ TEST_F(ControlsLookTest, ShapePenIsDrawnInsideTheBoundsAndAClearPenFillsOnePixel
   EXPECT_NE(p.At(159, 30), blue);
   EXPECT_EQ(p.At(130, 48), blue);
   EXPECT_NE(p.At(130, 49), blue);
+}
+
+// A shape and a blended shape share one geometry: with every pen both cover the same pixels,
+// their fills the same ones. A pen that draws nothing, clear or 0 wide, leaves a shape one pixel
+// short of its right and bottom edges; a pen that draws outlines it inside its bounds.
+TEST_F(ControlsLookTest, ShapesAndBlendedShapesCoverTheSamePixelsWhateverThePen) {
+  struct TPenCase {
+    const char* Name;
+    TPenStyle Style;
+    int Width;
+    bool Draws;
+  };
+  const TPenCase pens[] = {{"clear", TPenStyle::psClear, 1, false},
+                           {"width 0", TPenStyle::psSolid, 0, false},
+                           {"width 1", TPenStyle::psSolid, 1, true},
+                           {"width 2", TPenStyle::psSolid, 2, true}};
+  const TRgb background = Painted().At(0, 0);
+  const auto painted = [&](const TRgb& c) { return c != background; };
+  const auto filled = [](const TRgb& c) { return c == TRgb{0, 0, 255}; };
+  for (TShapeType type : {TShapeType::stRectangle, TShapeType::stRoundRect, TShapeType::stCircle})
+    for (const TPenCase& pen : pens) {
+      SCOPED_TRACE(std::string(pen.Name) + ", shape " + std::to_string(static_cast<int>(type)));
+      SetUp();
+      TShape& shape = Add<TShape>(10, 10, 60, 40);
+      TBlendedShape& blended = Add<TBlendedShape>(100, 10, 60, 40);
+      blended.SetStartColor(clBlue);
+      blended.SetEndColor(clBlue);
+      for (TShape* s : {&shape, static_cast<TShape*>(&blended)}) {
+        s->SetShape(type);
+        s->Pen().SetStyle(pen.Style);
+        s->Pen().SetWidth(pen.Width);
+        s->Pen().SetColor(clRed);
+        s->Brush().SetColor(clBlue);
+      }
+      const TPicture p = Painted();
+      const auto relative = [](TInk ink, const TControl& c) {
+        ink.Box = {ink.Box.Left - c.Left(), ink.Box.Top - c.Top(), ink.Box.Right - c.Left(), ink.Box.Bottom - c.Top()};
+        return ink;
+      };
+      const TInk shapeArea = relative(InkOf(p, shape.BoundsRect(), painted), shape);
+      const TInk blendedArea = relative(InkOf(p, blended.BoundsRect(), painted), blended);
+      const TInk shapeFill = relative(InkOf(p, shape.BoundsRect(), filled), shape);
+      const TInk blendedFill = relative(InkOf(p, blended.BoundsRect(), filled), blended);
+      EXPECT_EQ(shapeArea.Box, blendedArea.Box);
+      EXPECT_EQ(shapeArea.Count, blendedArea.Count);
+      EXPECT_EQ(shapeFill.Box, blendedFill.Box);
+      EXPECT_EQ(shapeFill.Count, blendedFill.Count);
+      if (type == TShapeType::stRectangle) {
+        EXPECT_EQ(shapeArea.Box, pen.Draws ? (TRect{0, 0, 60, 40}) : (TRect{0, 0, 59, 39}));
+        EXPECT_EQ(shapeFill.Box, pen.Draws ? (TRect{pen.Width, pen.Width, 60 - pen.Width, 40 - pen.Width})
+                                           : (TRect{0, 0, 59, 39}));
+      }
+    }
 }
 
 TEST_F(ControlsLookTest, RoundedShapesUseAQuarterOfTheShorterSideAsCornerEllipse) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "vcl/Fonts.h"
-#include "vcl/Graphics.h"
+#include "vcl/TCanvas.h"
 
 namespace LookTest {
 namespace {

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "vcl/Graphics.h"
+#include "vcl/TCanvas.h"
 #include "win/Backend.h"
 #include "win/THeadlessBackend.h"
+
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace LookTest {
 

@@ -7,7 +7,7 @@
 
 #include "look/Pictures.h"
 #include "vcl/Fonts.h"
-#include "vcl/Graphics.h"
+#include "vcl/TCanvas.h"
 
 namespace LookTest {
 namespace {

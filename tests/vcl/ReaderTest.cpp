@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "vcl/Graphics.h"
+#include "vcl/GraphicsObjects.h"
 #include "vcl/Resources.h"
 #include "vcl/TForm.h"
 #include "vcl/TLabel.h"

@@ -1,11 +1,44 @@
 #include "dll/TBlendedBitBtn.h"
 
+#include "vcl/TCanvas.h"
+
 namespace Dll {
 
 namespace {
 constexpr TIdent kLayoutIdents[] = {
     {"blGlyphLeft", 0}, {"blGlyphRight", 1}, {"blGlyphTop", 2}, {"blGlyphBottom", 3}};
+
+// The sizes of what a key shows; 0 for what it does not show.
+struct TContentSizes {
+  int GlyphWidth = 0, GlyphHeight = 0;
+  int TextWidth = 0, TextHeight = 0;
+};
+
+// Where the glyph and the caption go on the face r: each centred alone, or, when both show,
+// centred as one block with the glyph on the side the layout names, gap pixels apart.
+struct TPlacement {
+  int GlyphX, GlyphY, TextX, TextY;
+};
+
+TPlacement Place(const TRect& r, const TContentSizes& s, TButtonLayout layout, int gap, bool both) {
+  const bool across = layout == TButtonLayout::blGlyphLeft || layout == TButtonLayout::blGlyphRight;
+  const bool glyphFirst = layout == TButtonLayout::blGlyphLeft || layout == TButtonLayout::blGlyphTop;
+  TPlacement at{(r.Width() - s.GlyphWidth) / 2, (r.Height() - s.GlyphHeight) / 2, (r.Width() - s.TextWidth) / 2,
+                (r.Height() - s.TextHeight) / 2};
+  if (!both) return at;
+  if (across) {
+    const int start = (r.Width() - (s.GlyphWidth + gap + s.TextWidth)) / 2;
+    at.GlyphX = glyphFirst ? start : start + s.TextWidth + gap;
+    at.TextX = glyphFirst ? start + s.GlyphWidth + gap : start;
+  } else {
+    const int start = (r.Height() - (s.GlyphHeight + gap + s.TextHeight)) / 2;
+    at.GlyphY = glyphFirst ? start : start + s.TextHeight + gap;
+    at.TextY = glyphFirst ? start + s.GlyphHeight + gap : start;
+  }
+  return at;
 }
+
+}  // namespace
 
 const TClassInfo& TBlendedBitBtn::StaticClass() {
   static const TClassInfo info{
@@ -85,5 +118,43 @@ void TBlendedBitBtn::MouseUp(TPoint, bool inside) {
 }
 
 void TBlendedBitBtn::MouseCancel() { SetDown(false); }
+
+// The face fills the whole control in the colour of its state; the glyph and the caption sit
+// centred as one block, the glyph on the side Layout names and Spacing pixels from the caption.
+// Without a glyph the caption is centred alone, and the other way round.
+void TBlendedBitBtn::Paint(TCanvas& canvas) {
+  PaintFace(canvas);
+  const bool enabled = Enabled();
+  const TBitmap& glyph = (!enabled && !FGlyphDisabled.Empty()) ? FGlyphDisabled : FGlyph;
+  const bool hasGlyph = !glyph.Empty();
+  const bool hasCaption = !Caption().IsEmpty();
+  TContentSizes sizes;
+  if (hasGlyph) sizes.GlyphWidth = glyph.Width(), sizes.GlyphHeight = glyph.Height();
+  if (hasCaption) {
+    canvas.Font().Assign(Font());
+    canvas.Font().SetColor(!enabled ? FDisabledFontColor : FDown ? FDownFontColor : Font().Color());
+    sizes.TextWidth = canvas.TextWidth(Caption());
+    sizes.TextHeight = canvas.TextHeight();
+  }
+  const TRect r = ClientRect();
+  const TPlacement at = Place(r, sizes, FLayout, hasGlyph && hasCaption ? FSpacing : 0, hasGlyph && hasCaption);
+  if (hasGlyph) canvas.DrawGlyph(at.GlyphX, at.GlyphY, glyph);
+  if (hasCaption) {
+    // A caption alone is centred on the whole face, so one wider than the key is cut evenly.
+    const bool across = FLayout == TButtonLayout::blGlyphLeft || FLayout == TButtonLayout::blGlyphRight;
+    const int bottom = at.TextY + sizes.TextHeight;
+    const TRect box = hasGlyph && across ? TRect{at.TextX, at.TextY, at.TextX + sizes.TextWidth, bottom}
+                                         : TRect{0, at.TextY, r.Width(), bottom};
+    canvas.DrawText(Caption(), box, dtCenter | dtSingleLine);
+  }
+}
+
+void TBlendedBitBtn::PaintFace(TCanvas& canvas) {
+  canvas.Brush().SetColor(!Enabled() ? FDisabledColor : FDown ? FDownColor : FBrush.Color());
+  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+  canvas.Pen().Assign(FPen);
+  const TShapeGeometry face = ShapeGeometry(FShape, ClientRect(), FPen, TBareFill::WholeBounds);
+  canvas.RoundRect(face.Rect, face.EllipseWidth, face.EllipseHeight);
+}
 
 }  // namespace Dll

@@ -1,5 +1,7 @@
 #include "dll/TBlendedShape.h"
 
+#include "vcl/TCanvas.h"
+
 namespace Dll {
 
 const TClassInfo& TBlendedShape::StaticClass() {
@@ -27,6 +29,18 @@ void TBlendedShape::SetEndColor(TColor v) {
   if (v == FEndColor) return;
   FEndColor = v;
   Invalidate();
+}
+
+// The blend fills the shape and the pen outlines it, in TShape's geometry.
+void TBlendedShape::Paint(TCanvas& canvas) {
+  const TShapeGeometry g = ShapeGeometry(Shape(), ClientRect(), Pen());
+  canvas.FillGradient(g.Rect, g.EllipseWidth, g.EllipseHeight, FStartColor, FEndColor);
+  if (g.Outlined) {
+    canvas.Pen().Assign(Pen());
+    canvas.Brush().SetStyle(TBrushStyle::bsClear);
+    canvas.RoundRect(g.Rect, g.EllipseWidth, g.EllipseHeight);
+    canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+  }
 }
 
 }  // namespace Dll

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "RuntimeClasses.h"
+
 namespace Vcl {
 
 std::string_view EventSignatureName(std::size_t index) {
@@ -131,8 +133,6 @@ std::map<std::string_view, const TClassInfo*, TNameLess>& Registry() {
 }
 
 }  // namespace
-
-void RegisterRuntimeClasses();  // Controls.cpp
 
 void RegisterClass(const TClassInfo& info) {
   auto& classes = Registry();

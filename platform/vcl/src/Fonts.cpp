@@ -23,7 +23,7 @@
 #include <sstream>
 #include <utility>
 
-#include "vcl/Graphics.h"
+#include "vcl/GraphicsObjects.h"
 #include "win/Codepage.h"
 
 namespace Vcl {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CairoColor.h"
 #include "vcl/Reader.h"
 #include "vcl/TScreen.h"
 

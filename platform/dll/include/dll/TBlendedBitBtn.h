@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vcl/TControl.h"
+#include "vcl/TBitmap.h"
 #include "vcl/TShape.h"
 
 namespace Dll {
@@ -48,6 +49,7 @@ class TBlendedBitBtn : public TGraphicControl {
 
  private:
   void SetDown(bool down);
+  void PaintFace(TCanvas& canvas);
 
   TBrush FBrush;
   TPen FPen;

@@ -73,6 +73,7 @@ class TSizedFont {
   int Descent() const { return FDescent; }
   int Height() const { return FAscent + FDescent; }
   double Advance(std::uint8_t byte) const { return FAdvances[byte]; }
+  const std::array<double, 256>& Advances() const { return FAdvances; }
   // The narrowest advance, never below a small fraction of the em: it bounds how many bytes
   // a line of a given width can hold.
   double MinAdvance() const { return FMinAdvance; }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "vcl/Classes.h"
-#include "vcl/Graphics.h"
+#include "vcl/TCanvas.h"
 
 namespace Vcl {
 

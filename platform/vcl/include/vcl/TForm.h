@@ -8,6 +8,8 @@
 #include "vcl/TControl.h"
 #include "win/Windows.h"
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace Vcl {
 
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
