@@ -8,14 +8,20 @@
 namespace Vcl {
 
 namespace {
-constexpr TIdent kAlignmentIdents[] = {
-    {"taLeftJustify", 0}, {"taRightJustify", 1}, {"taCenter", 2}};
-constexpr TIdent kShapeIdents[] = {{"stRectangle", 0}, {"stSquare", 1}, {"stRoundRect", 2},
-                                   {"stRoundSquare", 3}, {"stEllipse", 4}, {"stCircle", 5}};
-constexpr TIdent kBevelShapeIdents[] = {{"bsBox", 0},       {"bsFrame", 1},    {"bsTopLine", 2},
-                                        {"bsBottomLine", 3}, {"bsLeftLine", 4}, {"bsRightLine", 5},
-                                        {"bsSpacer", 6}};
-constexpr TIdent kBevelStyleIdents[] = {{"bsLowered", 0}, {"bsRaised", 1}};
+constexpr TIdent kAlignmentIdents[] = {{"taLeftJustify", TAlignment::taLeftJustify},
+                                       {"taRightJustify", TAlignment::taRightJustify},
+                                       {"taCenter", TAlignment::taCenter}};
+constexpr TIdent kShapeIdents[] = {
+    {"stRectangle", TShapeType::stRectangle}, {"stSquare", TShapeType::stSquare},
+    {"stRoundRect", TShapeType::stRoundRect}, {"stRoundSquare", TShapeType::stRoundSquare},
+    {"stEllipse", TShapeType::stEllipse},     {"stCircle", TShapeType::stCircle}};
+constexpr TIdent kBevelShapeIdents[] = {
+    {"bsBox", TBevelShape::bsBox},           {"bsFrame", TBevelShape::bsFrame},
+    {"bsTopLine", TBevelShape::bsTopLine},   {"bsBottomLine", TBevelShape::bsBottomLine},
+    {"bsLeftLine", TBevelShape::bsLeftLine}, {"bsRightLine", TBevelShape::bsRightLine},
+    {"bsSpacer", TBevelShape::bsSpacer}};
+constexpr TIdent kBevelStyleIdents[] = {{"bsLowered", TBevelStyle::bsLowered},
+                                        {"bsRaised", TBevelStyle::bsRaised}};
 }  // namespace
 
 std::span<const TIdent> ShapeTypeIdents() { return kShapeIdents; }
