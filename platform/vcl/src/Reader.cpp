@@ -224,8 +224,8 @@ class TReader {
     }
   }
 
-  // Every property is set through here, and every nested object got: whatever its setter or
-  // getter throws becomes a read error at that place in the text.
+  // Every property is set, and every nested object fetched, through here: whatever a setter
+  // or getter throws becomes a read error at that place in the text.
   template <class F>
   void Apply(const TToken& at, F&& set) {
     try {
