@@ -184,12 +184,8 @@ std::vector<TAction> ParseScript(std::string_view text) {
     } else if (verb == "type") {
       a.Kind = TAction::TKind::Type;
       const Win::TUtf8Result r = Win::Utf8ToAnsi(rest, Win::TUnmappable::Fail);
-      if (!r.Ok) {
-        std::string shown;
-        if (!r.Malformed) Win::AppendUtf8(shown, r.BadCodePoint);
-        throw EScriptError(lineNo, r.Malformed ? "malformed UTF-8 in 'type'"
-                                                            : "'" + shown + "' has no Windows-1252 byte");
-      }
+      if (!r.Ok)
+        throw EScriptError(lineNo, r.Malformed ? "malformed UTF-8 in 'type'" : Win::DescribeUnmappable(r.BadCodePoint));
       for (char c : r.Ansi) a.Events.push_back(Char(static_cast<std::uint8_t>(c)));
     } else if (verb == "close") {
       if (!words.empty()) throw EScriptError(lineNo, "'close' takes nothing");

@@ -83,7 +83,7 @@ TEST(ScriptTest, BadLinesNameTheirLine) {
       {"click a b\n", 1, "'click' takes one component name"},
       {"key\n", 1, "'key' takes one key name"},
       {"key Hyper\n", 1, "unknown key 'Hyper'"},
-      {"type \xE2\x82\xAC \xC4\x81\n", 1, "'\xC4\x81' has no Windows-1252 byte"},
+      {"type \xE2\x82\xAC \xC4\x81\n", 1, "the character '\xC4\x81' (U+0101) has no Windows-1252 byte"},
       {"type \xFF\n", 1, "malformed UTF-8"},
       {"\n\nscreenshot\n", 3, "'screenshot' takes one file name"},
   };

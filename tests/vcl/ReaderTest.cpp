@@ -364,6 +364,14 @@ const TBadResource kBadResources[] = {
     {"KeyHandlerForClick", FORM LABEL "    OnClick = FormKeyPress\n  end\nend\n",
      "TTESTFORM:3:15: handler 'FormKeyPress' takes (Sender, Key) but property 'OnClick' of TLabel "
      "needs (Sender)"},
+    {"ClickHandlerForClose", FORM "  OnClose = FormCreate\nend\n",
+     "TTESTFORM:2:13: handler 'FormCreate' takes (Sender) but property 'OnClose' of TTestForm "
+     "needs (Sender, Action)"},
+    // A setter that raises is reported at the value it was given.
+    {"SetterRaises", FORM "  Name = 'not a name'\nend\n",
+     "TTESTFORM:2:10: 'not a name' is not a valid component name"},
+    {"SetterOfAChildRaises", FORM LABEL "  end\n  object shpBox: TShape\n    Name = 'LBLNAME'\n  end\nend\n",
+     "TTESTFORM:5:12: a component named 'LBLNAME' already exists"},
     {"BadNumber", FORM "  Left = 12x\nend\n", "TTESTFORM:2:10: bad number '12x'"},
     {"BadHexNumber", FORM "  Left = $1G\nend\n", "TTESTFORM:2:10: bad number '$1G'"},
     {"NumberOutOfRange", FORM "  Left = 99999999999\nend\n",

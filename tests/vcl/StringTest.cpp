@@ -224,9 +224,9 @@ TEST(StringTest, FromUtf8StrictNamesTheCharacterAndItsByte) {
     const char* Message;
   };
   const TCase cases[] = {
-      {"a\xC4\x81" "b", "Caption: the character '\xC4\x81' (U+0101) at byte 1 has no Windows-1252 byte"},
-      {"ab\xF0\x9F\x98\x80", "Caption: the character '\xF0\x9F\x98\x80' (U+1F600) at byte 2 has no Windows-1252 byte"},
-      {"\xC3\xA7\xE2\x80\x8B", "Caption: the character '\xE2\x80\x8B' (U+200B) at byte 2 has no Windows-1252 byte"},
+      {"a\xC4\x81" "b", "Caption: at byte 1, the character '\xC4\x81' (U+0101) has no Windows-1252 byte"},
+      {"ab\xF0\x9F\x98\x80", "Caption: at byte 2, the character '\xF0\x9F\x98\x80' (U+1F600) has no Windows-1252 byte"},
+      {"\xC3\xA7\xE2\x80\x8B", "Caption: at byte 2, the character '\xE2\x80\x8B' (U+200B) has no Windows-1252 byte"},
   };
   for (const TCase& c : cases) {
     try {

@@ -6,7 +6,8 @@ namespace Dll {
 
 namespace {
 constexpr TIdent kLayoutIdents[] = {
-    {"blGlyphLeft", 0}, {"blGlyphRight", 1}, {"blGlyphTop", 2}, {"blGlyphBottom", 3}};
+    {"blGlyphLeft", TButtonLayout::blGlyphLeft}, {"blGlyphRight", TButtonLayout::blGlyphRight},
+    {"blGlyphTop", TButtonLayout::blGlyphTop},   {"blGlyphBottom", TButtonLayout::blGlyphBottom}};
 
 // The sizes of what a key shows; 0 for what it does not show.
 struct TContentSizes {

@@ -9,9 +9,14 @@
 namespace Vcl {
 
 std::string_view EventSignatureName(std::size_t index) {
-  static constexpr std::string_view names[] = {"(Sender)", "(Sender, Key, Shift)", "(Sender, Key)",
-                                               "(Sender, Action)"};
-  return index < std::size(names) ? names[index] : "(?)";
+  static_assert(std::variant_size_v<TEventValue> == 4, "each signature has its name here");
+  switch (index) {
+    case EventSignatureOf<TNotifyEvent>: return "(Sender)";
+    case EventSignatureOf<TKeyEvent>: return "(Sender, Key, Shift)";
+    case EventSignatureOf<TKeyPressEvent>: return "(Sender, Key)";
+    case EventSignatureOf<TCloseEvent>: return "(Sender, Action)";
+    default: return "(?)";
+  }
 }
 
 bool TClassInfo::InheritsFrom(const TClassInfo& base) const {
@@ -59,8 +64,7 @@ const TClassInfo& TComponent::StaticClass() {
       &TPersistent::StaticClass(),
       nullptr,
       {
-          TPropInfo{"Name", TPropKind::String, {}, nullptr,
-                    [](TObject& o, const String& v) { static_cast<TComponent&>(o).SetName(v); }},
+          VCL_PROP_STR(TComponent, Name, SetName),
           VCL_PROP_INT(TComponent, Tag, SetTag),
       }};
   return info;
@@ -119,16 +123,8 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
 
 namespace {
 
-struct TNameLess {
-  bool operator()(std::string_view a, std::string_view b) const {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [&](char x, char y) { return lower(x) < lower(y); });
-  }
-};
-
-std::map<std::string_view, const TClassInfo*, TNameLess>& Registry() {
-  static std::map<std::string_view, const TClassInfo*, TNameLess> classes;
+std::map<std::string_view, const TClassInfo*, TTextLess>& Registry() {
+  static std::map<std::string_view, const TClassInfo*, TTextLess> classes;
   return classes;
 }
 

@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "vcl/GraphicsObjects.h"
+#include "vcl/String.h"
 #include "win/Codepage.h"
 
 namespace Vcl {
@@ -73,10 +74,9 @@ std::string Lower(std::string_view s) {
 }
 
 bool SameFamily(std::string_view asked, std::string_view found) {
-  const std::string a = Lower(asked), f = Lower(found);
-  if (a == f) return true;
+  if (SameText(asked, found)) return true;
   return std::any_of(std::begin(kMetricEquivalents), std::end(kMetricEquivalents),
-                     [&](const auto& e) { return e.first == a && e.second == f; });
+                     [&](const auto& e) { return SameText(e.first, asked) && SameText(e.second, found); });
 }
 
 // The byte gets the replacement glyph rather than its own character.

@@ -55,9 +55,12 @@ constexpr TIdent kCharsetIdents[] = {
     {"ANSI_CHARSET", ANSI_CHARSET}, {"DEFAULT_CHARSET", DEFAULT_CHARSET}, {"SYMBOL_CHARSET", 2},
     {"OEM_CHARSET", 255}};
 constexpr TIdent kPenStyleIdents[] = {
-    {"psSolid", 0}, {"psDash", 1}, {"psDot", 2}, {"psDashDot", 3}, {"psDashDotDot", 4},
-    {"psClear", 5}, {"psInsideFrame", 6}};
-constexpr TIdent kBrushStyleIdents[] = {{"bsSolid", 0}, {"bsClear", 1}};
+    {"psSolid", TPenStyle::psSolid},           {"psDash", TPenStyle::psDash},
+    {"psDot", TPenStyle::psDot},               {"psDashDot", TPenStyle::psDashDot},
+    {"psDashDotDot", TPenStyle::psDashDotDot}, {"psClear", TPenStyle::psClear},
+    {"psInsideFrame", TPenStyle::psInsideFrame}};
+constexpr TIdent kBrushStyleIdents[] = {{"bsSolid", TBrushStyle::bsSolid},
+                                        {"bsClear", TBrushStyle::bsClear}};
 
 }  // namespace
 

@@ -1,12 +1,11 @@
 #include "vcl/Reader.h"
 
 #include <charconv>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "vcl/Graphics.h"
+#include "vcl/TBitmap.h"
 #include "vcl/Resources.h"
 #include "vcl/TControl.h"
 #include "win/Codepage.h"
@@ -116,15 +115,16 @@ class TReader {
     std::string path = first.Text;
     TObject* target = &component;
     const TPropInfo* prop = FindProp(*target, first, path);
+    TToken named = first;  // the token that names prop
     Advance();
     while (FToken.Kind == TToken::TKind::Symbol && FToken.Text == ".") {
       if (prop->Kind != TPropKind::Object)
         Fail(FToken, "property '" + path + "' of " + std::string(component.ClassName()) + " has no parts", "");
-      target = prop->GetObject(*target);
+      Apply(named, [&] { target = prop->GetObject(*target); });
       Advance();
-      const TToken part = TakeIdent("a property name");
-      path += "." + part.Text;
-      prop = FindProp(*target, part, path, &component);
+      named = TakeIdent("a property name");
+      path += "." + named.Text;
+      prop = FindProp(*target, named, path, &component);
     }
     if (prop->Kind == TPropKind::Object)
       Fail(first, "property '" + path + "' of " + std::string(component.ClassName()) +
@@ -204,8 +204,7 @@ class TReader {
       }
       case TPropKind::Bitmap: {
         const std::string name = TakeString(where);
-        auto* bitmap = static_cast<TBitmap*>(prop.GetObject(target));
-        Apply(value, [&] { bitmap->LoadFromResourceName(name); });
+        Apply(value, [&] { static_cast<TBitmap*>(prop.GetObject(target))->LoadFromResourceName(name); });
         return;
       }
       case TPropKind::Event: {
@@ -217,7 +216,7 @@ class TReader {
                           " but " + where + " needs " + std::string(EventSignatureName(prop.EventSignature)),
                "");
         Advance();
-        prop.SetEvent(target, method->Bind(*FRoot));
+        Apply(value, [&] { prop.SetEvent(target, method->Bind(*FRoot)); });
         return;
       }
       case TPropKind::Object:
@@ -225,6 +224,8 @@ class TReader {
     }
   }
 
+  // Every property is set, and every nested object fetched, through here: whatever a setter
+  // or getter throws becomes a read error at that place in the text.
   template <class F>
   void Apply(const TToken& at, F&& set) {
     try {
@@ -413,11 +414,7 @@ class TReader {
           at.Line = line;
           at.Column = column + 1 + static_cast<int>(CountChars(utf8.substr(0, r.BadOffset)));
           if (r.Malformed) Fail(at, "malformed UTF-8 in a string", "");
-          char code[16];
-          std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(r.BadCodePoint));
-          std::string shown;
-          Win::AppendUtf8(shown, r.BadCodePoint);
-          Fail(at, "the character '" + shown + "' (" + code + ") has no Windows-1252 byte", "");
+          Fail(at, Win::DescribeUnmappable(r.BadCodePoint), "");
         }
         t.Bytes += r.Ansi;
       } else if (Peek() == '#') {

@@ -1,6 +1,6 @@
 #include "vcl/String.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -168,20 +168,24 @@ String MapLetters(const String& s, char first, char last, int delta) {
   return r;
 }
 
+// The case folding of SameText and TTextLess: 'A'..'Z' to 'a'..'z', every other byte as is.
+char FoldCase(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 }  // namespace
 
 String UpperCase(const String& s) { return MapLetters(s, 'a', 'z', 'A' - 'a'); }
 String LowerCase(const String& s) { return MapLetters(s, 'A', 'Z', 'a' - 'A'); }
 
 bool SameText(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return FoldCase(x) == FoldCase(y); });
+}
+
+bool TTextLess::operator()(std::string_view a, std::string_view b) const noexcept {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return FoldCase(x) < FoldCase(y); });
 }
 
 std::string ToUtf8(const String& s) { return Win::AnsiToUtf8(s.View()); }
@@ -193,18 +197,10 @@ String FromUtf8(std::string_view utf8) {
 String FromUtf8Strict(std::string_view utf8, std::string_view what) {
   Win::TUtf8Result r = Win::Utf8ToAnsi(utf8, Win::TUnmappable::Fail);
   if (!r.Ok) {
-    char cp[16];
-    std::snprintf(cp, sizeof cp, "U+%04X", static_cast<unsigned>(r.BadCodePoint));
-    std::string msg = std::string(what) + ": ";
-    if (r.Malformed)
-      msg += "malformed UTF-8 at byte " + std::to_string(r.BadOffset);
-    else {
-      std::string shown;
-      Win::AppendUtf8(shown, r.BadCodePoint);
-      msg += "the character '" + shown + "' (" + cp + ") at byte " + std::to_string(r.BadOffset) +
-             " has no Windows-1252 byte";
-    }
-    throw EConvertError(msg);
+    const std::string at = "at byte " + std::to_string(r.BadOffset);
+    throw EConvertError(std::string(what) + ": " +
+                        (r.Malformed ? "malformed UTF-8 " + at
+                                     : at + ", " + Win::DescribeUnmappable(r.BadCodePoint)));
   }
   return String(r.Ansi);
 }

@@ -3,10 +3,13 @@
 namespace Vcl {
 
 namespace {
-constexpr TIdent kBevelShapeIdents[] = {{"bsBox", 0},       {"bsFrame", 1},    {"bsTopLine", 2},
-                                        {"bsBottomLine", 3}, {"bsLeftLine", 4}, {"bsRightLine", 5},
-                                        {"bsSpacer", 6}};
-constexpr TIdent kBevelStyleIdents[] = {{"bsLowered", 0}, {"bsRaised", 1}};
+constexpr TIdent kBevelShapeIdents[] = {
+    {"bsBox", TBevelShape::bsBox},           {"bsFrame", TBevelShape::bsFrame},
+    {"bsTopLine", TBevelShape::bsTopLine},   {"bsBottomLine", TBevelShape::bsBottomLine},
+    {"bsLeftLine", TBevelShape::bsLeftLine}, {"bsRightLine", TBevelShape::bsRightLine},
+    {"bsSpacer", TBevelShape::bsSpacer}};
+constexpr TIdent kBevelStyleIdents[] = {{"bsLowered", TBevelStyle::bsLowered},
+                                        {"bsRaised", TBevelStyle::bsRaised}};
 }  // namespace
 
 const TClassInfo& TBevel::StaticClass() {

@@ -7,9 +7,10 @@
 namespace Vcl {
 
 namespace {
-constexpr TIdent kAlignIdents[] = {{"alNone", 0},  {"alTop", 1},    {"alBottom", 2},
-                                   {"alLeft", 3},  {"alRight", 4},  {"alClient", 5},
-                                   {"alCustom", 6}};
+constexpr TIdent kAlignIdents[] = {
+    {"alNone", TAlign::alNone},     {"alTop", TAlign::alTop},     {"alBottom", TAlign::alBottom},
+    {"alLeft", TAlign::alLeft},     {"alRight", TAlign::alRight}, {"alClient", TAlign::alClient},
+    {"alCustom", TAlign::alCustom}};
 }
 
 const TClassInfo& TControl::StaticClass() {
@@ -27,7 +28,7 @@ const TClassInfo& TControl::StaticClass() {
           VCL_PROP_COLOR(TControl, Color, SetColor),
           VCL_PROP_OBJ(TControl, Font, Font),
           VCL_PROP_BOOL(TControl, ParentFont, SetParentFont),
-          VCL_PROP_EVENT(TControl, OnClick, TNotifyEvent, 0),
+          VCL_PROP_EVENT(TControl, OnClick),
       }};
   return info;
 }

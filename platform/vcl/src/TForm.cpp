@@ -12,13 +12,24 @@
 namespace Vcl {
 
 namespace {
-constexpr TIdent kBorderStyleIdents[] = {{"bsNone", 0},   {"bsSingle", 1},     {"bsSizeable", 2},
-                                         {"bsDialog", 3}, {"bsToolWindow", 4}, {"bsSizeToolWin", 5}};
+constexpr TIdent kBorderStyleIdents[] = {
+    {"bsNone", TFormBorderStyle::bsNone},
+    {"bsSingle", TFormBorderStyle::bsSingle},
+    {"bsSizeable", TFormBorderStyle::bsSizeable},
+    {"bsDialog", TFormBorderStyle::bsDialog},
+    {"bsToolWindow", TFormBorderStyle::bsToolWindow},
+    {"bsSizeToolWin", TFormBorderStyle::bsSizeToolWin}};
 constexpr TIdent kBorderIconIdents[] = {
     {"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize}, {"biMaximize", biMaximize}, {"biHelp", biHelp}};
 constexpr TIdent kPositionIdents[] = {
-    {"poDesigned", 0},     {"poDefault", 1},       {"poDefaultPosOnly", 2}, {"poDefaultSizeOnly", 3},
-    {"poScreenCenter", 4}, {"poDesktopCenter", 5}, {"poMainFormCenter", 6}, {"poOwnerFormCenter", 7}};
+    {"poDesigned", TPosition::poDesigned},
+    {"poDefault", TPosition::poDefault},
+    {"poDefaultPosOnly", TPosition::poDefaultPosOnly},
+    {"poDefaultSizeOnly", TPosition::poDefaultSizeOnly},
+    {"poScreenCenter", TPosition::poScreenCenter},
+    {"poDesktopCenter", TPosition::poDesktopCenter},
+    {"poMainFormCenter", TPosition::poMainFormCenter},
+    {"poOwnerFormCenter", TPosition::poOwnerFormCenter}};
 }  // namespace
 
 const TClassInfo& TForm::StaticClass() {
@@ -32,14 +43,14 @@ const TClassInfo& TForm::StaticClass() {
           VCL_PROP_ENUM(TForm, Position, SetPosition, TPosition, kPositionIdents),
           VCL_PROP_INT(TForm, PixelsPerInch, SetPixelsPerInch),
           VCL_PROP_INT(TForm, TextHeight, SetTextHeight),
-          VCL_PROP_EVENT(TForm, OnCreate, TNotifyEvent, 0),
-          VCL_PROP_EVENT(TForm, OnActivate, TNotifyEvent, 0),
-          VCL_PROP_EVENT(TForm, OnShow, TNotifyEvent, 0),
-          VCL_PROP_EVENT(TForm, OnHide, TNotifyEvent, 0),
-          VCL_PROP_EVENT(TForm, OnClose, TCloseEvent, 3),
-          VCL_PROP_EVENT(TForm, OnKeyDown, TKeyEvent, 1),
-          VCL_PROP_EVENT(TForm, OnKeyUp, TKeyEvent, 1),
-          VCL_PROP_EVENT(TForm, OnKeyPress, TKeyPressEvent, 2),
+          VCL_PROP_EVENT(TForm, OnCreate),
+          VCL_PROP_EVENT(TForm, OnActivate),
+          VCL_PROP_EVENT(TForm, OnShow),
+          VCL_PROP_EVENT(TForm, OnHide),
+          VCL_PROP_EVENT(TForm, OnClose),
+          VCL_PROP_EVENT(TForm, OnKeyDown),
+          VCL_PROP_EVENT(TForm, OnKeyUp),
+          VCL_PROP_EVENT(TForm, OnKeyPress),
       }};
   return info;
 }

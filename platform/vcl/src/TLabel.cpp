@@ -5,8 +5,9 @@
 namespace Vcl {
 
 namespace {
-constexpr TIdent kAlignmentIdents[] = {
-    {"taLeftJustify", 0}, {"taRightJustify", 1}, {"taCenter", 2}};
+constexpr TIdent kAlignmentIdents[] = {{"taLeftJustify", TAlignment::taLeftJustify},
+                                       {"taRightJustify", TAlignment::taRightJustify},
+                                       {"taCenter", TAlignment::taCenter}};
 
 // Measuring takes a canvas but draws nothing: a one-pixel image serves.
 class TMeasuringCanvas {

@@ -5,8 +5,10 @@
 namespace Vcl {
 
 namespace {
-constexpr TIdent kShapeIdents[] = {{"stRectangle", 0}, {"stSquare", 1}, {"stRoundRect", 2},
-                                   {"stRoundSquare", 3}, {"stEllipse", 4}, {"stCircle", 5}};
+constexpr TIdent kShapeIdents[] = {
+    {"stRectangle", TShapeType::stRectangle}, {"stSquare", TShapeType::stSquare},
+    {"stRoundRect", TShapeType::stRoundRect}, {"stRoundSquare", TShapeType::stRoundSquare},
+    {"stEllipse", TShapeType::stEllipse},     {"stCircle", TShapeType::stCircle}};
 }  // namespace
 
 std::span<const TIdent> ShapeTypeIdents() { return kShapeIdents; }

@@ -1,6 +1,7 @@
 #include "win/Codepage.h"
 
 #include <array>
+#include <cstdio>
 
 namespace Win {
 namespace {
@@ -117,6 +118,14 @@ TUtf8Result Utf8ToAnsi(std::string_view utf8, TUnmappable policy) {
     }
   }
   return result;
+}
+
+std::string DescribeUnmappable(char32_t codePoint) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(codePoint));
+  std::string text = "the character '";
+  AppendUtf8(text, codePoint);
+  return text + "' (" + code + ") has no Windows-1252 byte";
 }
 
 }  // namespace Win

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -32,11 +33,50 @@ using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 // An event value as the resource reader binds it; the index names the signature.
 using TEventValue = std::variant<TNotifyEvent, TKeyEvent, TKeyPressEvent, TCloseEvent>;
+
+// Where T stands in a variant's alternatives, and how often.
+template <class T, class Variant>
+struct TAlternativeOf;
+template <class T, class... Ts>
+struct TAlternativeOf<T, std::variant<Ts...>> {
+  static constexpr std::size_t Count = (std::size_t{0} + ... + std::size_t{std::is_same_v<T, Ts>});
+  static constexpr std::size_t Index = [] {
+    constexpr bool same[] = {std::is_same_v<T, Ts>...};
+    std::size_t i = 0;
+    while (i < sizeof...(Ts) && !same[i]) ++i;
+    return i;
+  }();
+};
+
+template <class... Ts>
+constexpr bool EachAlternativeOnce(const std::variant<Ts...>*) {
+  return ((TAlternativeOf<Ts, std::variant<Ts...>>::Count == 1) && ...);
+}
+// An event type listed twice would make two signatures one index.
+static_assert(EachAlternativeOnce(static_cast<const TEventValue*>(nullptr)),
+              "each event type appears exactly once in TEventValue");
+
+// The signature index of an event type: its place among TEventValue's alternatives.
+template <class TEvent>
+inline constexpr std::size_t EventSignatureOf = [] {
+  static_assert(TAlternativeOf<TEvent, TEventValue>::Count == 1,
+                "an event type is one of TEventValue's alternatives; a handler takes the "
+                "parameters of one of them");
+  return TAlternativeOf<TEvent, TEventValue>::Index;
+}();
+
+// The parameters of a signature as messages show them: "(Sender, Key)".
 std::string_view EventSignatureName(std::size_t index);
 
 // -- Published properties ------------------------------------------------------------------
 
+// A name a property takes and its value; enum values of either kind convert here.
 struct TIdent {
+  template <class T>
+    requires std::is_integral_v<T> || std::is_enum_v<T>
+  constexpr TIdent(std::string_view name, T value)
+      : Name(name), Value(static_cast<std::int64_t>(value)) {}
+
   std::string_view Name;
   std::int64_t Value;
 };
@@ -52,6 +92,7 @@ enum class TPropKind {
   Event,   // a handler of the form, by name
 };
 
+// Filled by name (.Name = ..., .Kind = ...): each kind sets only the members it uses.
 struct TPropInfo {
   std::string_view Name;
   TPropKind Kind;
@@ -60,7 +101,7 @@ struct TPropInfo {
   void (*SetString)(TObject&, const String&) = nullptr;
   TPersistent* (*GetObject)(TObject&) = nullptr;  // Object, Bitmap
   void (*SetEvent)(TObject&, const TEventValue&) = nullptr;
-  std::size_t EventSignature = 0;  // index into TEventValue
+  std::size_t EventSignature = 0;  // EventSignatureOf the event's type
 };
 
 // A published component field of a form class: the reader stores each named component there.
@@ -104,25 +145,67 @@ TComponent* CreateInstance(TComponent* owner) {
   static const ::Vcl::TClassInfo& StaticClass();                    \
   const ::Vcl::TClassInfo& ClassType() const override { return StaticClass(); }
 
-// Property-table helpers: each expands to a TPropInfo whose setter calls a member function.
-#define VCL_PROP_INT(Cls, Name, Setter) \
-  ::Vcl::TPropInfo { #Name, ::Vcl::TPropKind::Integer, {}, [](::Vcl::TObject& o, std::int64_t v) { static_cast<Cls&>(o).Setter(static_cast<int>(v)); } }
-#define VCL_PROP_INT_IDENTS(Cls, Name, Setter, Idents) \
-  ::Vcl::TPropInfo { #Name, ::Vcl::TPropKind::Integer, Idents, [](::Vcl::TObject& o, std::int64_t v) { static_cast<Cls&>(o).Setter(static_cast<std::int32_t>(v)); } }
-#define VCL_PROP_BOOL(Cls, Name, Setter) \
-  ::Vcl::TPropInfo { #Name, ::Vcl::TPropKind::Boolean, {}, [](::Vcl::TObject& o, std::int64_t v) { static_cast<Cls&>(o).Setter(v != 0); } }
-#define VCL_PROP_ENUM(Cls, Name, Setter, Type, Idents) \
-  ::Vcl::TPropInfo { #Name, ::Vcl::TPropKind::Enum, Idents, [](::Vcl::TObject& o, std::int64_t v) { static_cast<Cls&>(o).Setter(static_cast<Type>(v)); } }
-#define VCL_PROP_SET(Cls, Name, Setter, Type, Idents) \
-  ::Vcl::TPropInfo { #Name, ::Vcl::TPropKind::Set, Idents, [](::Vcl::TObject& o, std::int64_t v) { static_cast<Cls&>(o).Setter(static_cast<Type>(v)); } }
-#define VCL_PROP_STR(Cls, Name, Setter) \
-  ::Vcl::TPropInfo { #Name, ::Vcl::TPropKind::String, {}, nullptr, [](::Vcl::TObject& o, const ::Vcl::String& v) { static_cast<Cls&>(o).Setter(v); } }
-#define VCL_PROP_OBJ(Cls, Name, Getter) \
-  ::Vcl::TPropInfo { #Name, ::Vcl::TPropKind::Object, {}, nullptr, nullptr, [](::Vcl::TObject& o) -> ::Vcl::TPersistent* { return &static_cast<Cls&>(o).Getter(); } }
-#define VCL_PROP_BITMAP(Cls, Name, Getter) \
-  ::Vcl::TPropInfo { #Name, ::Vcl::TPropKind::Bitmap, {}, nullptr, nullptr, [](::Vcl::TObject& o) -> ::Vcl::TPersistent* { return &static_cast<Cls&>(o).Getter(); } }
-#define VCL_PROP_EVENT(Cls, Name, Type, Index) \
-  ::Vcl::TPropInfo { #Name, ::Vcl::TPropKind::Event, {}, nullptr, nullptr, nullptr, [](::Vcl::TObject& o, const ::Vcl::TEventValue& v) { static_cast<Cls&>(o).Name = std::get<Type>(v); }, Index }
+// Property-table entries: each makes the TPropInfo of the published property Prop of Cls, whose
+// setter (or getter) is a member function of Cls.
+
+// An ordinal property of the given kind: the value read, cast to Type, goes to Setter.
+#define VCL_PROP_ORDINAL(Cls, Prop, PropKind, IdentTable, Setter, Type) \
+  ::Vcl::TPropInfo {                                                    \
+    .Name = #Prop,                                                      \
+    .Kind = ::Vcl::TPropKind::PropKind,                                 \
+    .Idents = IdentTable,                                               \
+    .SetOrdinal = [](::Vcl::TObject& o, std::int64_t v) {               \
+      static_cast<Cls&>(o).Setter(static_cast<Type>(v));                \
+    },                                                                  \
+  }
+// A number: Left = 8.
+#define VCL_PROP_INT(Cls, Prop, Setter) VCL_PROP_ORDINAL(Cls, Prop, Integer, {}, Setter, int)
+// A number or one of the names of Idents: Color = clGray.
+#define VCL_PROP_INT_IDENTS(Cls, Prop, Setter, Idents) \
+  VCL_PROP_ORDINAL(Cls, Prop, Integer, Idents, Setter, std::int32_t)
+// True or False.
+#define VCL_PROP_BOOL(Cls, Prop, Setter) VCL_PROP_ORDINAL(Cls, Prop, Boolean, {}, Setter, bool)
+// One of the names of Idents, as a value of the enum Type: Align = alClient.
+#define VCL_PROP_ENUM(Cls, Prop, Setter, Type, Idents) \
+  VCL_PROP_ORDINAL(Cls, Prop, Enum, Idents, Setter, Type)
+// Names of Idents in brackets, their bits or-ed into Type: Style = [fsBold].
+#define VCL_PROP_SET(Cls, Prop, Setter, Type, Idents) \
+  VCL_PROP_ORDINAL(Cls, Prop, Set, Idents, Setter, Type)
+
+// A string: Caption = 'Nome'.
+#define VCL_PROP_STR(Cls, Prop, Setter)                             \
+  ::Vcl::TPropInfo {                                                \
+    .Name = #Prop,                                                  \
+    .Kind = ::Vcl::TPropKind::String,                               \
+    .SetString = [](::Vcl::TObject& o, const ::Vcl::String& v) {    \
+      static_cast<Cls&>(o).Setter(v);                               \
+    },                                                              \
+  }
+
+// An Object or Bitmap property: the persistent object Getter returns stands for it.
+#define VCL_PROP_PERSISTENT(Cls, Prop, PropKind, Getter)            \
+  ::Vcl::TPropInfo {                                                \
+    .Name = #Prop,                                                  \
+    .Kind = ::Vcl::TPropKind::PropKind,                             \
+    .GetObject = [](::Vcl::TObject& o) -> ::Vcl::TPersistent* {     \
+      return &static_cast<Cls&>(o).Getter();                        \
+    },                                                              \
+  }
+// A nested object whose parts are set: Font.Height = -16.
+#define VCL_PROP_OBJ(Cls, Prop, Getter) VCL_PROP_PERSISTENT(Cls, Prop, Object, Getter)
+// A bitmap loaded from a resource of the form's module: Glyph = 'BACKSPACE'.
+#define VCL_PROP_BITMAP(Cls, Prop, Getter) VCL_PROP_PERSISTENT(Cls, Prop, Bitmap, Getter)
+
+// An event, the member Prop of Cls: its type gives the signature a handler must have.
+#define VCL_PROP_EVENT(Cls, Prop)                                       \
+  ::Vcl::TPropInfo {                                                    \
+    .Name = #Prop,                                                      \
+    .Kind = ::Vcl::TPropKind::Event,                                    \
+    .SetEvent = [](::Vcl::TObject& o, const ::Vcl::TEventValue& v) {    \
+      static_cast<Cls&>(o).Prop = std::get<decltype(Cls::Prop)>(v);     \
+    },                                                                  \
+    .EventSignature = ::Vcl::EventSignatureOf<decltype(Cls::Prop)>,     \
+  }
 
 // Field and handler tables of a form class.
 #define VCL_FIELD(Cls, Field)                                                           \
@@ -136,32 +219,17 @@ TComponent* CreateInstance(TComponent* owner) {
         }                                                                               \
   }
 
-template <class C>
-TMethodInfo PublishMethod(std::string_view name, void (C::*m)(TObject*)) {
-  return {name, 0, [m](TObject& self) -> TEventValue {
-            C* c = static_cast<C*>(&self);
-            return TNotifyEvent([c, m](TObject* s) { (c->*m)(s); });
-          }};
-}
-template <class C>
-TMethodInfo PublishMethod(std::string_view name, void (C::*m)(TObject*, std::uint16_t&, TShiftState)) {
-  return {name, 1, [m](TObject& self) -> TEventValue {
-            C* c = static_cast<C*>(&self);
-            return TKeyEvent([c, m](TObject* s, std::uint16_t& k, TShiftState sh) { (c->*m)(s, k, sh); });
-          }};
-}
-template <class C>
-TMethodInfo PublishMethod(std::string_view name, void (C::*m)(TObject*, char&)) {
-  return {name, 2, [m](TObject& self) -> TEventValue {
-            C* c = static_cast<C*>(&self);
-            return TKeyPressEvent([c, m](TObject* s, char& k) { (c->*m)(s, k); });
-          }};
-}
-template <class C>
-TMethodInfo PublishMethod(std::string_view name, void (C::*m)(TObject*, TCloseAction&)) {
-  return {name, 3, [m](TObject& self) -> TEventValue {
-            C* c = static_cast<C*>(&self);
-            return TCloseEvent([c, m](TObject* s, TCloseAction& a) { (c->*m)(s, a); });
+// A handler of C (declared there or in its base B): the parameters after the sender make
+// the event type it binds as, and that type's place in TEventValue is its signature.
+template <class C, class B, class... Args>
+TMethodInfo PublishMethod(std::string_view name, void (B::*method)(TObject*, Args...)) {
+  static_assert(std::is_base_of_v<B, C>, "a handler of the class or of a base class");
+  using TEvent = std::function<void(TObject*, Args...)>;
+  return {name, EventSignatureOf<TEvent>, [method](TObject& self) -> TEventValue {
+            C* instance = static_cast<C*>(&self);
+            return TEvent([instance, method](TObject* sender, Args... args) {
+              (instance->*method)(sender, args...);
+            });
           }};
 }
 #define VCL_METHOD(Cls, Method) ::Vcl::PublishMethod<Cls>(#Method, &Cls::Method)

@@ -74,6 +74,11 @@ String UpperCase(const String& s);
 String LowerCase(const String& s);
 // Case-insensitive equality of the ASCII letters, the one comparison names use.
 bool SameText(std::string_view a, std::string_view b) noexcept;
+// The order that goes with SameText, for maps keyed by name: names SameText calls equal are
+// equivalent keys.
+struct TTextLess {
+  bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
 
 // The edges: UTF-8 out, and UTF-8 in (a character with no Windows-1252 byte is dropped).
 std::string ToUtf8(const String& s);

@@ -38,6 +38,10 @@ struct TUtf8Result {
 
 TUtf8Result Utf8ToAnsi(std::string_view utf8, TUnmappable policy);
 
+// What every message about such a character says, in UTF-8:
+// "the character 'ā' (U+0101) has no Windows-1252 byte".
+std::string DescribeUnmappable(char32_t codePoint);
+
 // Decodes one UTF-8 sequence at text[pos]; returns U+FFFD and advances one byte when the
 // sequence is malformed (overlong, surrogate, truncated or beyond U+10FFFF).
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
