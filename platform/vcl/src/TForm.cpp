@@ -7,6 +7,7 @@
 
 #include "vcl/Reader.h"
 #include "vcl/TScreen.h"
+#include "win/Application.h"
 
 namespace Vcl {
 
@@ -185,7 +186,10 @@ void TForm::ShowNativeWindow() {
     left = std::max(0, (screen.Width - Width()) / 2);
     top = std::max(0, (screen.Height - Height()) / 2);
   }
-  Win::ShowNativeWindow(Handle(), {left, top, Width(), Height(), NativeTitle(Caption())});
+  Win::TWindowRequest request{left, top, Width(), Height(), NativeTitle(Caption())};
+  request.ClassName = Win::ApplicationName();
+  request.Borderless = FBorderStyle == TFormBorderStyle::bsNone;
+  Win::ShowNativeWindow(Handle(), request);
   FShowing = true;
   InvalidateAll();
 }
