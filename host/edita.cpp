@@ -213,9 +213,9 @@ int main(int argc, char** argv) {
   // daemon left running on a kiosk, and milliseconds before the window appears. An address
   // that fails at once keeps it from trying.
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/edita-no-session-bus", 0);
-  std::string title, text, backendName, scriptPath;
+  std::string title, text, scriptPath;
+  std::string backendName(Win::BackendNameFromEnvironment());  // --backend replaces it
   bool version = false;
-  backendName = Win::BackendNameFromEnvironment();
 
   std::vector<std::string> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {

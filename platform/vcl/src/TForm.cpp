@@ -187,6 +187,8 @@ void TForm::ShowNativeWindow() {
     top = std::max(0, (screen.Height - Height()) / 2);
   }
   Win::TWindowRequest request{left, top, Width(), Height(), NativeTitle(Caption())};
+  // Window managers and their rules know a program's windows by the program's name, whatever
+  // the form's class.
   request.ClassName = Win::ApplicationName();
   request.Borderless = FBorderStyle == TFormBorderStyle::bsNone;
   Win::ShowNativeWindow(Handle(), request);

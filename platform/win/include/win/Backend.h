@@ -60,7 +60,8 @@ struct TWindowRequest {
   // What window managers know the window by (X's WM_CLASS: this name, and as its class the
   // same with a capital initial); empty: ApplicationName().
   std::string ClassName{};
-  // No frame, title bar or border of the window manager's around it.
+  // No frame, title bar or border of the window manager's around it, as the window's owner
+  // decides; a request that does not say gets none.
   bool Borderless = true;
 };
 
