@@ -1,6 +1,5 @@
 // edita: loads the text-entry package, shows its dialog and prints what the user typed.
 #include <clocale>
-#include <cstdlib>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "vcl/String.h"
 #include "vcl/TForm.h"
 #include "vcl/TScreen.h"
+#include "win/Application.h"
 #include "win/Backend.h"
 #include "win/THeadlessBackend.h"
 
@@ -32,7 +32,7 @@ namespace {
 using TEditaTexto = Vcl::String (*)(const Vcl::String&, const Vcl::String&, std::int32_t, std::int32_t,
                                     std::int32_t);
 
-constexpr const char* kHelp = R"(usage: edita [options]
+constexpr const char* kHelpHead = R"(usage: edita [options]
 
 Shows the touch-screen text editor and prints the resulting text (UTF-8) on standard output:
 the existing text followed by what was typed after Enter, the existing text alone after the
@@ -41,11 +41,9 @@ exit key or Escape, nothing when the window was closed otherwise.
 options:
   --title TEXT            the title line (UTF-8; default: the editor's own title)
   --text TEXT             the existing text (UTF-8; default: empty)
-  --backend headless|x11|sdl
-                          where the window appears (default: x11 when DISPLAY is set,
-                          sdl for Wayland or a bare DRM screen, headless otherwise;
-                          also EDITA_BACKEND)
-  --script FILE           headless input, one action a line ('-' reads standard input):
+)";
+
+constexpr const char* kHelpTail = R"(  --script FILE           headless input, one action a line ('-' reads standard input):
                             click NAME        press and release on the component NAME
                             press X Y         pointer down at window coordinates
                             release X Y       pointer up
@@ -66,6 +64,32 @@ screenshots), EDITA_FONT_DIRS (extra font folders, ':'-separated; default Wine's
 exit status: 0 done; 2 bad use (option, script line, package); 3 the script ended with the
 dialog still open (it was closed); 1 the dialog failed.
 )";
+
+// The --backend lines of the help, from the table of backends: the names, then the default
+// rule, the backends that show windows first, wrapped as the rest of the help is.
+std::string BackendHelp() {
+  std::string names;
+  for (const Win::TBackendInfo& info : Win::Backends()) names += (names.empty() ? "" : "|") + std::string(info.Name);
+  std::string rule = "where the window appears (default:";
+  for (const bool showsWindows : {true, false})
+    for (const Win::TBackendInfo& info : Win::Backends())
+      if (info.ShowsWindows == showsWindows)
+        rule += " " + std::string(info.Name) + " " + std::string(info.Description) + (showsWindows ? "," : ";");
+  rule += " also EDITA_BACKEND)";
+
+  constexpr std::size_t kIndent = 26, kWidth = 60;
+  std::string help = "  --backend " + names + "\n";
+  std::string line;
+  std::istringstream words(rule);
+  for (std::string word; words >> word;) {
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+      help += std::string(kIndent, ' ') + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return help + std::string(kIndent, ' ') + line + "\n";
+}
 
 [[noreturn]] void UsageError(const std::string& message) {
   std::cerr << "edita: " << message << "\n(edita --help lists the options)\n";
@@ -183,14 +207,15 @@ void PrintVersion(Vcl::HMODULE package) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  // The dialog's windows and the platform's diagnostics are edita's whatever the file is called.
+  Win::SetApplicationName("edita");
   // With no session bus SDL would try to start one on the display (X11 autolaunch): a bus
   // daemon left running on a kiosk, and milliseconds before the window appears. An address
   // that fails at once keeps it from trying.
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/edita-no-session-bus", 0);
-  std::string title, text, backendName, scriptPath;
+  std::string title, text, scriptPath;
+  std::string backendName(Win::BackendNameFromEnvironment());  // --backend replaces it
   bool version = false;
-  const char* envBackend = std::getenv("EDITA_BACKEND");
-  if (envBackend && *envBackend) backendName = envBackend;
 
   std::vector<std::string> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -200,7 +225,7 @@ int main(int argc, char** argv) {
       return args[++i];
     };
     if (a == "--help" || a == "-h") {
-      std::cout << kHelp;
+      std::cout << kHelpHead << BackendHelp() << kHelpTail;
       return 0;
     } else if (a == "--version") {
       version = true;
@@ -217,8 +242,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!backendName.empty() && backendName != "headless" && backendName != "x11" && backendName != "sdl")
-    UsageError("unknown backend '" + backendName + "': choose headless, x11 or sdl");
+  if (!backendName.empty() && Win::FindBackend(backendName) == nullptr)
+    UsageError("unknown backend '" + backendName + "': choose " + Win::BackendNameList());
   const Vcl::String titleAnsi = ArgumentText("--title", title);
   const Vcl::String textAnsi = ArgumentText("--text", text);
 
@@ -266,10 +291,12 @@ int main(int argc, char** argv) {
     if (auto* headless = dynamic_cast<Win::THeadlessBackend*>(backend.get()))
       headless->SetFeeder([&runner](Win::THeadlessBackend& b) { runner.Feed(b); });
     Win::SetBackend(std::move(backend));
+  } catch (const Win::EBackendUnavailable& e) {
+    std::cerr << "edita: " << e.what() << "\n";
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "edita: " << e.what() << "\n";
-    if (backendName != "headless" && std::string_view(e.what()).find("--backend headless") == std::string_view::npos)
-      std::cerr << "edita: without a display, use --backend headless\n";
+    if (Win::FindBackend(backendName)->ShowsWindows) std::cerr << "edita: without a display, use --backend headless\n";
     return 2;
   }
 

@@ -1,6 +1,7 @@
 // EditaTexto from call to result, with queued headless input: the globals, the cursor, the
 // window's life and the faults a host must be safe from.
 #include "support/EditorHarness.h"
+#include "win/Application.h"
 
 namespace EditaTest {
 namespace {
@@ -55,6 +56,9 @@ TEST_F(LifecycleTest, GlobalsAndCursorDuringTheDialog) {
     EXPECT_EQ(request->Left, (1280 - 751) / 2);
     EXPECT_EQ(request->Top, (800 - 458) / 2);
     EXPECT_EQ(request->TitleUtf8, "Observação");
+    // Borderless, as its window resource says, and known by the program's name.
+    EXPECT_TRUE(request->Borderless);
+    EXPECT_EQ(request->ClassName, Win::ApplicationName());
     EXPECT_EQ(frmEdiTexto->lblTitulo->Caption(), "Observa\xE7\xE3o");
     EXPECT_EQ(frmEdiTexto->lblTextoOrig->Caption(), "abc");
     EXPECT_FALSE(frmEdiTexto->lblTextoOrig->Enabled());

@@ -1,5 +1,6 @@
 // Finding faces: the families the window asks for, the fallback for one the machine lacks,
 // and a machine with no fonts at all.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -59,7 +60,9 @@ TEST(FontsLookTest, AMissingFamilyFallsBackAndIsReportedOnce) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_NE(regular, nullptr);
   ASSERT_NE(bold, nullptr);
-  const std::string line = std::string("edita: font '") + family + "' not found; using '" + regular->Family() + "'\n";
+  // Begun with the program's name, as every diagnostic of a program that names itself nothing.
+  const std::string line =
+      std::string(program_invocation_short_name) + ": font '" + family + "' not found; using '" + regular->Family() + "'\n";
   EXPECT_EQ(err, line);
 }
 

@@ -10,6 +10,7 @@
 
 #include "vcl/TForm.h"
 #include "vcl/TScreen.h"
+#include "win/Application.h"
 #include "win/THeadlessBackend.h"
 
 namespace {
@@ -191,6 +192,29 @@ TEST_F(TModalTest, PressAndReleaseOnAControlClicksIt) {
   EXPECT_EQ(clicks, std::vector<std::string>{"a"});
   EXPECT_EQ(a->Log, (std::vector<std::string>{"down 10,5", "up inside", "down 10,5", "up outside"}));
   EXPECT_TRUE(b->Log.empty());
+}
+
+// The window request carries what the form decides: no border for bsNone alone, and the
+// application's name as what window managers know the window by.
+TEST_F(TModalTest, WindowRequestCarriesTheBorderStyleAndTheApplicationName) {
+  const std::string saved(Win::ApplicationName());
+  Win::SetApplicationName("modal-test-host");
+  const struct {
+    TFormBorderStyle Style;
+    bool Borderless;
+  } cases[] = {{TFormBorderStyle::bsNone, true},        {TFormBorderStyle::bsSingle, false},
+               {TFormBorderStyle::bsSizeable, false},   {TFormBorderStyle::bsDialog, false},
+               {TFormBorderStyle::bsToolWindow, false}, {TFormBorderStyle::bsSizeToolWin, false}};
+  for (const auto& c : cases) {
+    FForm->SetBorderStyle(c.Style);
+    FBackend->PushClose();
+    FForm->ShowModal();
+    const Win::TWindowRequest* request = FBackend->Request(FForm->Handle());
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->Borderless, c.Borderless) << "border style " << static_cast<int>(c.Style);
+    EXPECT_EQ(request->ClassName, "modal-test-host");
+  }
+  Win::SetApplicationName(saved);
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // Touches as one pointer: a single press at a time, a new finger ending the earlier press first,
 // and the fingers that no longer press giving nothing.
-#include "backends/common/SingleTouch.h"
+#include "backends/common/TSingleTouch.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <ostream>
 #include <vector>
 
@@ -28,9 +27,10 @@ void PrintTo(const TPointer& p, std::ostream* os) {
   *os << "{" << kind << ", window " << static_cast<std::uint32_t>(p.Window) << ", " << p.X << ", " << p.Y << "}";
 }
 
-std::vector<TPointer> Pointers(const std::deque<TInputEvent>& events) {
+// What the calls queued, oldest first; the queue is left empty.
+std::vector<TPointer> Pointers(TInputQueue& events) {
   std::vector<TPointer> pointers;
-  for (const TInputEvent& e : events) pointers.push_back({e.Kind, e.Window, e.X, e.Y});
+  for (TInputEvent e; events.Pop(e);) pointers.push_back({e.Kind, e.Window, e.X, e.Y});
   return pointers;
 }
 
@@ -115,7 +115,7 @@ TEST_P(TSingleTouchTest, EventsOfEachCall) {
   const std::vector<TStep>& steps = GetParam().Steps;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const TStep& s = steps[i];
-    std::deque<TInputEvent> out;
+    TInputQueue out;
     switch (s.Op) {
       case TOp::Begin: touch.Begin(s.Id, s.Window, s.X, s.Y, out); break;
       case TOp::Move: touch.Move(s.Id, s.X, s.Y, out); break;
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Touch, TSingleTouchTest, testing::ValuesIn(kScripts),
 // The backends route a touch's later events by these.
 TEST(SingleTouchStateTest, PressingTouchAndItsWindow) {
   TSingleTouch touch;
-  std::deque<TInputEvent> out;
+  TInputQueue out;
   EXPECT_EQ(touch.Window(), NullWindow);
   EXPECT_FALSE(touch.IsActive(kFirst));
 

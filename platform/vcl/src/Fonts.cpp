@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -25,6 +24,7 @@
 
 #include "vcl/GraphicsObjects.h"
 #include "vcl/String.h"
+#include "win/Application.h"
 #include "win/Codepage.h"
 
 namespace Vcl {
@@ -126,11 +126,11 @@ class TFontLibrary {
   TFontLibrary() {
     if (FT_Init_FreeType(&FFreeType) != 0) {
       FFreeType = nullptr;
-      std::fprintf(stderr, "edita: FreeType could not be initialised; text is not drawn\n");
+      Win::Diagnostic("FreeType could not be initialised; text is not drawn");
     }
     FConfig = FcConfigGetCurrent();
     if (FConfig == nullptr) {
-      std::fprintf(stderr, "edita: fontconfig could not be initialised; text is not drawn\n");
+      Win::Diagnostic("fontconfig could not be initialised; text is not drawn");
       return;
     }
     const char* dirs = std::getenv(kFontDirsVariable);
@@ -177,12 +177,11 @@ class TFontLibrary {
     // Once per family, whatever the styles asked for.
     const bool fellBack = !result || !found.empty();
     if (fellBack && FReported.insert(Lower(family)).second) {
-      const int length = static_cast<int>(family.size());
+      const std::string missing = "font '" + std::string(family) + "' not found";
       if (!result)
-        std::fprintf(stderr, "edita: font '%.*s' not found and there is no font to use instead; its text is not drawn\n",
-                     length, family.data());
+        Win::Diagnostic(missing + " and there is no font to use instead; its text is not drawn");
       else
-        std::fprintf(stderr, "edita: font '%.*s' not found; using '%s'\n", length, family.data(), found.c_str());
+        Win::Diagnostic(missing + "; using '" + found + "'");
     }
     return result;
   }

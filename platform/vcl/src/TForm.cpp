@@ -8,6 +8,7 @@
 #include "CairoColor.h"
 #include "vcl/Reader.h"
 #include "vcl/TScreen.h"
+#include "win/Application.h"
 
 namespace Vcl {
 
@@ -197,7 +198,12 @@ void TForm::ShowNativeWindow() {
     left = std::max(0, (screen.Width - Width()) / 2);
     top = std::max(0, (screen.Height - Height()) / 2);
   }
-  Win::ShowNativeWindow(Handle(), {left, top, Width(), Height(), NativeTitle(Caption())});
+  Win::TWindowRequest request{left, top, Width(), Height(), NativeTitle(Caption())};
+  // Window managers and their rules know a program's windows by the program's name, whatever
+  // the form's class.
+  request.ClassName = Win::ApplicationName();
+  request.Borderless = FBorderStyle == TFormBorderStyle::bsNone;
+  Win::ShowNativeWindow(Handle(), request);
   FShowing = true;
   InvalidateAll();
 }

@@ -6,10 +6,10 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 
+#include "win/Application.h"
 #include "win/THeadlessBackend.h"
 #include "backends/x11/TX11Backend.h"
 
@@ -26,52 +26,20 @@ bool NonEmptyEnv(const char* name) {
   return v != nullptr && *v != '\0';
 }
 
-}  // namespace
+bool XDisplayNamed() { return NonEmptyEnv("DISPLAY"); }
 
-void SetBackend(std::unique_ptr<TBackend> backend) { Slot() = std::move(backend); }
-
-bool HasBackend() { return Slot() != nullptr; }
-
-TBackend& CurrentBackend() {
-  auto& slot = Slot();
-  if (!slot) {
-    const char* chosen = std::getenv("EDITA_BACKEND");
-    if (chosen != nullptr && *chosen != '\0')
-      slot = CreateBackend(chosen);
-    else
-      slot = CreateBackend(DefaultBackendName());
-  }
-  return *slot;
-}
-
-bool DisplayReachable() {
+bool SdlDisplayReachable() {
   if (NonEmptyEnv("DISPLAY") || NonEmptyEnv("WAYLAND_DISPLAY")) return true;
   // A kiosk without a window system: SDL's KMSDRM driver needs a DRM device we may open.
   struct stat st {};
   return stat("/dev/dri/card0", &st) == 0 && access("/dev/dri/card0", 06) == 0;
 }
 
-std::string_view DefaultBackendName() {
-  if (NonEmptyEnv("DISPLAY")) return "x11";
-  return DisplayReachable() ? "sdl" : "headless";
+std::unique_ptr<TBackend> CreateHeadless() {
+  return std::make_unique<THeadlessBackend>(TScreenInfo{1280, 800, ScaleFromEnvironment().value_or(1.0)});
 }
 
-// EDITA_SCALE wins so a user can correct a display that misreports its size.
-std::optional<double> ScaleFromEnvironment() {
-  const char* text = std::getenv("EDITA_SCALE");
-  if (text == nullptr || *text == '\0') return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  if (end != text && *end == '\0' && std::isfinite(value) && value > 0 && value <= 8) return value;
-  static bool reported = false;
-  if (!reported) {
-    reported = true;
-    std::cerr << "EDITA_SCALE=\"" << text << "\" is not a number from 0 to 8; ignored\n";
-  }
-  return std::nullopt;
-}
-
-namespace {
+std::unique_ptr<TBackend> CreateX11() { return std::make_unique<TX11Backend>(); }
 
 // SDL and the audio, D-Bus and Wayland libraries it brings are loaded only by a process that
 // uses it: the module lies beside this library.
@@ -92,19 +60,97 @@ std::unique_ptr<TBackend> LoadSdlBackend() {
   return std::unique_ptr<TBackend>(create());
 }
 
+bool Always() { return true; }
+
+// In the order names are listed; the default is the first that shows windows and can run.
+constexpr TBackendInfo kBackends[] = {
+    {"headless", "otherwise", false, &Always, &CreateHeadless},
+    {"x11", "when DISPLAY is set", true, &XDisplayNamed, &CreateX11},
+    {"sdl", "for Wayland or a bare DRM screen", true, &SdlDisplayReachable, &LoadSdlBackend},
+};
+
+const TBackendInfo& Fallback() {
+  for (const TBackendInfo& info : kBackends)
+    if (!info.ShowsWindows) return info;
+  return kBackends[0];
+}
+
 }  // namespace
 
+std::span<const TBackendInfo> Backends() { return kBackends; }
+
+const TBackendInfo* FindBackend(std::string_view name) {
+  for (const TBackendInfo& info : kBackends)
+    if (info.Name == name) return &info;
+  return nullptr;
+}
+
+std::string BackendNameList(std::string_view quote) {
+  std::string list;
+  const std::size_t count = std::size(kBackends);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? " or " : ", ";
+    list.append(quote).append(kBackends[i].Name).append(quote);
+  }
+  return list;
+}
+
+void SetBackend(std::unique_ptr<TBackend> backend) { Slot() = std::move(backend); }
+
+bool HasBackend() { return Slot() != nullptr; }
+
+TBackend& CurrentBackend() {
+  auto& slot = Slot();
+  if (!slot) {
+    const std::string_view chosen = BackendNameFromEnvironment();
+    slot = CreateBackend(chosen.empty() ? DefaultBackendName() : chosen);
+  }
+  return *slot;
+}
+
+std::string_view BackendNameFromEnvironment() {
+  const char* chosen = std::getenv("EDITA_BACKEND");
+  return chosen != nullptr ? chosen : "";
+}
+
+bool DisplayReachable() {
+  for (const TBackendInfo& info : kBackends)
+    if (info.ShowsWindows && info.CanRun()) return true;
+  return false;
+}
+
+std::string_view DefaultBackendName() {
+  for (const TBackendInfo& info : kBackends)
+    if (info.ShowsWindows && info.CanRun()) return info.Name;
+  return Fallback().Name;
+}
+
+// EDITA_SCALE wins so a user can correct a display that misreports its size.
+std::optional<double> ScaleFromEnvironment() {
+  const char* text = std::getenv("EDITA_SCALE");
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (end != text && *end == '\0' && std::isfinite(value) && value > 0 && value <= 8) return value;
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    Diagnostic("EDITA_SCALE=\"" + std::string(text) + "\" is not a number from 0 to 8; ignored");
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<TBackend> CreateBackend(std::string_view name) {
-  if (name == "headless") return std::make_unique<THeadlessBackend>(TScreenInfo{1280, 800, ScaleFromEnvironment().value_or(1.0)});
+  const TBackendInfo* info = FindBackend(name);
+  if (info == nullptr)
+    throw std::runtime_error("unknown backend '" + std::string(name) + "': choose " + BackendNameList("'"));
+  if (!info->ShowsWindows) return info->Create();
   try {
-    if (name == "x11") return std::make_unique<TX11Backend>();
-    if (name == "sdl") return LoadSdlBackend();
+    return info->Create();
   } catch (const std::runtime_error& error) {
     // Whatever kept the display from being used, the dialog can still run without one.
-    throw std::runtime_error(std::string(error.what()) + "; use --backend headless");
+    throw EBackendUnavailable(std::string(error.what()) + "; use --backend " + std::string(Fallback().Name));
   }
-  throw std::runtime_error("unknown backend '" + std::string(name) +
-                           "': choose 'headless', 'x11' or 'sdl'");
 }
 
 }  // namespace Win

@@ -3,8 +3,9 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
+
+#include "backends/common/FrameCopy.h"
 
 namespace Win {
 
@@ -46,19 +47,15 @@ void THeadlessBackend::Present(HWND window, const TImageView& image,
     frame.Height = image.Height;
     frame.Pixels.assign(static_cast<std::size_t>(image.Width) * image.Height * 4, 0);
   }
-  const TRect whole{0, 0, image.Width, image.Height};
   long long area = 0;
   const auto copy = [&](const TRect& r) {
-    const TRect c = Intersect(r, whole);
+    const TRect c = ClipToFrame(r, image.Width, image.Height);
     if (c.IsEmpty()) return;
     area += static_cast<long long>(c.Width()) * c.Height();
-    for (int y = c.Top; y < c.Bottom; ++y)
-      std::memcpy(&frame.Pixels[(static_cast<std::size_t>(y) * frame.Width + c.Left) * 4],
-                  image.Data + static_cast<std::size_t>(y) * image.Stride + c.Left * 4,
-                  static_cast<std::size_t>(c.Width()) * 4);
+    CopyFrameRect(image, frame.Pixels.data(), frame.Width * 4, c);
   };
   if (resized)
-    copy(whole);
+    copy({0, 0, image.Width, image.Height});
   else
     for (const TRect& r : dirty) copy(r);
   state.DirtyArea = area;

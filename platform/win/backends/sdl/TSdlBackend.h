@@ -1,16 +1,33 @@
 // The backend for a real display, through SDL2: software surfaces only, so a dialog opens
-// without creating a GPU context.
+// without creating a GPU context. Built as a module of its own (libedita_sdl.so), loaded
+// only by a process that asks for it.
+//
+// Implemented:
+//  - windows on Wayland, X11 and the bare framebuffer (KMSDRM), placed where asked on the
+//    first display, hidden until their first frame; borderless when the request says so
+//  - frames blitted into the window surface, only the dirty rectangles updated; a surface
+//    SDL re-creates (a resize) gets the whole frame
+//  - exposures answered from the surface where it still holds the frame
+//  - scale from EDITA_SCALE, else the display's resolution; HiDPI windows (points and pixels)
+//  - keys as virtual keys by symbol, else by position (SdlKeys); text from SDL's text input
+//    in Windows-1252, SDL's input methods and dead keys included
+//  - the left button; touch fingers, one at a time; focus loss ends a held press
+//  - the arrow and the wait cursor
+// Missing:
+//  - the window class: SDL names windows after the executable (SDL_VIDEO_X11_WMCLASS)
+//  - resizing, minimising, maximising: windows are of the size the form asks
+//  - painting straight into the surface (FrameBuffer): each Present copies the dirty part
+//  - the secondary buttons and the wheel; displays other than the first
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "win/Backend.h"
-#include "backends/common/SingleTouch.h"
+#include "backends/common/TInputQueue.h"
+#include "backends/common/TNativeWindows.h"
+#include "backends/common/TSingleTouch.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -56,20 +73,19 @@ class TSdlBackend final : public TBackend {
     bool Shown = false;
   };
 
-  TWindowState* Find(HWND window);
-  HWND WindowOf(std::uint32_t nativeId) const;
   void Translate(const SDL_Event& sdlEvent);
-  void Queue(TInputEvent::TKind kind, HWND window, int x, int y);
+  void TranslatePointer(TInputEvent::TKind kind, std::uint32_t nativeId, int windowX, int windowY);
+  void TranslateFinger(const SDL_Event& sdlEvent);
+  void TranslateWindowEvent(const SDL_Event& sdlEvent);
   void ToLogical(const TWindowState& state, int windowX, int windowY, int& x, int& y) const;
   void BlitToSurface(SDL_Surface* surface, const TImageView& image, const TRect& rect);
   SDL_Surface* FillWhole(TWindowState& state, const TImageView& image);
   void UploadWhole(TWindowState& state, const TImageView& image);
 
   double FScale = 1.0;
-  std::map<HWND, TWindowState> FWindows;
-  std::map<std::uint32_t, HWND> FByNativeId;
+  TNativeWindows<std::uint32_t, TWindowState> FWindows;  // by SDL's window id
   std::vector<HWND> FOpenOrder;
-  std::deque<TInputEvent> FPending;
+  TInputQueue FPending;
   TSingleTouch FTouch;
   SDL_Cursor* FArrowCursor = nullptr;
   SDL_Cursor* FWaitCursor = nullptr;

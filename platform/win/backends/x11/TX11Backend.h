@@ -2,17 +2,36 @@
 // memory where it can be had, input comes back as the window system's messages. It needs
 // nothing the drawing libraries do not already bring, so a dialog on X opens with no toolkit
 // and no audio, D-Bus or Wayland libraries in the process.
+//
+// Implemented:
+//  - windows placed where asked on the primary monitor (RandR), of one fixed size, hidden
+//    until their first frame; borderless (Motif hints) when the request says so; WM_CLASS,
+//    UTF-8 and Latin-1 titles, WM_DELETE_WINDOW and _NET_WM_PING for the window manager
+//  - frames through a shared-memory segment the window paints into directly (FrameBuffer),
+//    over the connection otherwise; only the dirty rectangles are sent
+//  - exposures answered from the shared frame, without repainting the window
+//  - scale from EDITA_SCALE, else Xft.dpi, else the monitor's physical size
+//  - keys as virtual keys and Windows-1252 text (X11Keys), dead accents, auto-repeat
+//  - the primary button; XInput 2.2 touch on touch screens, one finger at a time
+//  - the keyboard taken with no window manager; focus loss ends a held press
+//  - the wait cursor (the arrow is the desktop's own)
+// Missing:
+//  - resizing, minimising, maximising: windows are of the size the form asks
+//  - input methods (XIM): text comes from the keyboard layout and dead keys alone
+//  - the secondary buttons and the wheel; touchpads move the pointer only
+//  - frames of another visual than 24-bit true colour; monitors other than the primary
 #pragma once
 
 #include <bitset>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "win/Backend.h"
-#include "backends/common/SingleTouch.h"
+#include "backends/common/TInputQueue.h"
+#include "backends/common/TNativeWindows.h"
+#include "backends/common/TSingleTouch.h"
 #include "backends/x11/X11Keys.h"
 
 struct _XDisplay;
@@ -50,7 +69,7 @@ class TX11Backend final : public TBackend {
   bool UsesSharedMemory() const { return FShmAvailable; }
 
  private:
-  struct TFrameStore;  // the window's shared-memory image, when it has one
+  struct TFrameStore;  // the window's shared-memory image, when it has one (X11Frames.cpp)
   struct TWindowState {
     unsigned long Native = 0;
     std::shared_ptr<TFrameStore> Store;
@@ -70,20 +89,30 @@ class TX11Backend final : public TBackend {
     int WidthMm = 0;
   };
 
-  TWindowState* Find(HWND window);
-  HWND WindowOf(unsigned long native) const;
-  void Translate(_XEvent& event);
-  void TranslateTouch(_XEvent& event);
-  bool IsTouchScreen(int device);
-  void Queue(TInputEvent::TKind kind, HWND window, int x, int y);
-  int Logical(double device) const;
+  // Connection and windows (TX11Backend.cpp).
+  void ChooseVisual(const char* displayName);
+  void QueryExtensions(const TX11Options& options);
+  TMonitor PrimaryMonitor();
+  unsigned long CreateNativeWindow(int x, int y, int width, int height);
+  void DescribeToWindowManager(unsigned long native, const TWindowRequest& request, int x, int y, int width,
+                               int height);
+  void Focus(TWindowState& state);
+
+  // Frames (X11Frames.cpp).
   void Upload(TWindowState& state, const TImageView& image, const TRect& rect);
   void UploadStored(TWindowState& state, const TRect& rect);
   void ReleaseStore(TWindowState& state);
   bool EnsureStore(TWindowState& state, int width, int height);
-  void Focus(TWindowState& state);
+
+  // Input (X11Input.cpp).
+  void Translate(_XEvent& event);
+  void TranslateKey(_XEvent& event, HWND window);
+  void TranslateTouch(_XEvent& event);
+  void TranslateExpose(_XEvent& event, HWND window, TWindowState& state);
+  void TranslateFocusOut(_XEvent& event, HWND window, TWindowState& state);
+  void TranslateClientMessage(_XEvent& event, HWND window);
+  bool IsTouchScreen(int device);
   void WarmKeyboard();
-  TMonitor PrimaryMonitor();
 
   _XDisplay* FDisplay = nullptr;
   int FScreen = 0;
@@ -97,10 +126,9 @@ class TX11Backend final : public TBackend {
   bool FKeyboardWarm = false;
   int FXiOpcode = -1;  // XInput 2.2 touch, when the server has it
   TMonitor FMonitor;
-  std::vector<unsigned long> FAtoms;  // indexed by the atoms' names in the source
-  std::map<HWND, TWindowState> FWindows;
-  std::map<unsigned long, HWND> FByNative;
-  std::deque<TInputEvent> FPending;
+  std::vector<unsigned long> FAtoms;  // indexed by TAtom (X11Atoms.h)
+  TNativeWindows<unsigned long, TWindowState> FWindows;
+  TInputQueue FPending;
   TSingleTouch FTouch;
   std::map<int, bool> FTouchScreens;  // by XInput device: a direct-touch screen or not
   TKeyText FKeyText;

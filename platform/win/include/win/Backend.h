@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,12 @@ struct TWindowRequest {
   int Width = 0;  // logical client size
   int Height = 0;
   std::string TitleUtf8;
+  // What window managers know the window by (X's WM_CLASS: this name, and as its class the
+  // same with a capital initial); empty: ApplicationName().
+  std::string ClassName{};
+  // No frame, title bar or border of the window manager's around it, as the window's owner
+  // decides; a request that does not say gets none.
+  bool Borderless = true;
 };
 
 struct TScreenInfo {
@@ -97,24 +104,54 @@ class TBackend {
   }
 };
 
+// A backend the window system can create, as the table of Backends() lists it.
+struct TBackendInfo {
+  std::string_view Name;  // as CreateBackend, EDITA_BACKEND and a host's options name it
+  // One line: when it is the one chosen by default, as a help text goes on after its name
+  // ("when DISPLAY is set").
+  std::string_view Description;
+  // False for the backend that needs no display: the one to fall back on.
+  bool ShowsWindows = true;
+  // Whether a display it can use is named here (the environment only; nothing is opened).
+  bool (*CanRun)() = nullptr;
+  // Throws std::runtime_error naming the cause when it cannot start.
+  std::unique_ptr<TBackend> (*Create)() = nullptr;
+};
+
+// Every backend: "headless", "x11" (Xlib), "sdl" (SDL2: X11, Wayland, KMSDRM; a module loaded
+// on demand).
+std::span<const TBackendInfo> Backends();
+// The backend of that name, or nullptr.
+const TBackendInfo* FindBackend(std::string_view name);
+// The backends' names as a sentence lists them ("headless, x11 or sdl"), each between quotes.
+std::string BackendNameList(std::string_view quote = {});
+
+// A backend that exists but cannot start here (no display, a module missing): the message
+// names the cause and the backend to use instead.
+class EBackendUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The process-wide backend. SetBackend replaces it (tests, the host's --backend option);
-// CurrentBackend creates the default on first use (DefaultBackendName), or the one
-// EDITA_BACKEND names.
+// CurrentBackend creates the one EDITA_BACKEND names on first use, else the default.
 void SetBackend(std::unique_ptr<TBackend> backend);
 TBackend& CurrentBackend();
 bool HasBackend();
 
-// Creates a backend by name: "headless", "x11" (Xlib), or "sdl" (SDL2: X11, Wayland, KMSDRM;
-// a module loaded on demand). Throws std::runtime_error naming the cause when it cannot start.
+// Creates a backend by name. Throws EBackendUnavailable when it cannot start, and
+// std::runtime_error for a name no backend has.
 std::unique_ptr<TBackend> CreateBackend(std::string_view name);
-// True where a window can appear: an X or Wayland display is named, or a DRM device for
-// SDL's KMSDRM driver may be opened.
+// True where a window can appear: a backend that shows windows can run.
 bool DisplayReachable();
+// The first backend that shows windows and can run here, else the one that needs no display:
 // "x11" where DISPLAY names an X display, "sdl" for Wayland or a bare DRM device, else
 // "headless".
 std::string_view DefaultBackendName();
+// The backend EDITA_BACKEND names, as it is written ("" when it is unset or empty).
+std::string_view BackendNameFromEnvironment();
 // The scale factor EDITA_SCALE asks for, if it holds a positive number; an invalid value is
-// reported once on standard error and ignored.
+// reported once as a Diagnostic and ignored.
 std::optional<double> ScaleFromEnvironment();
 
 }  // namespace Win

@@ -1,5 +1,16 @@
 // The backend with no display: input is a queue that tests and scripts fill, and every frame
 // presented is kept as an image that can be written as PNG.
+//
+// Implemented:
+//  - a screen of a given size and scale (CreateBackend: 1280 x 800, EDITA_SCALE or 1)
+//  - windows kept with their request (Request) and their last frame, its dirty area and the
+//    number of Presents, for tests to read; PNG screenshots of the last frame
+//  - input pushed by the caller or fed on demand (SetFeeder); a close request to the top
+//    window when the input runs dry, so a modal loop always ends
+//  - the cursor shape, as a value
+// Missing:
+//  - timing: WaitInput never waits, and a timeout is never reported while a window is open
+//  - exposures and focus: nothing is ever lost or taken away
 #pragma once
 
 #include <deque>

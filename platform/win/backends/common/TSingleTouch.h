@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 
+#include "backends/common/TInputQueue.h"
 #include "win/Backend.h"
 
 namespace Win {
@@ -21,9 +21,9 @@ class TSingleTouch {
 
   // Each call appends the pointer events the touch gives to `out`; a move or end of a touch
   // that is not the one pressing (an older finger, already released) gives none.
-  void Begin(TId id, HWND window, int x, int y, std::deque<TInputEvent>& out);
-  void Move(TId id, int x, int y, std::deque<TInputEvent>& out);
-  void End(TId id, int x, int y, std::deque<TInputEvent>& out);
+  void Begin(TId id, HWND window, int x, int y, TInputQueue& out);
+  void Move(TId id, int x, int y, TInputQueue& out);
+  void End(TId id, int x, int y, TInputQueue& out);
 
   bool IsActive(TId id) const { return FActive && FActive->Id == id; }
   // The window the pressing touch began in, or NullWindow.

@@ -1,0 +1,83 @@
+#include "backends/common/XErrors.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "win/Application.h"
+
+namespace Win {
+namespace {
+
+struct THandlerState {
+  std::set<Display*> Watched;
+  XErrorHandler Previous = nullptr;
+  bool Installed = false;
+  bool StaleWakeupsPass = false;
+  int* Trapped = nullptr;  // set while a request's outcome is being checked
+  std::set<std::pair<int, int>> Reported;
+};
+
+THandlerState& State() {
+  static THandlerState state;
+  return state;
+}
+
+int OnXError(Display* display, XErrorEvent* error) {
+  THandlerState& state = State();
+  if (state.Watched.contains(display)) {
+    if (state.Trapped != nullptr) {
+      *state.Trapped = error->error_code;
+      return 0;
+    }
+    // Giving the keyboard to a window a window manager has not mapped yet: it is given again
+    // once the window is mapped.
+    if (error->request_code == X_SetInputFocus && error->error_code == BadMatch) return 0;
+    if (state.Reported.insert({error->request_code, error->error_code}).second) {
+      char text[160] = {};
+      XGetErrorText(display, error->error_code, text, sizeof text);
+      Diagnostic("X error ignored: " + std::string(text) + " (request " + std::to_string(error->request_code) +
+                 "." + std::to_string(error->minor_code) + ")");
+    }
+    return 0;
+  }
+  if (state.StaleWakeupsPass && error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return state.Previous ? state.Previous(display, error) : 0;
+}
+
+void Install() {
+  THandlerState& state = State();
+  if (state.Installed) return;
+  state.Installed = true;
+  state.Previous = XSetErrorHandler(&OnXError);
+}
+
+}  // namespace
+
+void WatchXErrors(Display* display) {
+  Install();
+  State().Watched.insert(display);
+}
+
+void UnwatchXErrors(Display* display) { State().Watched.erase(display); }
+
+int CheckedXRequests(Display* display, const std::function<void()>& requests) {
+  THandlerState& state = State();
+  int error = 0;
+  int* const outer = state.Trapped;
+  state.Trapped = &error;
+  requests();
+  XSync(display, False);
+  state.Trapped = outer;
+  return error;
+}
+
+void TolerateStaleWakeups() {
+  Install();
+  State().StaleWakeupsPass = true;
+}
+
+}  // namespace Win

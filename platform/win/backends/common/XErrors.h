@@ -1,0 +1,31 @@
+// The process's one Xlib error handler, for both backends that talk to an X server. Xlib ends
+// the process on any error unless told otherwise; this handler lets the errors it knows pass
+// and hands every other to the handler installed before it.
+//
+// Kept free of Xlib's headers: their macros (None, Expose, Bool) would clash with the names of
+// the rest of the window system.
+#pragma once
+
+#include <functional>
+
+struct _XDisplay;
+
+namespace Win {
+
+// The x11 backend's own connections: errors on them are reported once each (by request and
+// error) as a Diagnostic and otherwise ignored.
+void WatchXErrors(_XDisplay* display);
+void UnwatchXErrors(_XDisplay* display);
+
+// Runs `requests` on a watched connection and waits for the server's verdict on them: the X
+// error code, or 0. Nothing is reported.
+int CheckedXRequests(_XDisplay* display, const std::function<void()>& requests);
+
+// SDL wakes its own event wait by sending a message to one of its windows through a second
+// connection; when that window has just been destroyed the server answers BadWindow, and
+// Xlib's default handler would end the whole process after the dialog already closed. From
+// this call on, that one error passes on any connection. Called before SDL starts: SDL keeps
+// the handler it finds and calls it for what it does not handle itself.
+void TolerateStaleWakeups();
+
+}  // namespace Win

@@ -1,0 +1,25 @@
+// The X atoms the x11 backend speaks to window managers with, interned once per connection
+// into TX11Backend::FAtoms in this order.
+#pragma once
+
+namespace Win {
+
+enum TAtom {
+  kWmProtocols,
+  kWmDeleteWindow,
+  kNetWmPing,
+  kNetWmName,
+  kNetWmPid,
+  kUtf8String,
+  kMotifWmHints,
+  kNetWmWindowType,
+  kNetWmWindowTypeNormal,
+  kAtomCount
+};
+
+inline constexpr const char* kAtomNames[kAtomCount] = {
+    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PING",          "_NET_WM_NAME",
+    "_NET_WM_PID",  "UTF8_STRING",      "_MOTIF_WM_HINTS",       "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NORMAL"};
+
+}  // namespace Win

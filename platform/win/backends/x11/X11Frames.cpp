@@ -1,0 +1,121 @@
+// The x11 backend's frames: a shared-memory segment per window that the server reads straight
+// from and the window may paint into, or, where the server cannot share memory with us, the
+// frame sent over the connection.
+#include "backends/x11/TX11Backend.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <bit>
+#include <stdexcept>
+
+#include "backends/common/FrameCopy.h"
+#include "backends/common/XErrors.h"
+
+namespace Win {
+
+// The window's frame in a segment the X server reads directly. It may outlive its window (a
+// form still holding it), so letting go of it touches nothing of the connection: the server's
+// side is detached when the window closes.
+struct TX11Backend::TFrameStore {
+  XImage* Image = nullptr;
+  XShmSegmentInfo Segment{};
+  bool Mapped = false;
+
+  TFrameStore() = default;
+  TFrameStore(const TFrameStore&) = delete;
+  TFrameStore& operator=(const TFrameStore&) = delete;
+  ~TFrameStore() {
+    if (Image != nullptr) {
+      Image->data = nullptr;
+      XDestroyImage(Image);
+    }
+    if (Mapped) shmdt(Segment.shmaddr);
+  }
+};
+
+namespace {
+
+constexpr int kNativeByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+
+bool IsNativeArgbLayout(const XImage* image) {
+  return image->bits_per_pixel == 32 && image->byte_order == kNativeByteOrder && image->red_mask == 0xFF0000 &&
+         image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+}
+
+}  // namespace
+
+void TX11Backend::ReleaseStore(TWindowState& state) {
+  if (!state.Store) return;
+  XShmDetach(FDisplay, &state.Store->Segment);
+  state.Store.reset();
+}
+
+bool TX11Backend::EnsureStore(TWindowState& state, int width, int height) {
+  if (state.Store && state.Store->Image->width == width && state.Store->Image->height == height) return true;
+  ReleaseStore(state);
+  if (!FShmAvailable || width <= 0 || height <= 0) return false;
+  auto store = std::make_shared<TFrameStore>();
+  store->Image = XShmCreateImage(FDisplay, static_cast<Visual*>(FVisual), static_cast<unsigned>(FDepth), ZPixmap,
+                                 nullptr, &store->Segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (store->Image == nullptr || !IsNativeArgbLayout(store->Image)) return false;
+  const std::size_t bytes = static_cast<std::size_t>(store->Image->bytes_per_line) * height;
+  store->Segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (store->Segment.shmid < 0) return false;
+  void* address = shmat(store->Segment.shmid, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    shmctl(store->Segment.shmid, IPC_RMID, nullptr);
+    return false;
+  }
+  store->Mapped = true;
+  store->Segment.shmaddr = store->Image->data = static_cast<char*>(address);
+  store->Segment.readOnly = False;
+  const int error = CheckedXRequests(FDisplay, [&] { XShmAttach(FDisplay, &store->Segment); });
+  // Marked for removal now: it goes when both sides let go, also if we end abruptly.
+  shmctl(store->Segment.shmid, IPC_RMID, nullptr);
+  if (error != 0) {
+    FShmAvailable = false;  // a server on another machine: frames go over the wire
+    return false;
+  }
+  state.Store = std::move(store);
+  return true;
+}
+
+std::shared_ptr<std::uint8_t> TX11Backend::FrameBuffer(HWND window, int width, int height, int& stride) {
+  TWindowState* state = FWindows.Find(window);
+  if (state == nullptr || !EnsureStore(*state, width, height)) return nullptr;
+  stride = state->Store->Image->bytes_per_line;
+  return {state->Store, reinterpret_cast<std::uint8_t*>(state->Store->Image->data)};
+}
+
+void TX11Backend::Upload(TWindowState& state, const TImageView& image, const TRect& rect) {
+  if (state.Store) {
+    XImage* target = state.Store->Image;
+    // A window that paints into the store itself needs nothing copied.
+    if (image.Data != reinterpret_cast<const std::uint8_t*>(target->data))
+      CopyFrameRect(image, reinterpret_cast<std::uint8_t*>(target->data), target->bytes_per_line, rect);
+    UploadStored(state, rect);
+    return;
+  }
+  // Over the wire, straight from the frame; Xlib converts where the server's order differs.
+  XImage* wrap = XCreateImage(FDisplay, static_cast<Visual*>(FVisual), static_cast<unsigned>(FDepth), ZPixmap, 0,
+                              const_cast<char*>(reinterpret_cast<const char*>(image.Data)),
+                              static_cast<unsigned>(image.Width), static_cast<unsigned>(image.Height), 32,
+                              image.Stride);
+  if (wrap == nullptr) throw std::runtime_error("cannot describe the frame to the X server");
+  wrap->byte_order = kNativeByteOrder;
+  XPutImage(FDisplay, state.Native, static_cast<GC>(FGc), wrap, rect.Left, rect.Top, rect.Left, rect.Top,
+            static_cast<unsigned>(rect.Width()), static_cast<unsigned>(rect.Height()));
+  wrap->data = nullptr;
+  XDestroyImage(wrap);
+}
+
+void TX11Backend::UploadStored(TWindowState& state, const TRect& rect) {
+  XShmPutImage(FDisplay, state.Native, static_cast<GC>(FGc), state.Store->Image, rect.Left, rect.Top, rect.Left,
+               rect.Top, static_cast<unsigned>(rect.Width()), static_cast<unsigned>(rect.Height()), False);
+}
+
+}  // namespace Win

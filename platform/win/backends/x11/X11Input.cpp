@@ -1,0 +1,207 @@
+// The x11 backend's input: X events translated into the window system's input events, and the
+// wait for them.
+#include "backends/x11/TX11Backend.h"
+
+namespace Win {
+namespace {
+// Xlib's headers make "Expose" a macro.
+constexpr TInputEvent::TKind kExposeKind = TInputEvent::TKind::Expose;
+}  // namespace
+}  // namespace Win
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "backends/common/FrameCopy.h"
+#include "backends/common/Scale.h"
+#include "backends/x11/X11Atoms.h"
+
+namespace Win {
+
+void TX11Backend::WarmKeyboard() {
+  if (FKeyboardWarm) return;
+  FKeyboardWarm = true;
+  // Xlib fetches the keyboard's mapping from the server when a key is first looked up; done
+  // here, once the first frame is on the screen, it is not paid by the first key typed.
+  XKeyEvent key{};
+  key.type = KeyPress;
+  key.display = FDisplay;
+  key.window = FRoot;
+  key.keycode = XKeysymToKeycode(FDisplay, XK_a);
+  char buffer[16];
+  KeySym typed = NoSymbol;
+  if (key.keycode != 0) {
+    XLookupString(&key, buffer, sizeof buffer, &typed, nullptr);
+    XLookupKeysym(&key, 0);
+  }
+}
+
+bool TX11Backend::IsTouchScreen(int device) {
+  const auto known = FTouchScreens.find(device);
+  if (known != FTouchScreens.end()) return known->second;
+  // A touchpad's fingers move the pointer; only a screen's touches press what they land on.
+  bool direct = false;
+  int count = 0;
+  if (XIDeviceInfo* info = XIQueryDevice(FDisplay, device, &count)) {
+    for (int i = 0; i < info->num_classes; ++i)
+      if (info->classes[i]->type == XITouchClass &&
+          reinterpret_cast<const XITouchClassInfo*>(info->classes[i])->mode == XIDirectTouch)
+        direct = true;
+    XIFreeDeviceInfo(info);
+  }
+  FTouchScreens[device] = direct;
+  return direct;
+}
+
+void TX11Backend::TranslateTouch(XEvent& event) {
+  XGenericEventCookie& cookie = event.xcookie;
+  if (cookie.type != GenericEvent || cookie.extension != FXiOpcode || !XGetEventData(FDisplay, &cookie)) return;
+  if (cookie.evtype == XI_TouchBegin || cookie.evtype == XI_TouchUpdate || cookie.evtype == XI_TouchEnd) {
+    const auto* touch = static_cast<const XIDeviceEvent*>(cookie.data);
+    const HWND window = FWindows.WindowOf(touch->event);
+    const TSingleTouch::TId id{touch->sourceid, touch->detail};
+    const int x = LogicalPixel(touch->event_x, FScale);
+    const int y = LogicalPixel(touch->event_y, FScale);
+    if (cookie.evtype == XI_TouchBegin) {
+      if (window != NullWindow && IsTouchScreen(touch->sourceid)) FTouch.Begin(id, window, x, y, FPending);
+    } else if (cookie.evtype == XI_TouchUpdate) {
+      FTouch.Move(id, x, y, FPending);
+    } else {
+      FTouch.End(id, x, y, FPending);
+    }
+  }
+  XFreeEventData(FDisplay, &cookie);
+}
+
+void TX11Backend::Translate(XEvent& event) {
+  using TKind = TInputEvent::TKind;
+  if (event.type == GenericEvent) {
+    TranslateTouch(event);
+    return;
+  }
+  if (event.type == MappingNotify) {
+    // A layout change, or a tool binding a symbol to a spare key: the symbols must be fresh.
+    XRefreshKeyboardMapping(&event.xmapping);
+    return;
+  }
+  const HWND window = FWindows.WindowOf(event.xany.window);
+  TWindowState* state = FWindows.Find(window);
+  if (state == nullptr) return;
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease: TranslateKey(event, window); return;
+    case ButtonPress:
+    case ButtonRelease:
+      if (event.xbutton.button != Button1) return;
+      FPending.Push(event.type == ButtonPress ? TKind::PointerDown : TKind::PointerUp, window,
+                    LogicalPixel(event.xbutton.x, FScale), LogicalPixel(event.xbutton.y, FScale));
+      return;
+    case MotionNotify:
+      if ((event.xmotion.state & Button1Mask) == 0) return;
+      FPending.Push(TKind::PointerMove, window, LogicalPixel(event.xmotion.x, FScale),
+                    LogicalPixel(event.xmotion.y, FScale));
+      return;
+    case Expose: TranslateExpose(event, window, *state); return;
+    case MapNotify:
+      if (!state->Focused) Focus(*state);
+      return;
+    case FocusIn:
+      if (event.xfocus.detail != NotifyPointer) state->Focused = true;
+      return;
+    case FocusOut: TranslateFocusOut(event, window, *state); return;
+    case ClientMessage: TranslateClientMessage(event, window); return;
+    default: return;
+  }
+}
+
+void TX11Backend::TranslateKey(XEvent& event, HWND window) {
+  using TKind = TInputEvent::TKind;
+  XKeyEvent& key = event.xkey;
+  const bool press = event.type == KeyPress;
+  const bool known = key.keycode < FKeysDown.size();
+  const bool repeat = press && known && FKeysDown.test(key.keycode);
+  if (known) FKeysDown.set(key.keycode, press);
+  char buffer[16];
+  KeySym typed = NoSymbol;
+  XLookupString(&key, buffer, sizeof buffer, &typed, nullptr);
+  const std::uint16_t virtualKey = VirtualKeyOf(XLookupKeysym(&key, 0), typed, key.keycode);
+  if (virtualKey != 0) FPending.PushKey(press ? TKind::KeyDown : TKind::KeyUp, window, virtualKey, repeat);
+  // Ctrl with a letter is a command, not text.
+  if (!press || (key.state & ControlMask) != 0) return;
+  FPending.PushText(window, FKeyText.Press(typed));
+}
+
+void TX11Backend::TranslateExpose(XEvent& event, HWND window, TWindowState& state) {
+  if (!state.Shown || event.xexpose.serial < state.ShownSerial) return;
+  const XExposeEvent& exposed = event.xexpose;
+  if (state.Store) {
+    const TRect rect = ClipToFrame({exposed.x, exposed.y, exposed.x + exposed.width, exposed.y + exposed.height},
+                                   state.FrameWidth, state.FrameHeight);
+    if (!rect.IsEmpty()) UploadStored(state, rect);
+    if (exposed.count == 0) XSync(FDisplay, False);
+    return;
+  }
+  // No copy of the frame here: the window paints it again.
+  if (exposed.count == 0) FPending.Push(kExposeKind, window);
+}
+
+void TX11Backend::TranslateFocusOut(XEvent& event, HWND window, TWindowState& state) {
+  if (event.xfocus.detail == NotifyInferior || event.xfocus.detail == NotifyPointer) return;
+  if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab) return;
+  state.Focused = false;
+  FTouch.Forget();
+  FKeysDown.reset();
+  FKeyText.Reset();
+  FPending.Push(TInputEvent::TKind::Cancel, window);
+}
+
+void TX11Backend::TranslateClientMessage(XEvent& event, HWND window) {
+  XClientMessageEvent& message = event.xclient;
+  if (message.message_type != FAtoms[kWmProtocols] || message.format != 32) return;
+  const auto protocol = static_cast<unsigned long>(message.data.l[0]);
+  if (protocol == FAtoms[kWmDeleteWindow]) {
+    FPending.Push(TInputEvent::TKind::Close, window);
+  } else if (protocol == FAtoms[kNetWmPing]) {
+    // Still alive: the window manager must not offer to kill the dialog.
+    message.window = FRoot;
+    XSendEvent(FDisplay, FRoot, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+    XFlush(FDisplay);
+  }
+}
+
+bool TX11Backend::WaitInput(TInputEvent& event, int timeoutMs) {
+  using TClock = std::chrono::steady_clock;
+  const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    if (FPending.Pop(event)) return true;
+    if (XPending(FDisplay) > 0) {
+      XEvent xEvent;
+      XNextEvent(FDisplay, &xEvent);
+      Translate(xEvent);
+      continue;
+    }
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
+      if (left <= 0) return false;
+      wait = static_cast<int>(left);
+    }
+    pollfd connection{ConnectionNumber(FDisplay), POLLIN, 0};
+    const int ready = poll(&connection, 1, wait);
+    if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("cannot wait for X input: ") + std::strerror(errno));
+    if (ready > 0 && (connection.revents & (POLLERR | POLLHUP)) != 0)
+      throw std::runtime_error("the connection to the X display was lost");
+  }
+}
+
+}  // namespace Win

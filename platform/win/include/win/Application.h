@@ -1,0 +1,25 @@
+// What the window system knows of the program that uses it: its name, which its windows are
+// known by and its diagnostics begin with, and where those diagnostics go.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace Win {
+
+// The program's name: windows are known by it (X's WM_CLASS) and diagnostics begin with it.
+// By default the name the program was started by; a host sets its own, so that a renamed or
+// linked program file changes neither.
+std::string_view ApplicationName();
+void SetApplicationName(std::string name);
+
+// Where the platform's diagnostics go: a problem it works around and the user may want to know
+// of (an invalid setting ignored, a missing font replaced). Each is one line, without its
+// newline. The default sink writes "NAME: MESSAGE" to standard error, NAME being
+// ApplicationName(); an empty sink puts the default back.
+using TDiagnosticSink = std::function<void(std::string_view message)>;
+void SetDiagnosticSink(TDiagnosticSink sink);
+void Diagnostic(std::string_view message);
+
+}  // namespace Win

@@ -1,0 +1,42 @@
+#include "win/Application.h"
+
+#include <errno.h>
+
+#include <cstdio>
+#include <utility>
+
+namespace Win {
+namespace {
+
+std::string& Name() {
+  static std::string name = program_invocation_short_name;
+  return name;
+}
+
+TDiagnosticSink& Sink() {
+  static TDiagnosticSink sink;
+  return sink;
+}
+
+}  // namespace
+
+std::string_view ApplicationName() { return Name(); }
+
+void SetApplicationName(std::string name) { Name() = std::move(name); }
+
+void SetDiagnosticSink(TDiagnosticSink sink) { Sink() = std::move(sink); }
+
+void Diagnostic(std::string_view message) {
+  if (const TDiagnosticSink& sink = Sink()) {
+    sink(message);
+    return;
+  }
+  // One write, so a line is never split by another thread's output.
+  std::string line = Name();
+  line += ": ";
+  line += message;
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace Win
