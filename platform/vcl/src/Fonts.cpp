@@ -66,13 +66,6 @@ constexpr double kBoldStemEm = 0.115;
 // The narrowest advance a line's byte bound assumes, in ems: zero-width glyphs count as this.
 constexpr double kMinAdvanceEm = 1.0 / 16;
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool SameFamily(std::string_view asked, std::string_view found) {
   if (SameText(asked, found)) return true;
   return std::any_of(std::begin(kMetricEquivalents), std::end(kMetricEquivalents),
@@ -143,7 +136,7 @@ class TFontLibrary {
   }
 
   const TFontFace* FaceLocked(std::string_view family, bool bold, bool italic) {
-    std::string key = Lower(family);
+    std::string key(family);
     key += bold ? "|b" : "|-";
     key += italic ? "i" : "-";
     auto it = FFaces.find(key);
@@ -176,7 +169,7 @@ class TFontLibrary {
     }
     // Once per family, whatever the styles asked for.
     const bool fellBack = !result || !found.empty();
-    if (fellBack && FReported.insert(Lower(family)).second) {
+    if (fellBack && FReported.emplace(family).second) {
       const std::string missing = "font '" + std::string(family) + "' not found";
       if (!result)
         Win::Diagnostic(missing + " and there is no font to use instead; its text is not drawn");
@@ -295,9 +288,9 @@ class TFontLibrary {
   FT_Library FFreeType = nullptr;
   FcConfig* FConfig = nullptr;
   // Null entries remember that nothing could be found, so the search and its report happen once.
-  std::map<std::string, std::unique_ptr<TFontFace>> FFaces;
+  std::map<std::string, std::unique_ptr<TFontFace>, TTextLess> FFaces;
   std::map<std::pair<const TFontFace*, long>, std::unique_ptr<TSizedFont>> FSizes;
-  std::set<std::string> FReported;
+  std::set<std::string, TTextLess> FReported;
 };
 
 const TFontFace* TFontFace::Find(std::string_view family, bool bold, bool italic) {
