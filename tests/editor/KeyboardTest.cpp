@@ -26,8 +26,7 @@ TEST_F(KeyboardTest, FortyNineKeysAtTheirPlacesAndNoneOverlap) {
     EXPECT_EQ(c.BoundsRect(), (TRect{k.Left, k.Top, k.Right(), k.Bottom()}));
     for (const TKey& other : kKeys) {
       if (&other == &k) continue;
-      EXPECT_TRUE(Win::Intersect(c.BoundsRect(), Control(other.Name).BoundsRect()).IsEmpty())
-          << other.Name;
+      EXPECT_TRUE(Win::Intersect(c.BoundsRect(), Control(other.Name).BoundsRect()).IsEmpty()) << other.Name;
     }
   }
 }

@@ -18,7 +18,7 @@ enum class TKeyAction { Type, CCedilla, BackSpace, Clear, Filter, Confirm, Leave
 struct TModelKey {
   std::string_view Name;
   TKeyAction Action;
-  std::uint8_t Code;             // Type: the character the key carries (letters as upper case)
+  std::uint8_t Code;            // Type: the character the key carries (letters as upper case)
   const TestKeys::TKey* Place;  // where it sits in the window's client area
 };
 
