@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <stdexcept>
 #include <string_view>
 
@@ -91,18 +92,26 @@ inline constexpr std::array<TKey, 49> kKeys{{
     {"sbtCapsLock", A::CapsLock, "Caps Lock", "Caps Lock", 496, 385, 117, 46},
 }};
 
+// Where the key of that name is in kKeys; kKeys.size() when there is none. An index rather
+// than a pointer keeps Key() a constant expression in the sanitizer build, where g++ does not
+// fold a comparison of a pointer with null.
+constexpr std::size_t IndexOf(std::string_view name) {
+  std::size_t i = 0;
+  while (i < kKeys.size() && kKeys[i].Name != name) ++i;
+  return i;
+}
+
 // The key of that name, or null.
 constexpr const TKey* FindKey(std::string_view name) {
-  for (const TKey& k : kKeys)
-    if (k.Name == name) return &k;
-  return nullptr;
+  const std::size_t i = IndexOf(name);
+  return i < kKeys.size() ? &kKeys[i] : nullptr;
 }
 
 // The key of that name; there must be one (a compile-time error in a constant expression).
 constexpr const TKey& Key(std::string_view name) {
-  const TKey* key = FindKey(name);
-  if (key == nullptr) throw std::invalid_argument("no on-screen key of that name");
-  return *key;
+  const std::size_t i = IndexOf(name);
+  if (i == kKeys.size()) throw std::invalid_argument("no on-screen key of that name");
+  return kKeys[i];
 }
 
 }  // namespace TestKeys
