@@ -8,6 +8,7 @@
 #include "EditaTexto.h"
 #include "TfrmEdiTexto.h"
 #include "EscapeBackend.h"
+#include "support/TestPoints.h"
 #include "vcl/Packages.h"
 
 namespace {
@@ -32,7 +33,8 @@ struct TOpenWindow {
   }
   void Press(const TControl& key) const {
     const Win::HWND h = Form->Handle();
-    const Win::LPARAM at = Win::MakePointParam(key.Left() + key.Width() / 2, key.Top() + key.Height() / 2);
+    const Win::TPoint centre = TestPoints::CentreOf(key);
+    const Win::LPARAM at = Win::MakePointParam(centre.X, centre.Y);
     Win::SendMessageA(h, Win::WM_LBUTTONDOWN, 1, at);
     Form->Update();
     Win::SendMessageA(h, Win::WM_LBUTTONUP, 0, at);

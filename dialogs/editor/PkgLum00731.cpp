@@ -1,6 +1,7 @@
 // The package PKG_LUM00731: what it requires, the modules it contains, its version, and the
 // loader's entry points.
 #include "EditaTexto.h"
+#include "edita/Version.h"
 #include "vcl/Packages.h"
 
 namespace Pkg_Lum00731 {
@@ -14,14 +15,17 @@ constexpr Vcl::TModuleInfo kModules[] = {
     {"Cli_Lum00731", &Cli_Lum00731::InitializeModule, &Cli_Lum00731::FinalizeModule},
 };
 
+// A version resource has four parts: the project's version, then a build number, always 0.
+constexpr const char* kFileVersion = EDITA_VERSION ".0";
+
 constexpr Vcl::TVersionString kVersion[] = {
     {"CompanyName", ""},
     {"FileDescription", "Editor de texto com teclado na tela"},
-    {"FileVersion", "1.0.0.0"},
+    {"FileVersion", kFileVersion},
     {"InternalName", "Pkg_Lum00731"},
     {"OriginalFilename", "PKG_LUM00731"},
     {"ProductName", "Lum00731"},
-    {"ProductVersion", "1.0.0.0"},
+    {"ProductVersion", kFileVersion},
     {"Comments", "Tela Lum00731: edi\xE7\xE3o de texto"},
 };
 constexpr Vcl::TVersionInfo kVersionInfo{0x0416, 1252, kVersion};

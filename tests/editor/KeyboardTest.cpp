@@ -1,46 +1,17 @@
-// Every key of the on-screen keyboard: where it is, what it shows and what a press does.
+// Every key of the on-screen keyboard: where it is, what it shows and what a press does. The
+// first tests here are where the shared key table (support/Keys.h) is held against the window
+// as its resource builds it: every other test trusts the table.
 #include "support/EditorHarness.h"
+#include "support/Keys.h"
 
 namespace EditaTest {
 namespace {
 
+using TestKeys::kKeys;
+using TestKeys::TAction;
+using TestKeys::TKey;
+
 class KeyboardTest : public TEditorTest {};
-
-struct TKey {
-  const char* Name;
-  const char* Lower;  // typed with caps lock and shift off; null for a key that types nothing
-  const char* Upper;  // typed with caps lock on
-  int Left, Top, Width, Height;
-};
-
-// The keyboard as the user sees it, row by row.
-const TKey kKeys[] = {
-    {"sbt1", "1", "1", 16, 186, 57, 46},      {"sbt2", "2", "2", 76, 186, 57, 46},
-    {"sbt3", "3", "3", 136, 186, 57, 46},     {"sbt4", "4", "4", 196, 186, 57, 46},
-    {"sbt5", "5", "5", 256, 186, 57, 46},     {"sbt6", "6", "6", 316, 186, 57, 46},
-    {"sbt7", "7", "7", 376, 186, 57, 46},     {"sbt8", "8", "8", 436, 186, 57, 46},
-    {"sbt9", "9", "9", 496, 186, 57, 46},     {"sbt0", "0", "0", 556, 186, 58, 46},
-    {"sbtFiltro", nullptr, nullptr, 617, 186, 57, 46}, {"spdBackSpace", nullptr, nullptr, 677, 186, 57, 46},
-    {"sbtq", "q", "Q", 16, 236, 57, 46},      {"sbtw", "w", "W", 76, 236, 57, 46},
-    {"sbte", "e", "E", 136, 236, 57, 46},     {"sbtr", "r", "R", 196, 236, 57, 46},
-    {"sbtt", "t", "T", 256, 236, 57, 46},     {"sbty", "y", "Y", 316, 236, 57, 46},
-    {"sbtu", "u", "U", 376, 236, 57, 46},     {"sbti", "i", "I", 436, 236, 57, 46},
-    {"sbto", "o", "O", 496, 236, 57, 46},     {"sbtp", "p", "P", 556, 236, 57, 46},
-    {"sbt_", "_", "_", 616, 236, 57, 46},     {"sbtCorrigir", nullptr, nullptr, 676, 236, 57, 46},
-    {"sbta", "a", "A", 16, 286, 57, 46},      {"sbts", "s", "S", 76, 286, 57, 46},
-    {"sbtd", "d", "D", 136, 286, 57, 46},     {"sbtf", "f", "F", 196, 286, 57, 46},
-    {"sbtg", "g", "G", 256, 286, 57, 46},     {"sbth", "h", "H", 316, 286, 57, 46},
-    {"sbtj", "j", "J", 376, 286, 57, 46},     {"sbtk", "k", "K", 436, 286, 57, 46},
-    {"sbtl", "l", "L", 496, 286, 57, 46},     {"sbtCCdil", "\xE7", "\xC7", 556, 286, 57, 46},
-    {"sbtEnter", nullptr, nullptr, 616, 284, 118, 147},
-    {"sbtz", "z", "Z", 16, 336, 57, 46},      {"sbtx", "x", "X", 76, 336, 57, 46},
-    {"sbtc", "c", "C", 136, 336, 57, 46},     {"sbtv", "v", "V", 196, 336, 57, 46},
-    {"sbtb", "b", "B", 256, 336, 57, 46},     {"sbtn", "n", "N", 316, 336, 57, 46},
-    {"sbtm", "m", "M", 376, 336, 57, 46},     {"sbtVirgula", ",", ",", 436, 336, 57, 46},
-    {"sbtPonto", ".", ".", 496, 336, 57, 46}, {"sbtBarraD", "/", "/", 556, 336, 57, 46},
-    {"sbtSair", nullptr, nullptr, 16, 385, 57, 46}, {"sbtShift", nullptr, nullptr, 76, 385, 116, 46},
-    {"sbtEspaco", " ", " ", 196, 385, 297, 46}, {"sbtCapsLock", nullptr, nullptr, 496, 385, 117, 46},
-};
 
 TEST_F(KeyboardTest, FortyNineKeysAtTheirPlacesAndNoneOverlap) {
   TfrmEdiTexto& f = Open();
@@ -52,7 +23,7 @@ TEST_F(KeyboardTest, FortyNineKeysAtTheirPlacesAndNoneOverlap) {
     SCOPED_TRACE(k.Name);
     TControl& c = Control(k.Name);
     EXPECT_NE(dynamic_cast<TBlendedBitBtn*>(&c), nullptr);
-    EXPECT_EQ(c.BoundsRect(), (TRect{k.Left, k.Top, k.Left + k.Width, k.Top + k.Height}));
+    EXPECT_EQ(c.BoundsRect(), (TRect{k.Left, k.Top, k.Right(), k.Bottom()}));
     for (const TKey& other : kKeys) {
       if (&other == &k) continue;
       EXPECT_TRUE(Win::Intersect(c.BoundsRect(), Control(other.Name).BoundsRect()).IsEmpty()) << other.Name;
@@ -60,16 +31,68 @@ TEST_F(KeyboardTest, FortyNineKeysAtTheirPlacesAndNoneOverlap) {
   }
 }
 
+TEST_F(KeyboardTest, ResourceCaptionsAreLowerCaseBeforePreparation) {
+  // A window straight from its resource, before InicializaForm relabels it.
+  std::unique_ptr<TfrmEdiTexto> f(new TfrmEdiTexto(nullptr));
+  for (const TKey& k : kKeys) {
+    auto* key = dynamic_cast<TControl*>(f->FindComponent(k.Name));
+    ASSERT_NE(key, nullptr) << k.Name;
+    EXPECT_EQ(key->Caption().View(), k.Lower) << k.Name;
+  }
+  EXPECT_EQ(f->lblTitulo->Caption(), "Editor de texto");
+  EXPECT_EQ(f->lblCodTela->Caption(), "Lum00731");
+  EXPECT_EQ(f->lblTexto->Caption(), "");
+}
+
+TEST_F(KeyboardTest, CaptionsFollowTheArmedShift) {
+  Open();  // prepared: the shift armed, the letters in upper case
+  for (const TKey& k : kKeys) EXPECT_EQ(Caption(k.Name), k.Upper) << k.Name;
+  Click("sbtShift");
+  for (const TKey& k : kKeys) EXPECT_EQ(Caption(k.Name), k.Lower) << k.Name;
+}
+
+// One click on each key of a window showing "abc" with "Xy" typed, the shift and caps lock off.
+TEST_F(KeyboardTest, EveryKeyDoesWhatItsActionSays) {
+  for (const TKey& k : kKeys) {
+    SCOPED_TRACE(k.Name);
+    TfrmEdiTexto& f = Open("", "abc");
+    Type("xy");
+    ASSERT_EQ(EditLine(), "Xy");
+    ASSERT_FALSE(f.boShift);
+    Click(k.Name);
+    // What the edit line becomes, and the result: only the keys that end the dialog set one.
+    std::string line = "Xy";
+    String result;
+    switch (k.Action) {
+      case TAction::Type:
+      case TAction::CCedilla: line += k.Typed(false); break;
+      case TAction::BackSpace: line = "X"; break;
+      case TAction::Clear: line = ""; break;
+      case TAction::Filter: line = "%"; break;
+      case TAction::Confirm: result = "abcXy"; break;
+      case TAction::Leave: result = "abc"; break;
+      case TAction::Shift:
+      case TAction::CapsLock: break;
+    }
+    EXPECT_EQ(EditLine(), line);
+    EXPECT_EQ(f.TextoRetorno, result);
+    // Only the case keys change the case state, and with it the captions.
+    EXPECT_EQ(f.boShift, k.Action == TAction::Shift);
+    EXPECT_EQ(f.boCapsLock, k.Action == TAction::CapsLock);
+    EXPECT_EQ(Caption("sbtq"), k.Action == TAction::Shift || k.Action == TAction::CapsLock ? "Q" : "q");
+  }
+}
+
 TEST_F(KeyboardTest, EveryCharacterKeyTypesInBothCases) {
   for (const TKey& k : kKeys) {
-    if (k.Lower == nullptr) continue;
+    if (k.Typed(false).empty()) continue;
     SCOPED_TRACE(k.Name);
     TfrmEdiTexto& f = Open();
     Click("sbtShift");  // disarm: lower case
     Click(k.Name);
     Click("sbtCapsLock");
     Click(k.Name);
-    EXPECT_EQ(EditLine(), std::string(k.Lower) + k.Upper);
+    EXPECT_EQ(EditLine(), std::string(k.Typed(false)) + std::string(k.Typed(true)));
     EXPECT_FALSE(f.boShift);
   }
 }
@@ -119,20 +142,6 @@ TEST_F(KeyboardTest, KeysThatAct) {
   Click("sbtd");
   Click("sbtSair");
   EXPECT_EQ(g.TextoRetorno, "abc");
-}
-
-TEST_F(KeyboardTest, ResourceCaptionsAreLowerCaseBeforePreparation) {
-  // A window straight from its resource, before InicializaForm relabels it.
-  std::unique_ptr<TfrmEdiTexto> f(new TfrmEdiTexto(nullptr));
-  for (const TKey& k : kKeys) {
-    if (k.Lower == nullptr || k.Name == std::string("sbtEspaco")) continue;
-    auto* key = dynamic_cast<TControl*>(f->FindComponent(k.Name));
-    ASSERT_NE(key, nullptr) << k.Name;
-    EXPECT_EQ(key->Caption(), k.Lower) << k.Name;
-  }
-  EXPECT_EQ(f->lblTitulo->Caption(), "Editor de texto");
-  EXPECT_EQ(f->lblCodTela->Caption(), "Lum00731");
-  EXPECT_EQ(f->lblTexto->Caption(), "");
 }
 
 TEST_F(KeyboardTest, PointerSlidingOffAKeyTypesNothing) {

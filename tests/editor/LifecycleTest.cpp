@@ -142,7 +142,8 @@ TEST_F(LifecycleTest, ExceptionInsideTheDialogResetsEverything) {
 TEST_F(LifecycleTest, ExceptionFromAKeyHandlerReachesTheHost) {
   Then([](Win::THeadlessBackend& b) {
     frmEdiTexto->sbtq->OnClick = [](TObject*) { throw EConvertError("key handler failed"); };
-    b.PushPointerClick(16 + 28, 236 + 23);
+    const Win::TPoint q = TestPoints::CentreOf(*frmEdiTexto->sbtq);
+    b.PushPointerClick(q.X, q.Y);
   });
   EXPECT_THROW(EditaTexto("", "", 0, 0, 0), EConvertError);
   ExpectNoDialog();
@@ -185,7 +186,8 @@ TEST_F(LifecycleTest, ReentrantCallLeavesTheOpenDialogAlone) {
 TEST_F(LifecycleTest, WindowDestroyedInsideItsOwnHandler) {
   Then([](Win::THeadlessBackend& b) {
     frmEdiTexto->sbtq->OnClick = [](TObject*) { delete frmEdiTexto; };
-    b.PushPointerClick(16 + 28, 236 + 23);
+    const Win::TPoint q = TestPoints::CentreOf(*frmEdiTexto->sbtq);
+    b.PushPointerClick(q.X, q.Y);
     b.PushChar('x');  // arrives for a window that no longer exists: dropped
   });
   EXPECT_EQ(EditaTexto("", "abc", 0, 0, 0), "");

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "edita/Version.h"
 #include "support/RunCommand.h"
 
 namespace {
@@ -144,6 +145,9 @@ TEST_F(EditaTest, VersionAndHelp) {
   EXPECT_NE(v.Out.find("Pkg_Lum00731"), std::string::npos) << v.Out;
   EXPECT_NE(v.Out.find("language 0x0416, code page 1252"), std::string::npos) << v.Out;
   EXPECT_NE(v.Out.find("requires: _dll"), std::string::npos) << v.Out;
+  // The package's version resource carries the project's version.
+  EXPECT_NE(v.Out.find("  FileVersion: " EDITA_VERSION ".0\n"), std::string::npos) << v.Out;
+  EXPECT_NE(v.Out.find("  ProductVersion: " EDITA_VERSION ".0\n"), std::string::npos) << v.Out;
   const TRun h = Run("", "--help");
   EXPECT_EQ(h.Status, 0);
   EXPECT_NE(h.Out.find("--script FILE"), std::string::npos);

@@ -6,6 +6,7 @@
 
 #include "look/Pictures.h"
 #include "support/EditorHarness.h"
+#include "support/Keys.h"
 
 namespace EditaTest {
 namespace {
@@ -16,52 +17,28 @@ using LookTest::InkOf;
 using LookTest::TPicture;
 using LookTest::TRgb;
 using Frame = Win::THeadlessBackend::TFrame;
+using TestKeys::kKeys;
+using TestKeys::TKey;
 
 constexpr TRgb kKeyFace{128, 128, 128};
 constexpr TRgb kOutline{204, 91, 44};  // colour value 2907084
 constexpr TRgb kBlack{0, 0, 0};
 constexpr int kWidth = 751, kHeight = 458;
 
-struct TKeyPlace {
-  const char* Name;
-  int Left, Top, Width = 57, Height = 46;
-};
-
-// Every key where the keyboard's layout puts it.
-constexpr TKeyPlace kKeys[] = {
-    {"sbt1", 16, 186},         {"sbt2", 76, 186},        {"sbt3", 136, 186},      {"sbt4", 196, 186},
-    {"sbt5", 256, 186},        {"sbt6", 316, 186},       {"sbt7", 376, 186},      {"sbt8", 436, 186},
-    {"sbt9", 496, 186},        {"sbt0", 556, 186, 58},   {"sbtFiltro", 617, 186}, {"spdBackSpace", 677, 186},
-    {"sbtq", 16, 236},         {"sbtw", 76, 236},        {"sbte", 136, 236},      {"sbtr", 196, 236},
-    {"sbtt", 256, 236},        {"sbty", 316, 236},       {"sbtu", 376, 236},      {"sbti", 436, 236},
-    {"sbto", 496, 236},        {"sbtp", 556, 236},       {"sbt_", 616, 236},      {"sbtCorrigir", 676, 236},
-    {"sbta", 16, 286},         {"sbts", 76, 286},        {"sbtd", 136, 286},      {"sbtf", 196, 286},
-    {"sbtg", 256, 286},        {"sbth", 316, 286},       {"sbtj", 376, 286},      {"sbtk", 436, 286},
-    {"sbtl", 496, 286},        {"sbtCCdil", 556, 286},   {"sbtEnter", 616, 284, 118, 147},
-    {"sbtz", 16, 336},         {"sbtx", 76, 336},        {"sbtc", 136, 336},      {"sbtv", 196, 336},
-    {"sbtb", 256, 336},        {"sbtn", 316, 336},       {"sbtm", 376, 336},      {"sbtVirgula", 436, 336},
-    {"sbtPonto", 496, 336},    {"sbtBarraD", 556, 336},  {"sbtSair", 16, 385},    {"sbtShift", 76, 385, 116},
-    {"sbtEspaco", 196, 385, 297}, {"sbtCapsLock", 496, 385, 117},
-};
-static_assert(std::size(kKeys) == 49);
-
 // Points of a key's face away from its caption or glyph: near each corner, inset by the
 // corner's radius and two pixels, and the middle of each edge.
-std::vector<Win::TPoint> FacePoints(const TKeyPlace& k) {
+std::vector<Win::TPoint> FacePoints(const TKey& k) {
   const int inset = (std::min(k.Width, k.Height) / 4 + 1) / 2 + 2;
-  const int right = k.Left + k.Width - 1, bottom = k.Top + k.Height - 1;
-  return {{k.Left + inset, k.Top + inset},    {right - inset, k.Top + inset},
-          {k.Left + inset, bottom - inset},   {right - inset, bottom - inset},
-          {k.Left + k.Width / 2, k.Top},      {k.Left + k.Width / 2, bottom},
-          {k.Left, k.Top + k.Height / 2},     {right, k.Top + k.Height / 2}};
+  const int right = k.Right() - 1, bottom = k.Bottom() - 1;
+  return {{k.Left + inset, k.Top + inset},  {right - inset, k.Top + inset},
+          {k.Left + inset, bottom - inset}, {right - inset, bottom - inset},
+          {k.CentreX(), k.Top},             {k.CentreX(), bottom},
+          {k.Left, k.CentreY()},            {right, k.CentreY()}};
 }
 
 // The pixels just outside the middle of each edge.
-std::vector<Win::TPoint> OutsidePoints(const TKeyPlace& k) {
-  return {{k.Left - 1, k.Top + k.Height / 2},
-          {k.Left + k.Width, k.Top + k.Height / 2},
-          {k.Left + k.Width / 2, k.Top - 1},
-          {k.Left + k.Width / 2, k.Top + k.Height}};
+std::vector<Win::TPoint> OutsidePoints(const TKey& k) {
+  return {{k.Left - 1, k.CentreY()}, {k.Right(), k.CentreY()}, {k.CentreX(), k.Top - 1}, {k.CentreX(), k.Bottom()}};
 }
 
 bool IsNavyInk(const TRgb& c) { return c.R < 100 && c.G < 100 && c.B > 100 && c.B - c.R > 60; }
@@ -93,10 +70,9 @@ class WindowLookTest : public TEditorTest {
 
   void ThenPress(const std::string& name) {
     Then([name](Win::THeadlessBackend& b) {
-      auto* c = dynamic_cast<TControl*>(Screen->ActiveForm()->FindComponent(name));
-      ASSERT_NE(c, nullptr) << "no control named " << name;
-      b.Push({Win::TInputEvent::TKind::PointerDown, Win::NullWindow, c->Left() + c->Width() / 2,
-              c->Top() + c->Height() / 2});
+      const auto at = TestPoints::CentreOf(*Screen->ActiveForm(), name);
+      ASSERT_TRUE(at) << "no control named " << name;
+      b.Push({Win::TInputEvent::TKind::PointerDown, Win::NullWindow, at->X, at->Y});
     });
   }
 };
@@ -123,15 +99,17 @@ TEST_F(WindowLookTest, KeyHeldDownLooksAsItsReference) {
   LookTest::ExpectMatchesReference("key_held", p);
   // Held, the key's face takes its pressed colour (clWindowText) and its caption shows on it in
   // the pressed caption colour (clWindow).
-  for (const Win::TPoint& pt : FacePoints({"sbtq", 16, 236})) EXPECT_EQ(p.At(pt.X, pt.Y), kBlack);
-  EXPECT_GT(InkOf(p, {22, 242, 67, 276}, IsCaptionInk).Count, 20);
+  const TKey& q = TestKeys::Key("sbtq");
+  for (const Win::TPoint& pt : FacePoints(q)) EXPECT_EQ(p.At(pt.X, pt.Y), kBlack);
+  EXPECT_GT(InkOf(p, {q.Left + 6, q.Top + 6, q.Right() - 6, q.Bottom() - 6}, IsCaptionInk).Count, 20);
 }
 
 TEST_F(WindowLookTest, AHeldGlyphKeyShowsOnlyItsLineArtOverThePressedFace) {
   ThenPress("spdBackSpace");
   const TPicture p = Shown();
   // The glyph's grey background is left out: its box's corners show the black pressed face.
-  const int gx = 677 + (57 - 34) / 2, gy = 186 + (46 - 34) / 2;
+  const TKey& back = TestKeys::Key("spdBackSpace");
+  const int gx = back.Left + (back.Width - 34) / 2, gy = back.Top + (back.Height - 34) / 2;
   for (const Win::TPoint& pt : {Win::TPoint{gx + 1, gy + 1}, {gx + 32, gy + 1}, {gx + 1, gy + 32}, {gx + 32, gy + 32}})
     EXPECT_EQ(p.At(pt.X, pt.Y), kBlack) << "at (" << pt.X << ", " << pt.Y << ")";
   EXPECT_GT(InkOf(p, {gx, gy, gx + 34, gy + 34}, IsCaptionInk).Count, 30);
@@ -159,28 +137,29 @@ TEST_F(WindowLookTest, OutlineIsTwoPixelsWideAlongAllFourEdges) {
 TEST_F(WindowLookTest, EveryKeyFaceIsGrey128AtItsPlaceAndSize) {
   Open();
   const TPicture p = Painted();
-  for (const TKeyPlace& k : kKeys) {
+  for (const TKey& k : kKeys) {
     SCOPED_TRACE(k.Name);
-    EXPECT_EQ(Control(k.Name).BoundsRect(), (TRect{k.Left, k.Top, k.Left + k.Width, k.Top + k.Height}));
     for (const Win::TPoint& pt : FacePoints(k))
       EXPECT_EQ(p.At(pt.X, pt.Y), kKeyFace) << "face at (" << pt.X << ", " << pt.Y << ")";
     for (const Win::TPoint& pt : OutsidePoints(k))
       EXPECT_GT(Distance(p.At(pt.X, pt.Y), kKeyFace), 8) << "outside at (" << pt.X << ", " << pt.Y << ")";
     // The corners are rounded off.
     EXPECT_NE(p.At(k.Left, k.Top), kKeyFace);
-    EXPECT_NE(p.At(k.Left + k.Width - 1, k.Top + k.Height - 1), kKeyFace);
+    EXPECT_NE(p.At(k.Right() - 1, k.Bottom() - 1), kKeyFace);
   }
 }
 
 TEST_F(WindowLookTest, EnterKeySpansTheThirdToFifthRows) {
   Open();
   const TPicture p = Painted();
+  const TKey& enter = TestKeys::Key("sbtEnter");
+  const int last = enter.Bottom() - 1, middle = enter.CentreX();
   // A column clear of its caption, grey from the top of the third row to the bottom of the fifth.
-  for (int y = 284 + 8; y <= 430 - 8; ++y) ASSERT_EQ(p.At(616 + 8, y), kKeyFace) << "at y " << y;
-  EXPECT_EQ(p.At(675, 284), kKeyFace);
-  EXPECT_EQ(p.At(675, 430), kKeyFace);
-  EXPECT_NE(p.At(675, 283), kKeyFace);
-  EXPECT_NE(p.At(675, 431), kKeyFace);
+  for (int y = enter.Top + 8; y <= last - 8; ++y) ASSERT_EQ(p.At(enter.Left + 8, y), kKeyFace) << "at y " << y;
+  EXPECT_EQ(p.At(middle, enter.Top), kKeyFace);
+  EXPECT_EQ(p.At(middle, last), kKeyFace);
+  EXPECT_NE(p.At(middle, enter.Top - 1), kKeyFace);
+  EXPECT_NE(p.At(middle, last + 1), kKeyFace);
 }
 
 TEST_F(WindowLookTest, KeyCaptionsAreCentredWhateverTheirLayoutAndSpacing) {
@@ -309,7 +288,7 @@ TEST_F(WindowLookTest, AtScaleTwoTheFrameDoublesAndKeyFacesStayGrey128) {
   const TPicture p = Shown();
   ASSERT_EQ(p.Width(), 1502);
   ASSERT_EQ(p.Height(), 916);
-  for (const TKeyPlace& k : kKeys)
+  for (const TKey& k : kKeys)
     for (const Win::TPoint& pt : FacePoints(k))
       for (int d : {0, 1})
         ASSERT_EQ(p.At(2 * pt.X + d, 2 * pt.Y + d), kKeyFace) << k.Name << " at logical (" << pt.X << ", " << pt.Y << ")";
@@ -329,11 +308,11 @@ TEST_F(WindowLookTest, AtScaleOneAndAHalfEdgesLandOnWholePixels) {
   // A key's edges, on whole device pixels even where the logical edge falls mid-pixel: the
   // outermost device pixel is all face, the next one out all panel.
   const auto device = [](int logical) { return static_cast<int>(std::floor(logical * 1.5 + 0.5)); };
-  for (const TKeyPlace& k : kKeys) {
+  for (const TKey& k : kKeys) {
     SCOPED_TRACE(k.Name);
     const int x0 = device(k.Left), y0 = device(k.Top);
-    const int x1 = device(k.Left + k.Width) - 1, y1 = device(k.Top + k.Height) - 1;
-    const int midX = device(k.Left + k.Width / 2), midY = device(k.Top + k.Height / 2);
+    const int x1 = device(k.Right()) - 1, y1 = device(k.Bottom()) - 1;
+    const int midX = device(k.CentreX()), midY = device(k.CentreY());
     EXPECT_EQ(p.At(x0, midY), kKeyFace);
     EXPECT_LE(Distance(p.At(x0 - 1, midY), p.At(x0 - 2, midY)), 3);
     EXPECT_EQ(p.At(x1, midY), kKeyFace);

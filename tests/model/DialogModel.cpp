@@ -10,58 +10,63 @@ using A = TKeyAction;
 constexpr std::uint8_t kCCedillaUpper = 0xC7;
 constexpr std::uint8_t kCCedillaLower = 0xE7;
 
+// The model's own account of each key; where it sits is where the key table has it.
+constexpr TModelKey Placed(std::string_view name, TKeyAction action, std::uint8_t code) {
+  return {name, action, code, &TestKeys::Key(name)};
+}
+
 constexpr TModelKey kKeys[] = {
-    {"sbt1", A::Type, '1', 16, 186, 57, 46},
-    {"sbt2", A::Type, '2', 76, 186, 57, 46},
-    {"sbt3", A::Type, '3', 136, 186, 57, 46},
-    {"sbt4", A::Type, '4', 196, 186, 57, 46},
-    {"sbt5", A::Type, '5', 256, 186, 57, 46},
-    {"sbt6", A::Type, '6', 316, 186, 57, 46},
-    {"sbt7", A::Type, '7', 376, 186, 57, 46},
-    {"sbt8", A::Type, '8', 436, 186, 57, 46},
-    {"sbt9", A::Type, '9', 496, 186, 57, 46},
-    {"sbt0", A::Type, '0', 556, 186, 58, 46},
-    {"sbtFiltro", A::Filter, 0, 617, 186, 57, 46},
-    {"spdBackSpace", A::BackSpace, 0, 677, 186, 57, 46},
-    {"sbtq", A::Type, 'Q', 16, 236, 57, 46},
-    {"sbtw", A::Type, 'W', 76, 236, 57, 46},
-    {"sbte", A::Type, 'E', 136, 236, 57, 46},
-    {"sbtr", A::Type, 'R', 196, 236, 57, 46},
-    {"sbtt", A::Type, 'T', 256, 236, 57, 46},
-    {"sbty", A::Type, 'Y', 316, 236, 57, 46},
-    {"sbtu", A::Type, 'U', 376, 236, 57, 46},
-    {"sbti", A::Type, 'I', 436, 236, 57, 46},
-    {"sbto", A::Type, 'O', 496, 236, 57, 46},
-    {"sbtp", A::Type, 'P', 556, 236, 57, 46},
-    {"sbt_", A::Type, '_', 616, 236, 57, 46},
-    {"sbtCorrigir", A::Clear, 0, 676, 236, 57, 46},
-    {"sbta", A::Type, 'A', 16, 286, 57, 46},
-    {"sbts", A::Type, 'S', 76, 286, 57, 46},
-    {"sbtd", A::Type, 'D', 136, 286, 57, 46},
-    {"sbtf", A::Type, 'F', 196, 286, 57, 46},
-    {"sbtg", A::Type, 'G', 256, 286, 57, 46},
-    {"sbth", A::Type, 'H', 316, 286, 57, 46},
-    {"sbtj", A::Type, 'J', 376, 286, 57, 46},
-    {"sbtk", A::Type, 'K', 436, 286, 57, 46},
-    {"sbtl", A::Type, 'L', 496, 286, 57, 46},
-    {"sbtCCdil", A::CCedilla, 0, 556, 286, 57, 46},
-    {"sbtEnter", A::Confirm, 0, 616, 284, 118, 147},
-    {"sbtz", A::Type, 'Z', 16, 336, 57, 46},
-    {"sbtx", A::Type, 'X', 76, 336, 57, 46},
-    {"sbtc", A::Type, 'C', 136, 336, 57, 46},
-    {"sbtv", A::Type, 'V', 196, 336, 57, 46},
-    {"sbtb", A::Type, 'B', 256, 336, 57, 46},
-    {"sbtn", A::Type, 'N', 316, 336, 57, 46},
-    {"sbtm", A::Type, 'M', 376, 336, 57, 46},
-    {"sbtVirgula", A::Type, ',', 436, 336, 57, 46},
-    {"sbtPonto", A::Type, '.', 496, 336, 57, 46},
-    {"sbtBarraD", A::Type, '/', 556, 336, 57, 46},
-    {"sbtSair", A::Leave, 0, 16, 385, 57, 46},
-    {"sbtShift", A::Shift, 0, 76, 385, 116, 46},
-    {"sbtEspaco", A::Type, ' ', 196, 385, 297, 46},
-    {"sbtCapsLock", A::CapsLock, 0, 496, 385, 117, 46},
+    Placed("sbt1", A::Type, '1'),
+    Placed("sbt2", A::Type, '2'),
+    Placed("sbt3", A::Type, '3'),
+    Placed("sbt4", A::Type, '4'),
+    Placed("sbt5", A::Type, '5'),
+    Placed("sbt6", A::Type, '6'),
+    Placed("sbt7", A::Type, '7'),
+    Placed("sbt8", A::Type, '8'),
+    Placed("sbt9", A::Type, '9'),
+    Placed("sbt0", A::Type, '0'),
+    Placed("sbtFiltro", A::Filter, 0),
+    Placed("spdBackSpace", A::BackSpace, 0),
+    Placed("sbtq", A::Type, 'Q'),
+    Placed("sbtw", A::Type, 'W'),
+    Placed("sbte", A::Type, 'E'),
+    Placed("sbtr", A::Type, 'R'),
+    Placed("sbtt", A::Type, 'T'),
+    Placed("sbty", A::Type, 'Y'),
+    Placed("sbtu", A::Type, 'U'),
+    Placed("sbti", A::Type, 'I'),
+    Placed("sbto", A::Type, 'O'),
+    Placed("sbtp", A::Type, 'P'),
+    Placed("sbt_", A::Type, '_'),
+    Placed("sbtCorrigir", A::Clear, 0),
+    Placed("sbta", A::Type, 'A'),
+    Placed("sbts", A::Type, 'S'),
+    Placed("sbtd", A::Type, 'D'),
+    Placed("sbtf", A::Type, 'F'),
+    Placed("sbtg", A::Type, 'G'),
+    Placed("sbth", A::Type, 'H'),
+    Placed("sbtj", A::Type, 'J'),
+    Placed("sbtk", A::Type, 'K'),
+    Placed("sbtl", A::Type, 'L'),
+    Placed("sbtCCdil", A::CCedilla, 0),
+    Placed("sbtEnter", A::Confirm, 0),
+    Placed("sbtz", A::Type, 'Z'),
+    Placed("sbtx", A::Type, 'X'),
+    Placed("sbtc", A::Type, 'C'),
+    Placed("sbtv", A::Type, 'V'),
+    Placed("sbtb", A::Type, 'B'),
+    Placed("sbtn", A::Type, 'N'),
+    Placed("sbtm", A::Type, 'M'),
+    Placed("sbtVirgula", A::Type, ','),
+    Placed("sbtPonto", A::Type, '.'),
+    Placed("sbtBarraD", A::Type, '/'),
+    Placed("sbtSair", A::Leave, 0),
+    Placed("sbtShift", A::Shift, 0),
+    Placed("sbtEspaco", A::Type, ' '),
+    Placed("sbtCapsLock", A::CapsLock, 0),
 };
-static_assert(std::size(kKeys) == 49);
+static_assert(std::size(kKeys) == TestKeys::kKeys.size());
 
 // Case mappings touch the unaccented letters only.
 std::uint8_t Upper(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c; }
@@ -69,17 +74,9 @@ std::uint8_t Lower(std::uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<s
 
 }  // namespace
 
-std::span<const TModelKey> ModelKeys() { return kKeys; }
-
-const TModelKey* FindModelKey(std::string_view name) {
-  for (const TModelKey& k : kKeys)
-    if (k.Name == name) return &k;
-  return nullptr;
-}
-
 const TModelKey* ModelKeyAt(int x, int y) {
   for (const TModelKey& k : kKeys)
-    if (k.Contains(x, y)) return &k;
+    if (k.Place->Contains(x, y)) return &k;
   return nullptr;
 }
 
@@ -118,7 +115,7 @@ void TDialogModel::PointerUp(int x, int y) {
   FPressed = nullptr;
   // A press that slid off its key and was released elsewhere clicks nothing, not even the
   // key it ends over.
-  if (pressed != nullptr && pressed->Contains(x, y)) Click(*pressed);
+  if (pressed != nullptr && pressed->Place->Contains(x, y)) Click(*pressed);
 }
 
 void TDialogModel::PointerCancel() { FPressed = nullptr; }

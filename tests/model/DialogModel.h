@@ -1,12 +1,14 @@
 // A reference model of the text-entry dialog, written from the dialog's rules alone and sharing
 // no code with the editor: the case state, the edit line, the letter captions and the result,
-// as the window's input (pointer, key-down, character, close request) changes them.
+// as the window's input (pointer, key-down, character, close request) changes them. What each
+// key does is the model's own; only where the keys sit comes from the tests' key table.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
+
+#include "support/Keys.h"
 
 namespace EditaModel {
 
@@ -16,18 +18,10 @@ enum class TKeyAction { Type, CCedilla, BackSpace, Clear, Filter, Confirm, Leave
 struct TModelKey {
   std::string_view Name;
   TKeyAction Action;
-  std::uint8_t Code;  // Type: the character the key carries (letters as upper case)
-  int Left, Top, Width, Height;
-
-  int CentreX() const { return Left + Width / 2; }
-  int CentreY() const { return Top + Height / 2; }
-  // Right and bottom edges are outside, as for every rectangle of the window.
-  bool Contains(int x, int y) const { return x >= Left && x < Left + Width && y >= Top && y < Top + Height; }
+  std::uint8_t Code;            // Type: the character the key carries (letters as upper case)
+  const TestKeys::TKey* Place;  // where it sits in the window's client area
 };
 
-// The 49 keys, row by row, where they sit in the window's client area.
-std::span<const TModelKey> ModelKeys();
-const TModelKey* FindModelKey(std::string_view name);
 // The key under a point of the client area, or null.
 const TModelKey* ModelKeyAt(int x, int y);
 

@@ -14,6 +14,7 @@
 #include "TScript.h"
 #include "model/DialogModel.h"
 #include "support/EditorHarness.h"
+#include "support/Keys.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define EDITA_MODEL_ASAN 1
@@ -138,29 +139,30 @@ Win::TInputEvent Pointer(K kind, int x, int y) {
   return e;
 }
 
-const EditaModel::TModelKey& KeyNamed(const std::string& name) {
-  const EditaModel::TModelKey* key = EditaModel::FindModelKey(name);
+const TestKeys::TKey& KeyNamed(const std::string& name) {
+  const TestKeys::TKey* key = TestKeys::FindKey(name);
   if (key == nullptr) throw std::invalid_argument("no on-screen key named '" + name + "'");
   return *key;
 }
 
-// The messages the window receives for an event. Keys are found where the model has them, so
-// a key out of its place shows as a divergence too.
+// The messages the window receives for an event. Keys are aimed at where the key table has
+// them, which is where the model looks for them too, so a key out of its place shows as a
+// divergence.
 std::vector<Win::TInputEvent> InputOf(const TEvent& e) {
   using T = TEvent::TKind;
   switch (e.Kind) {
     case T::Click: {
-      const EditaModel::TModelKey& key = KeyNamed(e.Name);
+      const TestKeys::TKey& key = KeyNamed(e.Name);
       return {Pointer(K::PointerDown, key.CentreX(), key.CentreY()), Pointer(K::PointerUp, key.CentreX(), key.CentreY())};
     }
     case T::ClickAt: return {Pointer(K::PointerDown, e.X, e.Y), Pointer(K::PointerUp, e.X, e.Y)};
     case T::SlideOff: {
-      const EditaModel::TModelKey& key = KeyNamed(e.Name);
+      const TestKeys::TKey& key = KeyNamed(e.Name);
       return {Pointer(K::PointerDown, key.CentreX(), key.CentreY()), Pointer(K::PointerMove, e.X, e.Y),
               Pointer(K::PointerUp, e.X, e.Y)};
     }
     case T::Cancelled: {
-      const EditaModel::TModelKey& key = KeyNamed(e.Name);
+      const TestKeys::TKey& key = KeyNamed(e.Name);
       return {Pointer(K::PointerDown, key.CentreX(), key.CentreY()), Win::TInputEvent{K::Cancel},
               Pointer(K::PointerUp, key.CentreX(), key.CentreY())};
     }
@@ -279,21 +281,21 @@ class TGenerator {
     return Ev::Close();
   }
 
-  static const std::vector<EditaModel::TModelKey>& Keys() {
-    static const std::vector<EditaModel::TModelKey> keys(EditaModel::ModelKeys().begin(), EditaModel::ModelKeys().end());
+  static const std::vector<TestKeys::TKey>& Keys() {
+    static const std::vector<TestKeys::TKey> keys(TestKeys::kKeys.begin(), TestKeys::kKeys.end());
     return keys;
   }
 
   // A click at a point around the border of a key, or anywhere in or just outside the window.
   TEvent ClickNearAnEdge() {
     if (Between(0, 3) == 0) return Ev::ClickAt(Between(-10, 760), Between(-10, 467));
-    const EditaModel::TModelKey& k = Pick(Keys());
-    return Ev::ClickAt(Between(k.Left - 2, k.Left + k.Width + 1), Between(k.Top - 2, k.Top + k.Height + 1));
+    const TestKeys::TKey& k = Pick(Keys());
+    return Ev::ClickAt(Between(k.Left - 2, k.Right() + 1), Between(k.Top - 2, k.Bottom() + 1));
   }
 
   // Pressed on a key, then moved off it and released elsewhere, over another key or not.
   TEvent SlideOff() {
-    const EditaModel::TModelKey& k = Pick(Keys());
+    const TestKeys::TKey& k = Pick(Keys());
     for (;;) {
       const int x = Between(-30, 780), y = Between(-30, 490);
       if (!k.Contains(x, y)) return Ev::SlideOff(std::string(k.Name), x, y);
@@ -597,7 +599,7 @@ TEST(DialogModelTest, WorkedExamples) {
     for (char c : bytes) m.Char(static_cast<std::uint8_t>(c));
   };
   const auto click = [](TDialogModel& m, std::string_view key) {
-    const EditaModel::TModelKey* k = EditaModel::FindModelKey(key);
+    const TestKeys::TKey* k = TestKeys::FindKey(key);
     ASSERT_NE(k, nullptr) << key;
     m.PointerDown(k->CentreX(), k->CentreY());
     m.PointerUp(k->CentreX(), k->CentreY());
@@ -668,8 +670,8 @@ TEST(DialogModelTest, WorkedExamples) {
   }
   {
     TDialogModel m("abc");
-    const EditaModel::TModelKey* enter = EditaModel::FindModelKey("sbtEnter");
-    m.PointerDown(enter->CentreX(), enter->CentreY());
+    const TestKeys::TKey& enter = TestKeys::Key("sbtEnter");
+    m.PointerDown(enter.CentreX(), enter.CentreY());
     m.PointerMove(10, 10);
     m.PointerUp(10, 10);
     EXPECT_FALSE(m.Closed());

@@ -65,11 +65,10 @@ class FaultTest : public TEditorTest, public ::testing::WithParamInterface<TFaul
   }
   void ThenPress(const std::string& name) {
     Then([name](Win::THeadlessBackend& b) {
-      auto* c = dynamic_cast<TControl*>(frmEdiTexto->FindComponent(name));
-      ASSERT_NE(c, nullptr) << "no control named " << name;
-      const int x = c->Left() + c->Width() / 2, y = c->Top() + c->Height() / 2;
-      b.Push({Win::TInputEvent::TKind::PointerDown, b.TopWindow(), x, y});
-      b.Push({Win::TInputEvent::TKind::PointerUp, b.TopWindow(), x, y});
+      const auto at = TestPoints::CentreOf(*frmEdiTexto, name);
+      ASSERT_TRUE(at) << "no control named " << name;
+      b.Push({Win::TInputEvent::TKind::PointerDown, b.TopWindow(), at->X, at->Y});
+      b.Push({Win::TInputEvent::TKind::PointerUp, b.TopWindow(), at->X, at->Y});
     });
   }
   // Runs on the open window, before the input queued after it.

@@ -61,8 +61,7 @@ class SoakTest : public TEditorTest {
         step = 1;
       } else if (step <= 1 && kind.Click) {
         // A key that is not there pushes nothing: the dialog runs dry and the cycle fails.
-        if (auto* key = dynamic_cast<TControl*>(form->FindComponent(kind.Click)))
-          fed.PushPointerClick(key->Left() + key->Width() / 2, key->Top() + key->Height() / 2);
+        if (const auto at = TestPoints::CentreOf(*form, kind.Click)) fed.PushPointerClick(at->X, at->Y);
         step = 2;
       } else if (step <= 2) {
         if (kind.LastKey)

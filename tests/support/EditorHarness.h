@@ -11,6 +11,7 @@
 
 #include "EditaTexto.h"
 #include "TfrmEdiTexto.h"
+#include "support/TestPoints.h"
 #include "vcl/Packages.h"
 #include "vcl/TScreen.h"
 #include "win/THeadlessBackend.h"
@@ -90,19 +91,18 @@ class TEditorTest : public ::testing::Test {
   }
   TfrmEdiTexto& Form() { return *FForm; }
 
-  TControl& Control(const std::string& name) {
+  TControl& Control(std::string_view name) {
     auto* c = dynamic_cast<TControl*>(FForm->FindComponent(name));
-    if (c == nullptr) throw std::runtime_error("no control named " + name);
+    if (c == nullptr) throw std::runtime_error("no control named " + std::string(name));
     return *c;
   }
 
   // A press and release at the centre of the named control, through the window's messages.
-  void Click(const std::string& name) {
-    TControl& c = Control(name);
-    const int x = c.Left() + c.Width() / 2, y = c.Top() + c.Height() / 2;
+  void Click(std::string_view name) {
+    const Win::TPoint at = TestPoints::CentreOf(Control(name));
     const Win::HWND h = FForm->Handle();
-    Win::SendMessageA(h, Win::WM_LBUTTONDOWN, 1, Win::MakePointParam(x, y));
-    Win::SendMessageA(h, Win::WM_LBUTTONUP, 0, Win::MakePointParam(x, y));
+    Win::SendMessageA(h, Win::WM_LBUTTONDOWN, 1, Win::MakePointParam(at.X, at.Y));
+    Win::SendMessageA(h, Win::WM_LBUTTONUP, 0, Win::MakePointParam(at.X, at.Y));
   }
   void Char(std::uint8_t c) { Win::SendMessageA(FForm->Handle(), Win::WM_CHAR, c, 0); }
   void Type(std::string_view bytes) {
@@ -111,7 +111,7 @@ class TEditorTest : public ::testing::Test {
   void KeyDown(std::uint16_t vk) { Win::SendMessageA(FForm->Handle(), Win::WM_KEYDOWN, vk, 0); }
 
   std::string EditLine() { return FForm->lblTexto->Caption().ToStdString(); }
-  std::string Caption(const std::string& name) { return Control(name).Caption().ToStdString(); }
+  std::string Caption(std::string_view name) { return Control(name).Caption().ToStdString(); }
 
   // Input for a whole EditaTexto call: steps run one at a time whenever the dialog wants
   // input, with the window then open at hand. When they run out the dialog is closed.
@@ -119,9 +119,9 @@ class TEditorTest : public ::testing::Test {
   void ThenClick(const std::string& name) {
     Then([name](Win::THeadlessBackend& b) {
       TForm* form = Screen->ActiveForm();
-      auto* c = form ? dynamic_cast<TControl*>(form->FindComponent(name)) : nullptr;
-      ASSERT_NE(c, nullptr) << "no control named " << name;
-      b.PushPointerClick(c->Left() + c->Width() / 2, c->Top() + c->Height() / 2);
+      const auto at = form ? TestPoints::CentreOf(*form, name) : std::nullopt;
+      ASSERT_TRUE(at) << "no control named " << name;
+      b.PushPointerClick(at->X, at->Y);
     });
   }
   void ThenChars(std::string_view bytes) {
