@@ -2,6 +2,7 @@
 // which registers the package's control classes with the runtime.
 #include "dll/TBlendedBitBtn.h"
 #include "dll/TBlendedShape.h"
+#include "edita/Version.h"
 #include "vcl/Packages.h"
 
 namespace Dll {
@@ -23,7 +24,7 @@ constexpr Vcl::TModuleInfo kModules[] = {
 
 constexpr Vcl::TVersionString kVersion[] = {
     {"FileDescription", "Componentes compartilhados"},
-    {"FileVersion", "1.0.0.0"},
+    {"FileVersion", EDITA_VERSION ".0"},  // the project's version and a build number, always 0
     {"ProductName", "_dll"},
 };
 constexpr Vcl::TVersionInfo kVersionInfo{0x0416, 1252, kVersion};
