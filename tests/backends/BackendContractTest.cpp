@@ -356,18 +356,16 @@ TEST_P(BackendContractTest, FocusGoingToAnotherWindowGivesCancel) {
 // asked for. Which cursor the arrow is differs: tests/x11 has the Xlib backend's.
 TEST_P(BackendContractTest, WaitCursorShowsOverTheWindowUntilTheArrowIsAsked) {
   ASSERT_NO_FATAL_FAILURE(OpenShown());
-  const TOnScreen at = WhenViewable(FNative);
-  const int insideX = at.X + 100, insideY = at.Y + 50;
   const unsigned long desktop = CursorSerialAt(5, 5);  // over the root window
   ASSERT_NE(desktop, 0u);
-  const unsigned long arrow = CursorSerialAt(insideX, insideY);
+  const unsigned long arrow = CursorSerialOver(FNative, 100, 50);
   ASSERT_NE(arrow, 0u);
 
   FBackend->SetCursor(Win::TCursorShape::Wait);
   unsigned long waiting = 0;
   EXPECT_TRUE(WaitFor([&] {
     Pump();
-    waiting = CursorSerialAt(insideX, insideY);
+    waiting = CursorSerialOver(FNative, 100, 50);
     return waiting != arrow && waiting != desktop;
   }));
   EXPECT_EQ(CursorSerialAt(5, 5), desktop) << "the wait cursor reached beyond the window";
@@ -375,17 +373,17 @@ TEST_P(BackendContractTest, WaitCursorShowsOverTheWindowUntilTheArrowIsAsked) {
   FBackend->SetCursor(Win::TCursorShape::Arrow);
   EXPECT_TRUE(WaitFor([&] {
     Pump();
-    return CursorSerialAt(insideX, insideY) != waiting;
+    return CursorSerialOver(FNative, 100, 50) != waiting;
   }));
   // A window opened while waiting shows the wait cursor from the start.
   FBackend->SetCursor(Win::TCursorShape::Wait);
   FBackend->CloseWindow(kWindow);
   OpenWindow();
   PresentAll();
-  ASSERT_TRUE(WaitFor([&] { return static_cast<bool>(WindowTitled(TMapping::Viewable)); }));
+  ASSERT_TRUE(WaitFor([&] { return static_cast<bool>(FNative = WindowTitled(TMapping::Viewable)); }));
   EXPECT_TRUE(WaitFor([&] {
     Pump();
-    return CursorSerialAt(insideX, insideY) == waiting;
+    return CursorSerialOver(FNative, 100, 50) == waiting;
   }));
 }
 

@@ -59,7 +59,7 @@ class X11BackendTest : public ::testing::Test {
   TXWindowId FNative;
 };
 
-// -- Frames, both ways to the server --------------------------------------------------------
+// -- Frames both ways to the server; what the window tells the window system ----------------
 
 struct TFramePath {
   const char* Name;
@@ -81,19 +81,13 @@ TEST_P(X11FramePathTest, FramesTakeThePathAskedAndTheNativeWindowIsTheOneShown) 
   EXPECT_TRUE(WaitFor([&] { return !OnScreen(FNative).has_value(); })) << "the window outlived CloseWindow";
 }
 
-const TFramePath kPaths[] = {{"shm", true}, {"wire", false}};
-INSTANTIATE_TEST_SUITE_P(Paths, X11FramePathTest, ::testing::ValuesIn(kPaths),
-                         [](const ::testing::TestParamInfo<TFramePath>& info) { return info.param.Name; });
-
-// -- What the window tells the window system ------------------------------------------------
-
 // The title in UTF-8 whatever the process's locale, and no decorations asked for, which under a
 // window manager keeps the dialog borderless. The SDL backend differs in both: it sets
 // _NET_WM_NAME only in a process of a UTF-8 locale (edita's is: e2e_test finds both backends'
 // windows by it), and the Motif hints only once another client has made their atom, which on
 // a fresh server, before any window manager, none has.
-TEST_F(X11BackendTest, WindowIsTitledInUtf8AndAsksForNoDecorations) {
-  ASSERT_NO_FATAL_FAILURE(OpenShown());
+TEST_P(X11FramePathTest, WindowIsTitledInUtf8AndAsksForNoDecorations) {
+  ASSERT_NO_FATAL_FAILURE(OpenShown({.SharedMemory = GetParam().SharedMemory}));
   const std::optional<TProperty> name = PropertyOf(FNative, "_NET_WM_NAME");
   ASSERT_TRUE(name);
   EXPECT_EQ(name->Type, "UTF8_STRING");
@@ -106,22 +100,24 @@ TEST_F(X11BackendTest, WindowIsTitledInUtf8AndAsksForNoDecorations) {
   EXPECT_EQ(motif->Values[2], 0);
 }
 
+const TFramePath kPaths[] = {{"shm", true}, {"wire", false}};
+INSTANTIATE_TEST_SUITE_P(Paths, X11FramePathTest, ::testing::ValuesIn(kPaths),
+                         [](const ::testing::TestParamInfo<TFramePath>& info) { return info.param.Name; });
+
+// -- Cursor, scale and placement ------------------------------------------------------------
+
 // The arrow is the desktop's own cursor: the window shows none of its own, before the wait
 // cursor and after it. The SDL backend's arrow is a cursor SDL makes.
 TEST_F(X11BackendTest, ArrowIsTheDesktopsOwnCursor) {
   ASSERT_NO_FATAL_FAILURE(OpenShown());
-  const TOnScreen at = WhenViewable(FNative);
-  const int insideX = at.X + 100, insideY = at.Y + 50;
   const unsigned long desktop = CursorSerialAt(5, 5);  // over the root window
   ASSERT_NE(desktop, 0u);
-  EXPECT_EQ(CursorSerialAt(insideX, insideY), desktop);
+  EXPECT_EQ(CursorSerialOver(FNative, 100, 50), desktop);
   FBackend->SetCursor(Win::TCursorShape::Wait);
-  EXPECT_TRUE(WaitFor([&] { return CursorSerialAt(insideX, insideY) != desktop; }));
+  EXPECT_TRUE(WaitFor([&] { return CursorSerialOver(FNative, 100, 50) != desktop; }));
   FBackend->SetCursor(Win::TCursorShape::Arrow);
-  EXPECT_TRUE(WaitFor([&] { return CursorSerialAt(insideX, insideY) == desktop; }));
+  EXPECT_TRUE(WaitFor([&] { return CursorSerialOver(FNative, 100, 50) == desktop; }));
 }
-
-// -- Scale and placement --------------------------------------------------------------------
 
 // A desktop's own resolution setting decides the scale where EDITA_SCALE does not.
 TEST_F(X11BackendTest, DesktopDpiSetsTheScale) {

@@ -118,11 +118,13 @@ TXWindowId FocusWindow() {
   return focus == None || focus == PointerRoot ? TXWindowId{} : TXWindowId{focus};
 }
 
-unsigned long CursorSerialAt(int x, int y) {
+unsigned long CursorSerialAt(int x, int y) { return CursorSerialOver({}, x, y); }
+
+unsigned long CursorSerialOver(TXWindowId window, int x, int y) {
   TXConnection display;
   if (*display == nullptr) return 0;
-  XWarpPointer(*display, None, display.Root(), 0, 0, 0, 0, x, y);
-  XSync(*display, False);
+  XWarpPointer(*display, None, window ? window.Value : display.Root(), 0, 0, 0, 0, x, y);
+  if (!display.Ok()) return 0;
   XFixesCursorImage* image = XFixesGetCursorImage(*display);
   if (image == nullptr) return 0;
   const unsigned long serial = image->cursor_serial;

@@ -52,9 +52,10 @@ TXWindowId TopLevelTitled(const std::string& title, TTitle which, TMapping mappi
 // The window holding the keyboard focus; none when no window (or the pointer's) does.
 TXWindowId FocusWindow();
 
-// Moves the pointer to (x, y) on the screen and names the cursor shown there: its serial, which
-// is the same for the same cursor. 0 when it cannot be read.
+// Moves the pointer to (x, y) on the screen, or in the window, and names the cursor shown
+// there: its serial, which is the same for the same cursor. 0 when it cannot be read.
 unsigned long CursorSerialAt(int x, int y);
+unsigned long CursorSerialOver(TXWindowId window, int x, int y);
 
 // A display name no X server answers to, for tests of what happens without one.
 std::string UnusedDisplayName();
