@@ -1,6 +1,7 @@
-// The real edita on a real X server (run-under-xvfb.sh provides one), used the way a person
-// uses it: the window found by its title, keys clicked where they are drawn, a keyboard typed
-// on with xdotool, the window manager's close request; touches through a test host.
+// The real edita on a real X server (each case against one of its own,
+// support/x11/run-under-xvfb.sh), used the way a person uses it: the window found by its title,
+// keys clicked where they are drawn, a keyboard typed on with xdotool, the window manager's
+// close request; touches through a test host.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "XQuery.h"
-#include "XWindow.h"
+#include "support/Patience.h"
+#include "support/x11/XServer.h"
 
 extern char** environ;
 
@@ -27,9 +27,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
+using TestSupport::WaitFor;
 
-// Generous, so that a slow machine passes: only a broken build ever waits this long.
-constexpr auto kWaitLimit = 10s;
 // A run that lasts longer than this has hung; it is killed and the test fails.
 constexpr auto kRunLimit = 15s;
 
@@ -55,16 +54,6 @@ constexpr bool kAddressSanitizer = false;
 constexpr unsigned long kGrey = 0x808080;
 constexpr unsigned long kBlack = 0x000000;
 
-template <class TCondition>
-bool WaitFor(TCondition done) {
-  const auto deadline = TClock::now() + kWaitLimit;
-  while (!done()) {
-    if (TClock::now() >= deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
@@ -72,34 +61,9 @@ std::string ReadFile(const std::string& path) {
   return ss.str();
 }
 
-void Xdotool(const std::string& arguments) {
-  // A UTF-8 locale, or xdotool would type the two bytes of a character such as 'ç' as two.
-  const std::string command = "LC_ALL=C.UTF-8 xdotool " + arguments;
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
-
 // Where a key is, for xdotool: its centre in the window.
-std::string At(const std::string& window, const TKey& key) {
-  return "mousemove --window " + window + " " + std::to_string(key.X()) + " " + std::to_string(key.Y());
-}
-
-struct TGeometry {
-  int X = -1, Y = -1, Width = -1, Height = -1;
-};
-
-TGeometry GeometryOf(const std::string& window) {
-  TGeometry g;
-  std::string text;
-  if (FILE* pipe = popen(("xdotool getwindowgeometry " + window).c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-    pclose(pipe);
-  }
-  const auto position = text.find("Position:");
-  const auto size = text.find("Geometry:");
-  if (position != std::string::npos) std::sscanf(text.c_str() + position, "Position: %d,%d", &g.X, &g.Y);
-  if (size != std::string::npos) std::sscanf(text.c_str() + size, "Geometry: %dx%d", &g.Width, &g.Height);
-  return g;
+std::string At(TXWindowId window, const TKey& key) {
+  return "mousemove --window " + window.Text() + " " + std::to_string(key.X()) + " " + std::to_string(key.Y());
 }
 
 struct TRun {
@@ -209,25 +173,22 @@ class EditaE2ETest : public ::testing::TestWithParam<const char*> {
     return name;
   }
 
-  // Starts edita on the display and waits for its window; the window's X id, or empty.
+  // Starts edita on the display and waits for its window; the window, or none.
   // `backend` empty leaves the choice to edita.
-  std::string Open(const std::string& text) { return OpenWith(GetParam(), text); }
-  std::string OpenWith(const std::string& backend, const std::string& text) {
+  TXWindowId Open(const std::string& text) { return OpenWith(GetParam(), text); }
+  TXWindowId OpenWith(const std::string& backend, const std::string& text) {
     const std::string title = Title();
     std::vector<std::string> arguments{EDITA_PROGRAM, "--title", title, "--text", text};
     if (!backend.empty()) arguments.insert(arguments.begin() + 1, {"--backend", backend});
     FProcess.emplace(Base(), arguments);
     if (!FProcess->Started()) return {};
-    std::string window;
-    WaitFor([&] {
-      window = ViewableWindowTitled(title);
-      return !window.empty();
-    });
+    TXWindowId window;
+    WaitFor([&] { return static_cast<bool>(window = TopLevelTitled(title, TTitle::NetWmName, TMapping::Viewable)); });
     return window;
   }
 
   // Keyboard input goes to the focus, which the dialog takes just after it is mapped.
-  static bool Focused(const std::string& window) {
+  static bool Focused(TXWindowId window) {
     return WaitFor([&] { return FocusWindow() == window; });
   }
 
@@ -246,8 +207,8 @@ class EditaE2ETest : public ::testing::TestWithParam<const char*> {
     std::string steps;
     for (const std::string& step : typing.Keys) steps += (steps.empty() ? "" : ", ") + step;
     SCOPED_TRACE(steps);
-    const std::string window = Open(text);
-    ASSERT_FALSE(window.empty()) << Finish().Err;
+    const TXWindowId window = Open(text);
+    ASSERT_TRUE(window) << Finish().Err;
     ASSERT_TRUE(Focused(window)) << "the dialog never took the keyboard focus";
     for (const std::string& step : typing.Keys) Xdotool(step);
     const TRun run = Finish();
@@ -264,13 +225,14 @@ class EditaE2ETest : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(EditaE2ETest, WindowIsFoundByItsUtf8TitleCentredAndDialogSized) {
-  const std::string window = Open("abc");
-  ASSERT_FALSE(window.empty()) << "no window with the title given; edita said: " << Finish().Err;
-  const TGeometry g = GeometryOf(window);
-  EXPECT_EQ(g.X, (1280 - 751) / 2);
-  EXPECT_EQ(g.Y, (800 - 458) / 2);
-  EXPECT_EQ(g.Width, 751);
-  EXPECT_EQ(g.Height, 458);
+  const TXWindowId window = Open("abc");
+  ASSERT_TRUE(window) << "no window with the title given; edita said: " << Finish().Err;
+  const std::optional<TOnScreen> g = OnScreen(window);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->X, (1280 - 751) / 2);
+  EXPECT_EQ(g->Y, (800 - 458) / 2);
+  EXPECT_EQ(g->Width, 751);
+  EXPECT_EQ(g->Height, 458);
   ASSERT_TRUE(SendDeleteWindow(window));
   const TRun run = Finish();
   ExpectDone(run);
@@ -279,8 +241,8 @@ TEST_P(EditaE2ETest, WindowIsFoundByItsUtf8TitleCentredAndDialogSized) {
 TEST_P(EditaE2ETest, ClickedKeysTypeAndEnterReturnsTheTextWithThemAppended) {
   for (const std::string text : {"", "Observa\xC3\xA7\xC3\xA3o: \xE2\x82\xAC" "5 "}) {
     SCOPED_TRACE("existing text '" + text + "'");
-    const std::string window = Open(text);
-    ASSERT_FALSE(window.empty()) << Finish().Err;
+    const TXWindowId window = Open(text);
+    ASSERT_TRUE(window) << Finish().Err;
     // The first letter is upper case because each dialog starts with the shift armed.
     for (const TKey& key : {kQ, kQ, kShift, kW, kCCdil, kEnter}) Xdotool(At(window, key) + " click 1");
     const TRun run = Finish();
@@ -318,8 +280,8 @@ TEST_P(EditaE2ETest, PhysicalCCedillaKeyTypesCCedillaInEitherCase) {
 }
 
 TEST_P(EditaE2ETest, CloseRequestReturnsTheEmptyString) {
-  const std::string window = Open("abc");
-  ASSERT_FALSE(window.empty()) << Finish().Err;
+  const TXWindowId window = Open("abc");
+  ASSERT_TRUE(window) << Finish().Err;
   Xdotool(At(window, kQ) + " click 1");
   ASSERT_TRUE(SendDeleteWindow(window));
   const TRun run = Finish();
@@ -328,8 +290,8 @@ TEST_P(EditaE2ETest, CloseRequestReturnsTheEmptyString) {
 }
 
 TEST_P(EditaE2ETest, KeyHeldDownIsDrawnInThePressedColourUntilReleased) {
-  const std::string window = Open("");
-  ASSERT_FALSE(window.empty()) << Finish().Err;
+  const TXWindowId window = Open("");
+  ASSERT_TRUE(window) << Finish().Err;
   // A point of the face clear of the caption and of the rounded corners.
   const int faceX = 6, faceY = kQ.Height / 2;
   const auto face = [&](const TKey& key) { return PixelAt(window, key.Left + faceX, key.Top + faceY); };
@@ -354,8 +316,8 @@ TEST_P(EditaDefaultE2ETest, OnXTheDefaultBackendLoadsNoSdl) {
   unsetenv("EDITA_BACKEND");
   for (const std::string backend : {"", "sdl"}) {
     SCOPED_TRACE("--backend '" + backend + "'");
-    const std::string window = OpenWith(backend, "");
-    ASSERT_FALSE(window.empty()) << Finish().Err;
+    const TXWindowId window = OpenWith(backend, "");
+    ASSERT_TRUE(window) << Finish().Err;
     const std::string maps = ReadFile("/proc/" + std::to_string(FProcess->Pid()) + "/maps");
     ASSERT_FALSE(maps.empty());
     EXPECT_EQ(maps.find("libSDL2") != std::string::npos, backend == "sdl");

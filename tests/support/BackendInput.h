@@ -10,14 +10,14 @@
 #include <optional>
 #include <vector>
 
+#include "support/Patience.h"
 #include "win/Backend.h"
 
 namespace TestBackend {
 
+using TestSupport::kPatience;
 using Win::TInputEvent;
 using TKind = TInputEvent::TKind;
-
-inline constexpr std::chrono::milliseconds kPatience{10000};
 
 // A frame of 0xAARRGGBB words, as the window layer presents them.
 struct TImage {

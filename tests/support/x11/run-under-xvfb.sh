@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Runs a command against a private Xvfb server, so display tests need no desktop and never
 # touch the user's session. Exit 77 tells ctest the test was skipped.
+#
+# ctest runs every case of a display suite through this script, each against a server of its
+# own; listing a suite's cases, which ctest does once after the build, needs no server at all.
 set -u
 
 if [ $# -eq 0 ]; then
   echo "usage: $0 command [args...]" >&2
   exit 2
 fi
+for argument in "$@"; do
+  if [ "$argument" = "--gtest_list_tests" ]; then
+    exec "$@"
+  fi
+done
 for tool in Xvfb xdotool xdpyinfo; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed (apt-get install xvfb xdotool x11-utils)" >&2
