@@ -4,6 +4,8 @@
 // checked by backends/BackendContractTest.cpp.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -103,6 +105,49 @@ TEST_P(X11FramePathTest, WindowIsTitledInUtf8AndAsksForNoDecorations) {
 const TFramePath kPaths[] = {{"shm", true}, {"wire", false}};
 INSTANTIATE_TEST_SUITE_P(Paths, X11FramePathTest, ::testing::ValuesIn(kPaths),
                          [](const ::testing::TestParamInfo<TFramePath>& info) { return info.param.Name; });
+
+// What the form decides reaches the window manager as asked: the class the request names
+// (WM_CLASS: the name, then the same with a capital initial, or the program's name when the
+// request names none), and the Motif hints only for a borderless window, so a window that asks
+// for a border gets the window manager's.
+struct TRequestCase {
+  const char* Name;
+  const char* ClassName;
+  bool Borderless;
+  const char* Instance;  // expected WM_CLASS; null: the program's name
+  const char* Class;
+};
+
+void PrintTo(const TRequestCase& c, std::ostream* out) { *out << c.Name; }
+
+class X11RequestTest : public X11BackendTest, public ::testing::WithParamInterface<TRequestCase> {};
+
+TEST_P(X11RequestTest, WindowTakesItsClassAndBorderFromTheRequest) {
+  const TRequestCase& c = GetParam();
+  FBackend = std::make_unique<Win::TX11Backend>();
+  FBackend->OpenWindow(kWindow, {.Width = 200, .Height = 100, .TitleUtf8 = "request",
+                                 .ClassName = c.ClassName, .Borderless = c.Borderless});
+  const TXWindowId native{FBackend->NativeWindow(kWindow)};
+  ASSERT_TRUE(native);
+  const std::optional<TProperty> wmClass = PropertyOf(native, "WM_CLASS");
+  ASSERT_TRUE(wmClass);
+  const std::string program = program_invocation_short_name;
+  std::string capitalised = program;
+  capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
+  const std::string expected = (c.Instance ? std::string(c.Instance) : program) + '\0' +
+                               (c.Class ? std::string(c.Class) : capitalised) + '\0';
+  EXPECT_EQ(wmClass->Bytes, expected);
+  EXPECT_EQ(PropertyOf(native, "_MOTIF_WM_HINTS").has_value(), c.Borderless);
+  FBackend->CloseWindow(kWindow);
+}
+
+const TRequestCase kRequests[] = {
+    {"named_borderless", "kiosk", true, "kiosk", "Kiosk"},
+    {"named_with_border", "kiosk", false, "kiosk", "Kiosk"},
+    {"unnamed_borderless", "", true, nullptr, nullptr},
+};
+INSTANTIATE_TEST_SUITE_P(Requests, X11RequestTest, ::testing::ValuesIn(kRequests),
+                         [](const ::testing::TestParamInfo<TRequestCase>& info) { return info.param.Name; });
 
 // -- Cursor, scale and placement ------------------------------------------------------------
 
