@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/Keys.h"
 #include "support/Patience.h"
 #include "support/x11/XServer.h"
 
@@ -33,16 +34,12 @@ using TestSupport::WaitFor;
 constexpr auto kRunLimit = 15s;
 
 // A key's rectangle in the window, as the window resource places it.
-struct TKey {
-  int Left, Top, Width, Height;
-  int X() const { return Left + Width / 2; }
-  int Y() const { return Top + Height / 2; }
-};
-constexpr TKey kQ{16, 236, 57, 46};
-constexpr TKey kW{76, 236, 57, 46};
-constexpr TKey kCCdil{556, 286, 57, 46};
-constexpr TKey kEnter{616, 284, 118, 147};
-constexpr TKey kShift{76, 385, 116, 46};
+using TestKeys::TKey;
+constexpr const TKey& kQ = TestKeys::Key("sbtq");
+constexpr const TKey& kW = TestKeys::Key("sbtw");
+constexpr const TKey& kCCdil = TestKeys::Key("sbtCCdil");
+constexpr const TKey& kEnter = TestKeys::Key("sbtEnter");
+constexpr const TKey& kShift = TestKeys::Key("sbtShift");
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -63,7 +60,7 @@ std::string ReadFile(const std::string& path) {
 
 // Where a key is, for xdotool: its centre in the window.
 std::string At(TXWindowId window, const TKey& key) {
-  return "mousemove --window " + window.Text() + " " + std::to_string(key.X()) + " " + std::to_string(key.Y());
+  return "mousemove --window " + window.Text() + " " + std::to_string(key.CentreX()) + " " + std::to_string(key.CentreY());
 }
 
 struct TRun {
@@ -244,7 +241,7 @@ TEST_P(EditaE2ETest, ClickedKeysTypeAndEnterReturnsTheTextWithThemAppended) {
     const TXWindowId window = Open(text);
     ASSERT_TRUE(window) << Finish().Err;
     // The first letter is upper case because each dialog starts with the shift armed.
-    for (const TKey& key : {kQ, kQ, kShift, kW, kCCdil, kEnter}) Xdotool(At(window, key) + " click 1");
+    for (const TKey* key : {&kQ, &kQ, &kShift, &kW, &kCCdil, &kEnter}) Xdotool(At(window, *key) + " click 1");
     const TRun run = Finish();
     ExpectDone(run);
     EXPECT_EQ(run.Out, text + "QqW\xC3\xA7\n");

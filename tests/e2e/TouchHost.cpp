@@ -25,18 +25,18 @@
 #include "vcl/String.h"
 #include "win/Backend.h"
 #include "backends/sdl/TSdlBackend.h"
+#include "support/Keys.h"
 
 namespace {
 
-// The window's logical size, and the keys touched: their rectangles in the window.
+// The window's logical size, and the keys touched.
 constexpr float kWidth = 751, kHeight = 458;
-struct TKey {
-  float Left, Top, Width, Height;
-  float X() const { return (Left + Width / 2) / kWidth; }
-  float Y() const { return (Top + Height / 2) / kHeight; }
-};
-constexpr TKey kQ{16, 236, 57, 46};
-constexpr TKey kW{76, 236, 57, 46};
+using TestKeys::TKey;
+constexpr const TKey& kQ = TestKeys::Key("sbtq");
+constexpr const TKey& kW = TestKeys::Key("sbtw");
+// Where a key's centre is, as SDL gives touches: a fraction of the window's size.
+float X(const TKey& key) { return key.CentreX() / kWidth; }
+float Y(const TKey& key) { return key.CentreY() / kHeight; }
 
 // Forwards to the SDL backend and reports the SDL id of the dialog's window when it is first
 // presented, which is when it is mapped. Learning it here, on the dialog's own thread, is what
@@ -81,8 +81,8 @@ void PushFinger(std::uint32_t type, std::uint32_t windowId, SDL_FingerID finger,
   event.tfinger.timestamp = SDL_GetTicks();
   event.tfinger.touchId = 1;
   event.tfinger.fingerId = finger;
-  event.tfinger.x = key.X();
-  event.tfinger.y = key.Y();
+  event.tfinger.x = X(key);
+  event.tfinger.y = Y(key);
   event.tfinger.pressure = type == SDL_FINGERUP ? 0 : 1;
   event.tfinger.windowID = windowId;
   SDL_PushEvent(&event);
@@ -99,8 +99,8 @@ void PushTouchMouse(std::uint32_t type, std::uint32_t windowId, const TKey& key)
   event.button.button = SDL_BUTTON_LEFT;
   event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
   event.button.clicks = 1;
-  event.button.x = static_cast<int>(key.X() * kWidth);
-  event.button.y = static_cast<int>(key.Y() * kHeight);
+  event.button.x = key.CentreX();
+  event.button.y = key.CentreY();
   SDL_PushEvent(&event);
 }
 
