@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CaseName.h"
 #include "support/Keys.h"
 #include "support/Patience.h"
 #include "support/TProcess.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+using TestSupport::CaseFileName;
 using TestSupport::WaitFor;
 
 // A key's rectangle in the window, as the window resource places it.
@@ -72,21 +74,14 @@ class EditaE2ETest : public ::testing::TestWithParam<const char*> {
 
   // Each run's own title, so a window left behind by another run is never taken for it.
   static std::string Title() {
-    return std::string("E2E t\xC3\xADtulo ") + TestName() + " " + std::to_string(++Runs());
+    return std::string("E2E t\xC3\xADtulo ") + CaseFileName() + " " + std::to_string(++Runs());
   }
 
   // Output files of the current run; the process id keeps suites running side by side apart.
   std::string Base() const {
-    return ::testing::TempDir() + "e2e_" + std::to_string(getpid()) + "_" + TestName() + "_" + std::to_string(Runs());
+    return ::testing::TempDir() + "e2e_" + std::to_string(getpid()) + "_" + CaseFileName() + "_" + std::to_string(Runs());
   }
 
-  // The test's name as a file name: "Case/0" becomes "Case_0".
-  static std::string TestName() {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    return name;
-  }
 
   // Starts edita on the display and waits for its window; the window, or none.
   // `backend` empty leaves the choice to edita.

@@ -25,7 +25,7 @@ class TProcess {
  public:
   using TClock = std::chrono::steady_clock;
 
-  // Starts arguments[0] (a path) with standard input from /dev/null and its outputs in
+  // Starts arguments[0] (a path, or a program found in PATH) with standard input from /dev/null and its outputs in
   // base.out and base.err; a run that lasts longer than `limit` has hung and is killed.
   TProcess(const std::string& base, const std::vector<std::string>& arguments,
            std::chrono::seconds limit = std::chrono::seconds(15))
@@ -38,7 +38,7 @@ class TProcess {
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    if (posix_spawn(&FPid, argv[0], &files, nullptr, argv.data(), environ) != 0) FPid = -1;
+    if (posix_spawnp(&FPid, argv[0], &files, nullptr, argv.data(), environ) != 0) FPid = -1;
     posix_spawn_file_actions_destroy(&files);
   }
   ~TProcess() {
