@@ -2,36 +2,24 @@
 // support/x11/run-under-xvfb.sh), used the way a person uses it: the window found by its title,
 // keys clicked where they are drawn, a keyboard typed on with xdotool, the window manager's
 // close request; touches through a test host.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/CaseName.h"
 #include "support/Keys.h"
 #include "support/Patience.h"
+#include "support/TProcess.h"
 #include "support/x11/XServer.h"
-
-extern char** environ;
 
 namespace {
 
-using namespace std::chrono_literals;
-using TClock = std::chrono::steady_clock;
+using TestSupport::CaseFileName;
 using TestSupport::WaitFor;
-
-// A run that lasts longer than this has hung; it is killed and the test fails.
-constexpr auto kRunLimit = 15s;
 
 // A key's rectangle in the window, as the window resource places it.
 using TestKeys::TKey;
@@ -51,86 +39,18 @@ constexpr bool kAddressSanitizer = false;
 constexpr unsigned long kGrey = 0x808080;
 constexpr unsigned long kBlack = 0x000000;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using TestProcess::ReadFile;
+using TestProcess::TProcess;
+using TestProcess::TRun;
 
 // Where a key is, for xdotool: its centre in the window.
 std::string At(TXWindowId window, const TKey& key) {
   return "mousemove --window " + window.Text() + " " + std::to_string(key.CentreX()) + " " + std::to_string(key.CentreY());
 }
 
-struct TRun {
-  std::string Out;
-  std::string Err;
-  int Status = -1;  // the exit status, -1 when it did not exit normally
-  bool Hung = false;
-};
-
-// One run of a program with its output kept in files. A run still going when it is dropped
-// is killed, so a failed assertion never leaves a dialog on the server for the next test.
-class TProcess {
- public:
-  TProcess(const std::string& base, const std::vector<std::string>& arguments)
-      : FOut(base + ".out"), FErr(base + ".err"), FStart(TClock::now()) {
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, FOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawn(&FPid, argv[0], &files, nullptr, argv.data(), environ) != 0) FPid = -1;
-    posix_spawn_file_actions_destroy(&files);
-  }
-  ~TProcess() {
-    if (FPid > 0) {
-      kill(FPid, SIGKILL);
-      waitpid(FPid, nullptr, 0);
-    }
-  }
-  TProcess(const TProcess&) = delete;
-  TProcess& operator=(const TProcess&) = delete;
-
-  bool Started() const { return FPid > 0; }
-  pid_t Pid() const { return FPid; }
-
-  // Waits for the end of the run, killing it once it has lasted kRunLimit.
-  TRun Finish() {
-    TRun run;
-    int status = 0;
-    while (FPid > 0) {
-      const pid_t done = waitpid(FPid, &status, WNOHANG);
-      if (done == FPid) {
-        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        FPid = -1;
-      } else if (done < 0 || TClock::now() - FStart >= kRunLimit) {
-        run.Hung = done >= 0;
-        kill(FPid, SIGKILL);
-        waitpid(FPid, nullptr, 0);
-        FPid = -1;
-      } else {
-        std::this_thread::sleep_for(10ms);
-      }
-    }
-    run.Out = ReadFile(FOut);
-    run.Err = ReadFile(FErr);
-    return run;
-  }
-
- private:
-  std::string FOut, FErr;
-  TClock::time_point FStart;
-  pid_t FPid = -1;
-};
-
 // The run ended by itself, with status 0.
 void ExpectDone(const TRun& run) {
-  EXPECT_FALSE(run.Hung) << "still running after " << kRunLimit.count() << " s; killed";
+  EXPECT_FALSE(run.Hung) << "still running at its time limit; killed";
   const bool lateWakeUp = run.Err.find("BadWindow") != std::string::npos &&
                           run.Err.find("X_SendEvent") != std::string::npos;
   EXPECT_EQ(run.Status, 0) << run.Err
@@ -154,21 +74,14 @@ class EditaE2ETest : public ::testing::TestWithParam<const char*> {
 
   // Each run's own title, so a window left behind by another run is never taken for it.
   static std::string Title() {
-    return std::string("E2E t\xC3\xADtulo ") + TestName() + " " + std::to_string(++Runs());
+    return std::string("E2E t\xC3\xADtulo ") + CaseFileName() + " " + std::to_string(++Runs());
   }
 
   // Output files of the current run; the process id keeps suites running side by side apart.
   std::string Base() const {
-    return ::testing::TempDir() + "e2e_" + std::to_string(getpid()) + "_" + TestName() + "_" + std::to_string(Runs());
+    return ::testing::TempDir() + "e2e_" + std::to_string(getpid()) + "_" + CaseFileName() + "_" + std::to_string(Runs());
   }
 
-  // The test's name as a file name: "Case/0" becomes "Case_0".
-  static std::string TestName() {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    return name;
-  }
 
   // Starts edita on the display and waits for its window; the window, or none.
   // `backend` empty leaves the choice to edita.

@@ -14,7 +14,15 @@ struct TRun {
   std::string Out;
   std::string Err;
   int Status = -1;  // exit status; -1 for a signal
+  bool Hung = false;  // killed for lasting too long (TProcess)
 };
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 // One shell word whatever the text holds.
 inline std::string ShellQuote(const std::string& s) {
@@ -33,10 +41,7 @@ inline TRun RunCommand(const std::string& command, const std::string& errFile) {
   for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) run.Out.append(buf, n);
   const int status = pclose(p);
   run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errFile);
-  std::stringstream ss;
-  ss << err.rdbuf();
-  run.Err = ss.str();
+  run.Err = ReadFile(errFile);
   return run;
 }
 

@@ -123,8 +123,9 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
 
 namespace {
 
+// Never destroyed: a package finalised while the process ends unregisters its classes then.
 std::map<std::string_view, const TClassInfo*, TTextLess>& Registry() {
-  static std::map<std::string_view, const TClassInfo*, TTextLess> classes;
+  static auto& classes = *new std::map<std::string_view, const TClassInfo*, TTextLess>;
   return classes;
 }
 
@@ -138,9 +139,9 @@ void RegisterClass(const TClassInfo& info) {
 }
 
 void UnregisterClass(const TClassInfo& info) {
-  auto& classes = Registry();
-  const auto it = classes.find(info.Name);
-  if (it != classes.end() && it->second == &info) classes.erase(it);
+  // By address alone: a package's class information is a static of the package, which may be
+  // destroyed already when the package is finalised late in the process's end.
+  std::erase_if(Registry(), [&info](const auto& entry) { return entry.second == &info; });
 }
 
 const TClassInfo* FindClass(std::string_view name) {

@@ -25,8 +25,10 @@ class TPackage {
 
 namespace {
 
+// The loader's state is never destroyed: a host may load or unload a package from what runs
+// while the process ends (the destructor of a static of its own), and finds it alive.
 std::vector<std::unique_ptr<TPackage>>& Loaded() {
-  static std::vector<std::unique_ptr<TPackage>> packages;
+  static auto& packages = *new std::vector<std::unique_ptr<TPackage>>;
   return packages;
 }
 
@@ -38,12 +40,12 @@ std::vector<std::string> DefaultPath() {
 }
 
 std::vector<std::string>& Path() {
-  static std::vector<std::string> path = DefaultPath();
+  static auto& path = *new std::vector<std::string>(DefaultPath());
   return path;
 }
 
 // The names of the packages whose required packages are being loaded, outermost first.
-std::vector<std::string> LoadStack;
+std::vector<std::string>& LoadStack = *new std::vector<std::string>;
 
 void CheckPackageName(std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..")

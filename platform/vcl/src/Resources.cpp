@@ -13,8 +13,10 @@ struct TModuleTable {
   std::span<const TResourceEntry> Entries;
 };
 
+// Never destroyed: a package's registrations are statics of the package, unregistered when it
+// is unloaded or, when it never is, while the process ends, in no order relative to this.
 std::vector<TModuleTable>& Tables() {
-  static std::vector<TModuleTable> tables;
+  static auto& tables = *new std::vector<TModuleTable>;
   return tables;
 }
 

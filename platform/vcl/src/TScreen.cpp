@@ -6,11 +6,9 @@
 
 namespace Vcl {
 
-namespace {
-TScreen theScreen;
-}
-
-TScreen* const Screen = &theScreen;
+// Never destroyed: forms leave it (a modal loop ends, a cursor is given back) also from what
+// runs while the process ends.
+TScreen* const Screen = new TScreen;
 
 void TScreen::SetCursor(TCursor cursor) {
   FCursor = cursor;

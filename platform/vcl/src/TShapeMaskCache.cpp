@@ -4,8 +4,9 @@
 
 namespace Vcl {
 
+// Never destroyed: a key may be painted by whatever runs while the process ends.
 TShapeMaskCache& TShapeMaskCache::Instance() {
-  static TShapeMaskCache cache;
+  static TShapeMaskCache& cache = *new TShapeMaskCache;
   return cache;
 }
 

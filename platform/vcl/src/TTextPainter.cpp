@@ -32,7 +32,8 @@ const cairo_font_options_t* FontOptions() {
 // first time a font is drawn at a scale, its printable ASCII glyphs are rasterised at once
 // into the font's glyph cache, while the window is opening.
 void WarmGlyphs(cairo_t* cr, double emSize) {
-  static std::set<cairo_scaled_font_t*> warmed;
+  // Never destroyed, like the fonts it names: text may be drawn while the process ends.
+  static auto& warmed = *new std::set<cairo_scaled_font_t*>;
   cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
   if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS || warmed.size() >= 64) return;
   if (!warmed.insert(scaled).second) return;

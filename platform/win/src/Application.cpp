@@ -8,13 +8,15 @@
 namespace Win {
 namespace {
 
+// Both never destroyed: a diagnostic may come from whatever runs while the process ends (a
+// backend closed at exit, an X error on its connection).
 std::string& Name() {
-  static std::string name = program_invocation_short_name;
+  static std::string& name = *new std::string(program_invocation_short_name);
   return name;
 }
 
 TDiagnosticSink& Sink() {
-  static TDiagnosticSink sink;
+  static TDiagnosticSink& sink = *new TDiagnosticSink;
   return sink;
 }
 

@@ -16,9 +16,29 @@
 namespace Win {
 namespace {
 
-std::unique_ptr<TBackend>& Slot() {
-  static std::unique_ptr<TBackend> backend;
-  return backend;
+// The process-wide backend. Its holder is never destroyed, so the backend is there for whatever
+// still runs while the process ends. The backend itself is closed by an exit handler, registered
+// when the first one is installed: it runs before the destructors of every static object made
+// until then (the backend's libraries among them), and what a backend touches as it closes is
+// either its own, of C libraries with no teardown of their own (Xlib, SDL), or never destroyed
+// (the window table, the Xlib error handler, the diagnostics).
+struct TBackendSlot {
+  std::unique_ptr<TBackend> Backend;
+  bool ClosedAtExit = false;  // the exit handler is registered
+};
+
+TBackendSlot& Slot() {
+  static TBackendSlot& slot = *new TBackendSlot;
+  return slot;
+}
+
+// The slot is empty while the backend closes, so nothing that runs meanwhile reaches it.
+void CloseAtExit() { Slot().Backend.reset(); }
+
+void Install(std::unique_ptr<TBackend> backend) {
+  TBackendSlot& slot = Slot();
+  slot.Backend = std::move(backend);
+  if (slot.Backend != nullptr && !slot.ClosedAtExit) slot.ClosedAtExit = std::atexit(&CloseAtExit) == 0;
 }
 
 bool NonEmptyEnv(const char* name) {
@@ -95,17 +115,16 @@ std::string BackendNameList(std::string_view quote) {
   return list;
 }
 
-void SetBackend(std::unique_ptr<TBackend> backend) { Slot() = std::move(backend); }
+void SetBackend(std::unique_ptr<TBackend> backend) { Install(std::move(backend)); }
 
-bool HasBackend() { return Slot() != nullptr; }
+bool HasBackend() { return Slot().Backend != nullptr; }
 
 TBackend& CurrentBackend() {
-  auto& slot = Slot();
-  if (!slot) {
+  if (!HasBackend()) {
     const std::string_view chosen = BackendNameFromEnvironment();
-    slot = CreateBackend(chosen.empty() ? DefaultBackendName() : chosen);
+    Install(CreateBackend(chosen.empty() ? DefaultBackendName() : chosen));
   }
-  return *slot;
+  return *Slot().Backend;
 }
 
 std::string_view BackendNameFromEnvironment() {

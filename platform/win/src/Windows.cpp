@@ -25,8 +25,10 @@ struct TWindowTable {
   std::uint32_t Next = 1;
 };
 
+// Never destroyed: a window may be destroyed by whatever runs while the process ends (a form
+// a host keeps in a static, a package finalised late), and it finds the table alive.
 TWindowTable& Table() {
-  static TWindowTable table;
+  static TWindowTable& table = *new TWindowTable;
   return table;
 }
 
@@ -34,6 +36,13 @@ TWindowEntry* Find(HWND window) {
   auto& windows = Table().Windows;
   const auto it = windows.find(static_cast<std::uint32_t>(window));
   return it == windows.end() ? nullptr : &it->second;
+}
+
+// The backend holding the window's native window, or null. Never started here: with no backend
+// the one the window was shown on is gone (closed as the process ends, or taken away with
+// SetBackend), and its windows with it.
+TBackend* NativeOwner(const TWindowEntry* entry) {
+  return entry != nullptr && entry->Native && HasBackend() ? &CurrentBackend() : nullptr;
 }
 
 }  // namespace
@@ -50,10 +59,10 @@ void DestroyWindowHandle(HWND window) {
   auto& table = Table();
   const auto it = table.Windows.find(static_cast<std::uint32_t>(window));
   if (it == table.Windows.end()) return;
-  const bool native = it->second.Native;
+  TBackend* const owner = NativeOwner(&it->second);
   table.Windows.erase(it);
   std::erase_if(table.Posted, [window](const TPosted& p) { return p.Window == window; });
-  if (native && HasBackend()) CurrentBackend().CloseWindow(window);
+  if (owner != nullptr) owner->CloseWindow(window);
 }
 
 bool IsWindow(HWND window) { return Find(window) != nullptr; }
@@ -75,32 +84,29 @@ bool PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 void ShowNativeWindow(HWND window, const TWindowRequest& request) {
   TWindowEntry* entry = Find(window);
   if (entry == nullptr) return;
-  if (entry->Native) CurrentBackend().CloseWindow(window);
+  if (TBackend* owner = NativeOwner(entry)) owner->CloseWindow(window);
   CurrentBackend().OpenWindow(window, request);
   entry->Native = true;
 }
 
 void HideNativeWindow(HWND window) {
   TWindowEntry* entry = Find(window);
-  if (entry == nullptr || !entry->Native) return;
-  entry->Native = false;
-  CurrentBackend().CloseWindow(window);
+  TBackend* const owner = NativeOwner(entry);
+  if (entry != nullptr) entry->Native = false;
+  if (owner != nullptr) owner->CloseWindow(window);
 }
 
 void SetNativeTitle(HWND window, std::string_view titleUtf8) {
-  TWindowEntry* entry = Find(window);
-  if (entry != nullptr && entry->Native) CurrentBackend().SetTitle(window, titleUtf8);
+  if (TBackend* owner = NativeOwner(Find(window))) owner->SetTitle(window, titleUtf8);
 }
 
 void PresentWindow(HWND window, const TImageView& image, std::span<const TRect> dirty) {
-  TWindowEntry* entry = Find(window);
-  if (entry != nullptr && entry->Native) CurrentBackend().Present(window, image, dirty);
+  if (TBackend* owner = NativeOwner(Find(window))) owner->Present(window, image, dirty);
 }
 
 std::shared_ptr<std::uint8_t> NativeFrameBuffer(HWND window, int width, int height, int& stride) {
-  TWindowEntry* entry = Find(window);
-  if (entry == nullptr || !entry->Native) return nullptr;
-  return CurrentBackend().FrameBuffer(window, width, height, stride);
+  TBackend* const owner = NativeOwner(Find(window));
+  return owner != nullptr ? owner->FrameBuffer(window, width, height, stride) : nullptr;
 }
 
 void DeliverPosted() {

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <poll.h>
 
 #include <set>
 #include <string>
@@ -21,8 +22,10 @@ struct THandlerState {
   std::set<std::pair<int, int>> Reported;
 };
 
+// Never destroyed: Xlib calls the handler for as long as the process talks to a server, and a
+// backend closed at exit unwatches its connection after ordinary statics are gone.
 THandlerState& State() {
-  static THandlerState state;
+  static THandlerState& state = *new THandlerState;
   return state;
 }
 
@@ -78,6 +81,13 @@ int CheckedXRequests(Display* display, const std::function<void()>& requests) {
 void TolerateStaleWakeups() {
   Install();
   State().StaleWakeupsPass = true;
+}
+
+bool XServerGone(Display* display) {
+  // A hang-up is reported whatever was asked for; POLLRDHUP also tells of a TCP connection the
+  // server's side has shut down. Events still unread do not count: they are only POLLIN.
+  pollfd connection{ConnectionNumber(display), POLLRDHUP, 0};
+  return poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 }  // namespace Win

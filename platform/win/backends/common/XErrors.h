@@ -28,4 +28,10 @@ int CheckedXRequests(_XDisplay* display, const std::function<void()>& requests);
 // the handler it finds and calls it for what it does not handle itself.
 void TolerateStaleWakeups();
 
+// Whether the server at the other end of the connection has gone (the connection hung up),
+// asked of the socket alone. A request on such a connection, even the last flush of a closing
+// display, has Xlib's I/O error handler end the process with status 1: a backend closing then,
+// as the process ends, lets go of its own memory and sends nothing.
+bool XServerGone(_XDisplay* display);
+
 }  // namespace Win

@@ -12,6 +12,7 @@
 #include "backends/common/Scale.h"
 #include "backends/common/XErrors.h"
 #include "backends/sdl/SdlKeys.h"
+#include "backends/sdl/SdlX11.h"
 
 namespace Win {
 namespace {
@@ -81,6 +82,9 @@ TSdlBackend::TSdlBackend() {
 }
 
 TSdlBackend::~TSdlBackend() {
+  // SDL's teardown closes its X connections, which on a server that has gone ends the process
+  // from Xlib's I/O error handler. The windows went with the server; SDL is left as it is.
+  if (FX11Display != nullptr && XServerGone(FX11Display)) return;
   for (auto& [window, state] : FWindows) SDL_DestroyWindow(state.Native);
   if (FArrowCursor != nullptr) SDL_FreeCursor(FArrowCursor);
   if (FWaitCursor != nullptr) SDL_FreeCursor(FWaitCursor);
@@ -106,6 +110,7 @@ void TSdlBackend::OpenWindow(HWND window, const TWindowRequest& request) {
       bounds.y + DevicePixels(request.Top, FScale), std::max(1, DevicePixels(request.Width, FScale)),
       std::max(1, DevicePixels(request.Height, FScale)), border | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (native == nullptr) throw SdlFailure("SDL cannot create a window");
+  if (FX11Display == nullptr) FX11Display = SdlX11Display(native);
   FWindows.Add(window, SDL_GetWindowID(native)).Native = native;
   FOpenOrder.push_back(window);
   SDL_StartTextInput();

@@ -29,6 +29,7 @@
 #include "backends/common/TNativeWindows.h"
 #include "backends/common/TSingleTouch.h"
 
+struct _XDisplay;
 struct SDL_Window;
 struct SDL_Cursor;
 struct SDL_Surface;
@@ -89,6 +90,7 @@ class TSdlBackend final : public TBackend {
   TSingleTouch FTouch;
   SDL_Cursor* FArrowCursor = nullptr;
   SDL_Cursor* FWaitCursor = nullptr;
+  _XDisplay* FX11Display = nullptr;  // SDL's connection, learnt from the first window, on X11
 };
 
 // Throws std::runtime_error with SDL's reason when no display can be used.

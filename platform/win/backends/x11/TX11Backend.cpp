@@ -133,6 +133,13 @@ void TX11Backend::QueryExtensions(const TX11Options& options) {
 }
 
 TX11Backend::~TX11Backend() {
+  if (XServerGone(FDisplay)) {
+    // The server took the windows, the cursor and the segments' attachments with it; the
+    // frames' own memory goes with FWindows. The connection is left as it is: closing it
+    // would flush it first.
+    UnwatchXErrors(FDisplay);
+    return;
+  }
   for (auto& [window, state] : FWindows) {
     ReleaseStore(state);
     XDestroyWindow(FDisplay, state.Native);
