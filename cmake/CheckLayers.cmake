@@ -1,12 +1,14 @@
 # Fails when a layer includes a header of a layer above it:
 #   cmake -DSOURCE_DIR=<tree> -P CheckLayers.cmake
 # The layers, lowest first: win (platform/win) < vcl (platform/vcl) < dll (platform/dll) < the
-# dialog (dialogs/). host/ uses win and vcl only. Each layer's include root already keeps a
-# wrong "vcl/..." out of win's compilation; this also catches what the include path does not:
-# a relative include ("../../vcl/include/vcl/String.h") and a header reached by a root a target
-# should not have. Every #include of each layer's files is resolved to a file of the tree, the
-# way a compiler would (beside the including file first, then by its path under any folder);
-# one that names no file of the layers (a system or generated header) is left alone.
+# dialog (dialogs/). host/ and api/ (the interfaces for other languages) use win and vcl only,
+# and the script reader of host/ (TScript.*), which uses win alone. Each layer's include root
+# already keeps a wrong "vcl/..." out of win's compilation; this also catches what the include
+# path does not: a relative include ("../../vcl/include/vcl/String.h") and a header reached by a
+# root a target should not have. Every #include of each layer's files is resolved to a file of
+# the tree, the way a compiler would (beside the including file first, then by its path under
+# any folder); one that names no file of the layers (a system or generated header) is left
+# alone.
 cmake_minimum_required(VERSION 3.20)
 
 if(NOT SOURCE_DIR)
@@ -14,7 +16,7 @@ if(NOT SOURCE_DIR)
 endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
-set(rule_text "the layers, lowest first: win (platform/win) < vcl (platform/vcl) < dll (platform/dll) < dialog (dialogs/); host/ uses win and vcl only; nothing in platform/ includes a dialog header")
+set(rule_text "the layers, lowest first: win (platform/win) < vcl (platform/vcl) < dll (platform/dll) < dialog (dialogs/); host/ and api/ use win, vcl and the script reader host/TScript.* only; nothing in platform/ includes a dialog header")
 set(allowed_win win)
 set(rule_win "win, the lowest layer, includes win only")
 set(allowed_vcl win vcl)
@@ -23,8 +25,12 @@ set(allowed_dll win vcl dll)
 set(rule_dll "dll includes win, vcl and dll only")
 set(allowed_dialog win vcl dll dialog)
 set(rule_dialog "the dialog includes win, vcl, dll and its own headers only")
-set(allowed_host win vcl host)
+set(allowed_script win script)
+set(rule_script "the script reader (host/TScript.*) includes win and its own header only")
+set(allowed_host win vcl script host)
 set(rule_host "host/ includes win, vcl and its own headers only")
+set(allowed_api win vcl script api)
+set(rule_api "api/ includes win, vcl, the script reader host/TScript.h and its own headers only")
 
 # The layer a path relative to SOURCE_DIR belongs to, or "" outside the layers.
 function(layer_of path out)
@@ -33,14 +39,18 @@ function(layer_of path out)
     set(layer ${CMAKE_MATCH_1})
   elseif(path MATCHES "^dialogs/")
     set(layer dialog)
+  elseif(path MATCHES "^host/TScript\\.")
+    set(layer script)
   elseif(path MATCHES "^host/")
     set(layer host)
+  elseif(path MATCHES "^api/")
+    set(layer api)
   endif()
   set(${out} "${layer}" PARENT_SCOPE)
 endfunction()
 
 set(files "")
-foreach(top platform dialogs host)
+foreach(top platform dialogs host api)
   foreach(ext h hpp cpp cc c inc)
     file(GLOB_RECURSE found RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${top}/*.${ext}")
     list(APPEND files ${found})

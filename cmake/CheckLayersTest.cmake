@@ -14,7 +14,9 @@ set(headers
     platform/vcl/src/Private.h
     platform/dll/include/dll/Keys.h
     dialogs/editor/Dialog.h
-    host/Host.h)
+    host/Host.h
+    host/TScript.h
+    api/c/include/edita/Api.h)
 
 # FILE|ITS THIRD LINE|what the failure reports, or nothing when the include is allowed.
 set(cases
@@ -26,6 +28,17 @@ set(cases
     "host/A.cpp|#include \"dll/Keys.h\"|host/A.cpp:3: #include \"dll/Keys.h\" is platform/dll/include/dll/Keys.h, a header of dll: host/ includes win, vcl and its own headers only"
     "host/A.cpp|#include \"Dialog.h\"|a header of dialog: host/"
     "dialogs/editor/A.cpp|#include \"Host.h\"|a header of host: the dialog includes win, vcl, dll and its own headers only"
+    "api/c/src/A.cpp|#include \"dll/Keys.h\"|api/c/src/A.cpp:3: #include \"dll/Keys.h\" is platform/dll/include/dll/Keys.h, a header of dll: api/ includes win, vcl, the script reader host/TScript.h and its own headers only"
+    "api/c/src/A.cpp|#include \"../../../dialogs/editor/Dialog.h\"|a header of dialog: api/"
+    "api/c/src/A.cpp|#include \"Host.h\"|a header of host: api/"
+    "host/A.cpp|#include \"edita/Api.h\"|a header of api: host/"
+    "dialogs/editor/A.cpp|#include \"edita/Api.h\"|a header of api: the dialog"
+    "platform/vcl/src/A.cpp|#include \"../../../api/c/include/edita/Api.h\"|a header of api: vcl"
+    "host/TScript.cpp|#include \"vcl/Mid.h\"|a header of vcl: the script reader"
+    "api/c/src/A.cpp|#include \"vcl/Mid.h\"|"
+    "api/c/src/A.cpp|#include \"TScript.h\"|"
+    "api/c/src/A.cpp|#include \"edita/Api.h\"|"
+    "host/A.cpp|#include \"TScript.h\"|"
     "dialogs/editor/A.cpp|#include \"dll/Keys.h\"|"
     "platform/dll/src/A.cpp|#include \"vcl/Mid.h\"|"
     "platform/dll/src/A.cpp|#include \"Private.h\"|"

@@ -14,9 +14,12 @@ namespace {
 bool inDialog = false;
 }  // namespace
 
-String EditaTexto(const String& Titulo, const String& Texto, std::int32_t a, std::int32_t b,
-                  std::int32_t c) {
-  if (inDialog) return Texto;
+String EditaTextoEx(const String& Titulo, const String& Texto, std::int32_t a, std::int32_t b,
+                    std::int32_t c, TEnding& Ending) {
+  if (inDialog) {
+    Ending = TEnding::NotShown;
+    return Texto;
+  }
   inDialog = true;
   Screen->SetCursor(crHourGlass);
 
@@ -46,7 +49,15 @@ String EditaTexto(const String& Titulo, const String& Texto, std::int32_t a, std
   frmEdiTexto->ShowModal();
   Screen->SetCursor(crDefault);
   TfrmEdiTexto* alive = window.Get();
+  // A window destroyed before it closed gives the empty string, as a system close does.
+  Ending = alive ? alive->Ending : TEnding::Closed;
   return alive ? alive->TextoRetorno : String();
+}
+
+String EditaTexto(const String& Titulo, const String& Texto, std::int32_t a, std::int32_t b,
+                  std::int32_t c) {
+  TEnding ending = TEnding::Closed;
+  return EditaTextoEx(Titulo, Texto, a, b, c, ending);
 }
 
 void InitializeModule() {
@@ -65,6 +76,15 @@ void FinalizeModule() { UnregisterClass(TfrmEdiTexto::StaticClass()); }
 extern "C" Vcl::String EditaTexto(const Vcl::String& Titulo, const Vcl::String& Texto,
                                   std::int32_t a, std::int32_t b, std::int32_t c) {
   return Cli_Lum00731::EditaTexto(Titulo, Texto, a, b, c);
+}
+
+extern "C" Vcl::String EditaTextoEx(const Vcl::String& Titulo, const Vcl::String& Texto,
+                                    std::int32_t a, std::int32_t b, std::int32_t c,
+                                    std::int32_t* comoTerminou) {
+  Cli_Lum00731::TEnding ending = Cli_Lum00731::TEnding::Closed;
+  Vcl::String result = Cli_Lum00731::EditaTextoEx(Titulo, Texto, a, b, c, ending);
+  if (comoTerminou != nullptr) *comoTerminou = static_cast<std::int32_t>(ending);
+  return result;
 }
 #if defined(__clang__)
 #pragma clang diagnostic pop

@@ -14,24 +14,43 @@ extern TfrmEdiTexto* frmEdiTexto;
 // A dialog has been prepared and its window has not yet closed.
 extern bool boCriado;
 
+// How a call of EditaTextoEx ended. The values are fixed: hosts in other languages receive
+// them as plain integers.
+enum class TEnding : std::int32_t {
+  Entered = 0,   // Enter: the existing text followed by the typed text
+  Left = 1,      // the exit key or Escape: the existing text
+  Closed = 2,    // any other close (the system's close command, the window destroyed): ""
+  TimedOut = 3,  // reserved for an idle timeout; no call ends so yet
+  NotShown = 4,  // a dialog was already open: the existing text returned at once
+};
+
 // Shows the editor modally with Titulo and the existing Texto; returns Texto followed by the
 // typed text when the user confirms, Texto when the user leaves, and the empty string when the
 // window was closed in any other way. The three integers are passed to InicializaForm.
 Vcl::String EditaTexto(const Vcl::String& Titulo, const Vcl::String& Texto, std::int32_t a,
                        std::int32_t b, std::int32_t c);
+// The same dialog, also saying how it ended; EditaTexto is this with the ending dropped. Ending
+// is written when the call returns, not when it raises.
+Vcl::String EditaTextoEx(const Vcl::String& Titulo, const Vcl::String& Texto, std::int32_t a,
+                         std::int32_t b, std::int32_t c, TEnding& Ending);
 
 void InitializeModule();
 void FinalizeModule();
 
 }  // namespace Cli_Lum00731
 
-// The same function under its plain name, for hosts that look it up by "EditaTexto".
+// The same functions under their plain names, for hosts that look them up by "EditaTexto" and
+// "EditaTextoEx". EditaTextoEx writes the ending's value (TEnding) to *comoTerminou unless it
+// is null.
 #if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
 #endif
 extern "C" Vcl::String EditaTexto(const Vcl::String& Titulo, const Vcl::String& Texto,
                                   std::int32_t a, std::int32_t b, std::int32_t c);
+extern "C" Vcl::String EditaTextoEx(const Vcl::String& Titulo, const Vcl::String& Texto,
+                                    std::int32_t a, std::int32_t b, std::int32_t c,
+                                    std::int32_t* comoTerminou);
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif

@@ -169,11 +169,13 @@ void TfrmEdiTexto::sbtCapsLockClick(TObject*) {
 
 void TfrmEdiTexto::sbtEnterClick(TObject*) {
   TextoRetorno = TextoOrig + lblTexto->Caption();
+  Ending = TEnding::Entered;
   Close();
 }
 
 void TfrmEdiTexto::sbtSairClick(TObject*) {
   TextoRetorno = TextoOrig;
+  Ending = TEnding::Left;
   Close();
 }
 
@@ -219,6 +221,7 @@ void TfrmEdiTexto::spdBackSpceClick(TObject* Sender) { spdBackSpaceClick(Sender)
 
 void TfrmEdiTexto::spdEnterlick(TObject*) {
   TextoRetorno = lblTexto->Caption();
+  Ending = TEnding::Entered;
   Close();
 }
 

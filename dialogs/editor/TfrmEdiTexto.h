@@ -2,6 +2,7 @@
 // keyboard whose keys reach the same key handlers as a physical keyboard.
 #pragma once
 
+#include "EditaTexto.h"
 #include "dll/Routines.h"
 #include "dll/TBlendedBitBtn.h"
 #include "dll/TBlendedShape.h"
@@ -89,6 +90,9 @@ class TfrmEdiTexto : public TForm {
   bool boCapsLock = false;
   bool boShift = false;
   String TextoRetorno;
+  // Which handler closed the window: set with TextoRetorno, so the two always agree; a
+  // window closed by anything else keeps Closed and its empty TextoRetorno.
+  TEnding Ending = TEnding::Closed;
   String TextoOrig;
   String Titulo;
 

@@ -21,6 +21,7 @@ class ExportsTest : public ::testing::Test {
 TEST_F(ExportsTest, NamesAHostFinds) {
   const char* exported[] = {
       "EditaTexto",
+      "EditaTextoEx",
       "_ZN12Cli_Lum0073110EditaTextoERKN3Vcl6StringES3_iii",
       "_ZN12Cli_Lum0073111frmEdiTextoE",
       "_ZN12Cli_Lum007318boCriadoE",

@@ -1,0 +1,137 @@
+/* edita.h: the touch-screen text-entry dialog for programs in any language, as a C99 interface
+ * of plain types. Link with -ledita (libedita.so.1).
+ *
+ *   char* text = NULL;
+ *   edita_ending ending;
+ *   if (edita_edit_text("Observação", "Pedido 42: ", NULL, &text, &ending) == EDITA_OK) {
+ *     if (ending == EDITA_ENTERED) use(text);
+ *     edita_free(text);
+ *   } else {
+ *     fprintf(stderr, "%s\n", edita_last_error());
+ *   }
+ *
+ * Strings are UTF-8 both ways. The dialog itself works in Windows-1252, so a title or text with
+ * a character that has no Windows-1252 byte is refused (EDITA_ERROR_ENCODING); everything it
+ * returns converts back exactly.
+ *
+ * Threading. edita_edit_text blocks the calling thread until the dialog closes: it runs the
+ * dialog's own message loop there. Call it, and every other function here except
+ * edita_last_error, edita_version and edita_free, from the one thread that owns the host's user
+ * interface, always the same one. It is not re-entrant: a call made while a dialog is open, from
+ * a signal handler or from another thread, returns EDITA_ERROR_BUSY at once and leaves the open
+ * dialog alone.
+ *
+ * No C++ exception ever leaves a function of this header; every failure is a status, with its
+ * message in edita_last_error().
+ */
+#ifndef EDITA_EDITA_H
+#define EDITA_EDITA_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define EDITA_API __attribute__((visibility("default")))
+#else
+#define EDITA_API
+#endif
+
+/* What a call did. The values are fixed; new statuses are only ever added. */
+typedef enum edita_status {
+  EDITA_OK = 0,
+  /* A pointer that may not be null was, the options' size is 0 or too small, a reserved option
+   * was set, a backend has no such name, or a script was given for a backend other than
+   * "headless". */
+  EDITA_ERROR_ARGUMENT = 1,
+  /* No display is reachable (neither DISPLAY nor WAYLAND_DISPLAY names one and there is no DRM
+   * device), or the backend asked for cannot start here. */
+  EDITA_ERROR_NO_DISPLAY = 2,
+  /* The dialog's package could not be loaded: not found in the package folders, one of the
+   * packages it requires missing, or a file that is not the package. */
+  EDITA_ERROR_PACKAGE = 3,
+  /* The title or the text is malformed UTF-8 or holds a character with no Windows-1252 byte;
+   * the message names the character and its byte offset. */
+  EDITA_ERROR_ENCODING = 4,
+  /* The dialog failed while open: the display was lost, its window could not be built, or
+   * anything else went wrong inside it. The dialog is gone and the next call starts afresh. */
+  EDITA_ERROR_DIALOG = 5,
+  /* A dialog is already open: this call showed nothing. */
+  EDITA_ERROR_BUSY = 6,
+  /* The script could not be read, has a line that is not an action, or an action failed (a
+   * click on a component the window lacks, a screenshot that could not be written); the
+   * message names the file and the line. */
+  EDITA_ERROR_SCRIPT = 7,
+  /* Memory ran out. */
+  EDITA_ERROR_NO_MEMORY = 8
+} edita_status;
+
+/* How a dialog ended. The values are fixed. */
+typedef enum edita_ending {
+  EDITA_ENTERED = 0,  /* Enter: the existing text followed by what was typed */
+  EDITA_LEFT = 1,     /* the exit key or Escape: the existing text, unchanged */
+  EDITA_CLOSED = 2,   /* closed any other way (the window system's close): the empty string */
+  EDITA_TIMED_OUT = 3 /* reserved for an idle timeout; no dialog ends so yet */
+} edita_ending;
+
+/* Options of one call. Fields are only ever added at the end: a program sets size to the
+ * sizeof it was compiled with (edita_options_init does) and the library reads no field past
+ * it, giving the later ones their defaults. Pass NULL for all the defaults. */
+typedef struct edita_options {
+  size_t size;
+  /* Where the window appears: "x11", "sdl" or "headless" (no display; the dialog closes at
+   * once unless a script drives it). NULL: EDITA_BACKEND, else the backend already in use in
+   * this process, else the first that shows windows and can run here (EDITA_ERROR_NO_DISPLAY
+   * when none can). */
+  const char* backend;
+  /* Path of a script of headless input, one action a line, as `edita --script` reads it:
+   * click NAME, press X Y, move X Y, release X Y, key KEY, type TEXT, close, screenshot F.png.
+   * It implies the "headless" backend, on a screen of its own for this call only. When the
+   * script ends with the dialog still open, the dialog is closed as by the window system
+   * (EDITA_CLOSED). NULL: none. */
+  const char* script;
+  /* Reserved for an idle timeout in milliseconds (EDITA_TIMED_OUT); must be 0. */
+  int timeout_ms;
+  /* Reserved for spoken feedback; must be NULL. */
+  const char* speech;
+} edita_options;
+
+/* Sets size to sizeof(edita_options) and every option to its default. */
+EDITA_API void edita_options_init(edita_options* options);
+
+/* Shows the dialog with the title line (NULL or "": the dialog's own) and the existing text
+ * (NULL: empty), and blocks until it closes. On EDITA_OK, *result (if result is not NULL)
+ * receives the resulting text as a new UTF-8 string to release with edita_free, and *ending
+ * (if not NULL) how the dialog ended. On any other status *result is set to NULL, *ending is
+ * not written, and edita_last_error() says what failed.
+ *
+ * The first call loads the dialog's package PKG_LUM00731 (and the packages it requires) from
+ * the folders of EDITA_PACKAGE_PATH (':'-separated), else from the folder libedita.so.1 is in;
+ * it stays loaded until edita_shutdown. */
+EDITA_API edita_status edita_edit_text(const char* title, const char* text, const edita_options* options,
+                                       char** result, edita_ending* ending);
+
+/* Releases a string edita_edit_text returned; NULL is ignored. Any thread. */
+EDITA_API void edita_free(char* text);
+
+/* The message of the last call on this thread that failed, in UTF-8, naming the cause
+ * ("cannot load package 'PKG_LUM00731': ..."); "" after a call that succeeded. It stays valid
+ * until the next call of this interface on the same thread. Any thread. */
+EDITA_API const char* edita_last_error(void);
+
+/* The library's version, "MAJOR.MINOR.PATCH". Any thread. */
+EDITA_API const char* edita_version(void);
+
+/* Unloads the dialog's package and releases the display backend the calls created, so that a
+ * program can finish with nothing of the dialog left; the next edita_edit_text loads them again
+ * (and reads EDITA_PACKAGE_PATH again). EDITA_ERROR_BUSY while a dialog is open. Optional: a
+ * process may simply exit. */
+EDITA_API edita_status edita_shutdown(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* EDITA_EDITA_H */

@@ -1,0 +1,323 @@
+// The C interface of edita.h: the package loaded by name and kept, the backend chosen per call,
+// and every failure, exceptions included, answered with a status and a message.
+#include "edita/edita.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TScriptFeeder.h"
+#include "edita/Version.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Packages.h"
+#include "vcl/String.h"
+#include "win/Backend.h"
+#include "win/THeadlessBackend.h"
+
+namespace EditaApi {
+namespace {
+
+// The dialog's export: EditaTexto that also writes how it ended.
+using TEditaTextoEx = Vcl::String (*)(const Vcl::String& Titulo, const Vcl::String& Texto, std::int32_t,
+                                      std::int32_t, std::int32_t, std::int32_t* comoTerminou);
+constexpr const char* kPackage = "PKG_LUM00731";
+constexpr const char* kExport = "EditaTextoEx";
+// The export's ending values past edita_ending's: a dialog was already open and nothing shown.
+constexpr std::int32_t kNotShown = 4;
+
+// A call's failure, thrown inside and answered at the interface.
+struct TFailure {
+  edita_status Status;
+  std::string Message;
+};
+
+// The process's state, the GUI thread's alone; plain values, so nothing of it runs at exit.
+Vcl::HMODULE package = nullptr;
+TEditaTextoEx editaTextoEx = nullptr;
+// The backend a call created and made the process's, compared by address only: a host may have
+// replaced it since.
+const Win::TBackend* ownBackend = nullptr;
+// Set while a call runs, so a second one (a signal handler, another thread) is refused.
+std::atomic<bool> inCall{false};
+
+thread_local std::string lastError;
+
+edita_status Answer(edita_status status, const char* message) noexcept {
+  try {
+    lastError = message;
+  } catch (...) {
+    lastError.clear();  // no memory for the message: an empty one rather than none
+  }
+  return status;
+}
+
+// Runs body and answers with its status: EDITA_OK, or the failure it threw.
+template <typename F>
+edita_status Run(F&& body) noexcept {
+  try {
+    body();
+    return Answer(EDITA_OK, "");
+  } catch (const TFailure& f) {
+    return Answer(f.Status, f.Message.c_str());
+  } catch (const std::bad_alloc&) {
+    return Answer(EDITA_ERROR_NO_MEMORY, "out of memory");
+  } catch (const std::exception& e) {
+    try {
+      return Answer(EDITA_ERROR_DIALOG, (std::string("the dialog failed: ") + e.what()).c_str());
+    } catch (...) {
+      return Answer(EDITA_ERROR_NO_MEMORY, "out of memory");
+    }
+  } catch (...) {
+    return Answer(EDITA_ERROR_DIALOG, "the dialog failed: an exception of a kind this library does not know");
+  }
+}
+
+// One call at a time: refuses a call while another runs and frees the way when it ends.
+class TCallScope {
+ public:
+  TCallScope() {
+    if (inCall.exchange(true)) throw TFailure{EDITA_ERROR_BUSY, "a dialog is already open"};
+  }
+  ~TCallScope() { inCall = false; }
+  TCallScope(const TCallScope&) = delete;
+  TCallScope& operator=(const TCallScope&) = delete;
+};
+
+struct TOptions {
+  std::string Backend;
+  std::optional<std::string> Script;
+};
+
+TOptions ReadOptions(const edita_options* options) {
+  TOptions read;
+  if (options == nullptr) return read;
+  // A field exists for this caller when the size it was compiled with reaches past it.
+  const auto has = [options](std::size_t offset, std::size_t size) { return options->size >= offset + size; };
+#define EDITA_HAS(field) has(offsetof(edita_options, field), sizeof(options->field))
+  if (!EDITA_HAS(backend))
+    throw TFailure{EDITA_ERROR_ARGUMENT, "the options' size is " + std::to_string(options->size) +
+                                             ": set it with edita_options_init"};
+  if (options->backend != nullptr) read.Backend = options->backend;
+  if (EDITA_HAS(script) && options->script != nullptr) read.Script = options->script;
+  if (EDITA_HAS(timeout_ms) && options->timeout_ms != 0)
+    throw TFailure{EDITA_ERROR_ARGUMENT, "the option timeout_ms is reserved and must be 0"};
+  if (EDITA_HAS(speech) && options->speech != nullptr)
+    throw TFailure{EDITA_ERROR_ARGUMENT, "the option speech is reserved and must be NULL"};
+#undef EDITA_HAS
+  return read;
+}
+
+Vcl::String FromUtf8(const char* utf8, const char* what) {
+  try {
+    return Vcl::FromUtf8Strict(utf8 != nullptr ? utf8 : "", what);
+  } catch (const Vcl::EConvertError& e) {
+    throw TFailure{EDITA_ERROR_ENCODING, e.what()};
+  }
+}
+
+// The folders of EDITA_PACKAGE_PATH, else the one this library is in.
+std::vector<std::string> PackageFolders() {
+  std::vector<std::string> folders;
+  if (const char* path = std::getenv("EDITA_PACKAGE_PATH"); path != nullptr && *path != '\0') {
+    std::stringstream list(path);
+    for (std::string folder; std::getline(list, folder, ':');)
+      if (!folder.empty()) folders.push_back(folder);
+    return folders;
+  }
+  Dl_info self{};
+  if (dladdr(reinterpret_cast<void*>(&PackageFolders), &self) != 0 && self.dli_fname != nullptr) {
+    const std::string library = self.dli_fname;
+    const std::size_t slash = library.rfind('/');
+    folders.push_back(slash == std::string::npos ? "." : library.substr(0, slash));
+  }
+  return folders;
+}
+
+void LoadDialog() {
+  if (package != nullptr) return;
+  Vcl::SetPackagePath(PackageFolders());
+  Vcl::HMODULE loaded = nullptr;
+  try {
+    loaded = Vcl::LoadPackage(kPackage);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw TFailure{EDITA_ERROR_PACKAGE, e.what()};
+  }
+  const auto found = reinterpret_cast<TEditaTextoEx>(Vcl::GetProcAddress(loaded, kExport));
+  if (found == nullptr) {
+    const std::string file = Vcl::PackageFileName(loaded);
+    Vcl::UnloadPackage(loaded);
+    throw TFailure{EDITA_ERROR_PACKAGE, "the package " + file + " does not export " + kExport};
+  }
+  package = loaded;
+  editaTextoEx = found;
+}
+
+void MakeCurrent(std::unique_ptr<Win::TBackend> backend) {
+  ownBackend = backend.get();
+  Win::SetBackend(std::move(backend));
+}
+
+// Creates the backend from its row of the table: the cause of a failure reaches the host
+// without the advice to the edita program that Win::CreateBackend adds to it.
+std::unique_ptr<Win::TBackend> CreateBackend(const Win::TBackendInfo& info) {
+  try {
+    return info.Create();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw TFailure{EDITA_ERROR_NO_DISPLAY, "the backend '" + std::string(info.Name) + "' cannot start: " + e.what()};
+  }
+}
+
+// Makes the backend the options name (else EDITA_BACKEND's, else the one in use, else the
+// default) the process's, keeping the current one when it is that backend already.
+void UseBackend(std::string name) {
+  std::string origin = "the option backend";
+  if (name.empty()) {
+    name = Win::BackendNameFromEnvironment();
+    origin = "EDITA_BACKEND";
+  }
+  if (name.empty()) {
+    if (Win::HasBackend()) return;
+    if (!Win::DisplayReachable())
+      throw TFailure{EDITA_ERROR_NO_DISPLAY,
+                     "no display is reachable: neither DISPLAY nor WAYLAND_DISPLAY names one and there is no DRM "
+                     "device (the backend \"headless\" runs without one)"};
+    name = Win::DefaultBackendName();
+  }
+  const Win::TBackendInfo* info = Win::FindBackend(name);
+  if (info == nullptr)
+    throw TFailure{EDITA_ERROR_ARGUMENT,
+                   origin + " names no backend: '" + name + "'; choose " + Win::BackendNameList("'")};
+  if (Win::HasBackend() && Win::CurrentBackend().Name() == name) return;
+  MakeCurrent(CreateBackend(*info));
+}
+
+std::vector<Edita::TAction> ReadScript(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw TFailure{EDITA_ERROR_SCRIPT, "cannot read the script '" + path + "'"};
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  try {
+    return Edita::ParseScript(text);
+  } catch (const Edita::EScriptError& e) {
+    throw TFailure{EDITA_ERROR_SCRIPT, path + ":" + std::to_string(e.Line) + ": " + e.what()};
+  }
+}
+
+// A headless backend of its own for one scripted call, the process's while the call runs.
+class TScriptedBackend {
+ public:
+  TScriptedBackend(const std::string& path, const std::string& backend) {
+    if (!backend.empty() && backend != "headless")
+      throw TFailure{EDITA_ERROR_ARGUMENT, "a script drives the backend 'headless', not '" + backend + "'"};
+    FFeeder.emplace(ReadScript(path), path);
+    std::unique_ptr<Win::TBackend> created = CreateBackend(*Win::FindBackend("headless"));
+    auto* headless = dynamic_cast<Win::THeadlessBackend*>(created.get());
+    if (headless == nullptr) throw TFailure{EDITA_ERROR_DIALOG, "the backend 'headless' takes no script"};
+    headless->SetFeeder([this](Win::THeadlessBackend& b) { FFeeder->Feed(b); });
+    MakeCurrent(std::move(created));
+    FInstalled = true;
+  }
+  ~TScriptedBackend() {
+    if (!FInstalled) return;
+    Win::SetBackend(nullptr);
+    ownBackend = nullptr;
+  }
+  TScriptedBackend(const TScriptedBackend&) = delete;
+  TScriptedBackend& operator=(const TScriptedBackend&) = delete;
+
+  const std::string& Failure() const { return FFeeder->Failure(); }
+
+ private:
+  std::optional<TScriptFeeder> FFeeder;
+  bool FInstalled = false;
+};
+
+char* CopyOut(const std::string& text) {
+  auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (copy == nullptr) throw std::bad_alloc();
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+}  // namespace
+}  // namespace EditaApi
+
+using namespace EditaApi;
+
+extern "C" {
+
+void edita_options_init(edita_options* options) {
+  if (options == nullptr) return;
+  *options = edita_options{};
+  options->size = sizeof(edita_options);
+}
+
+edita_status edita_edit_text(const char* title, const char* text, const edita_options* options, char** result,
+                             edita_ending* ending) {
+  if (result != nullptr) *result = nullptr;
+  return Run([&] {
+    const TCallScope call;
+    const TOptions chosen = ReadOptions(options);
+    const Vcl::String titulo = FromUtf8(title, "the title");
+    const Vcl::String texto = FromUtf8(text, "the text");
+    LoadDialog();
+    std::optional<TScriptedBackend> scripted;
+    if (chosen.Script)
+      scripted.emplace(*chosen.Script, chosen.Backend);
+    else
+      UseBackend(chosen.Backend);
+
+    std::int32_t value = -1;
+    const Vcl::String returned = editaTextoEx(titulo, texto, 0, 0, 0, &value);
+    if (scripted && !scripted->Failure().empty()) throw TFailure{EDITA_ERROR_SCRIPT, scripted->Failure()};
+    if (value == kNotShown) throw TFailure{EDITA_ERROR_BUSY, "a dialog is already open"};
+    if (value < EDITA_ENTERED || value > EDITA_TIMED_OUT)
+      throw TFailure{EDITA_ERROR_DIALOG, "the dialog ended in a way this library does not know (" +
+                                             std::to_string(value) + ")"};
+    if (result != nullptr) *result = CopyOut(Vcl::ToUtf8(returned));
+    if (ending != nullptr) *ending = static_cast<edita_ending>(value);
+  });
+}
+
+void edita_free(char* text) { std::free(text); }
+
+const char* edita_last_error(void) { return lastError.c_str(); }
+
+const char* edita_version(void) { return EDITA_VERSION; }
+
+edita_status edita_shutdown(void) {
+  return Run([] {
+    const TCallScope call;
+    if (package != nullptr) {
+      Vcl::HMODULE loaded = package;
+      package = nullptr;
+      editaTextoEx = nullptr;
+      try {
+        Vcl::UnloadPackage(loaded);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception& e) {
+        throw TFailure{EDITA_ERROR_PACKAGE, e.what()};
+      }
+    }
+    if (ownBackend != nullptr && Win::HasBackend() && &Win::CurrentBackend() == ownBackend) Win::SetBackend(nullptr);
+    ownBackend = nullptr;
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,232 @@
+"""edita: the touch-screen text-entry dialog, called from Python.
+
+A thin layer over the C interface of libedita.so.1 (``edita/edita.h``) through ctypes, so there
+is nothing to compile. One call shows the dialog and blocks until it closes::
+
+    import edita
+
+    try:
+        result = edita.edit_text(title="Observação", text="Pedido 42: ")
+    except edita.Error as error:
+        print("no dialog:", error)
+    else:
+        if result.ending is edita.Ending.ENTERED:
+            print(result.text)       # "Pedido 42: " followed by what was typed
+
+Headless, driven by a script of input (as ``edita --script`` reads it)::
+
+    edita.edit_text(text="abc", backend="headless", script="/tmp/input.txt")
+
+Call it from the thread that runs the program's user interface, always the same one; a call made
+while a dialog is open raises :class:`Error` with :attr:`Status.BUSY`.
+
+The library is looked for in this order: the file ``EDITA_LIBRARY`` names; beside an installed
+tree (``<prefix>/lib/python3/dist-packages/edita/`` finds ``<prefix>/lib/<multiarch>/`` and
+``<prefix>/lib/``); a build tree (``<build>/python/edita/`` finds ``<build>/lib/``, the source
+folder ``api/python/edita/`` finds ``build/lib/``); then ``ctypes.util.find_library("edita")``.
+"""
+
+import atexit
+import ctypes
+import ctypes.util
+import dataclasses
+import enum
+import os
+import sysconfig
+import threading
+
+__all__ = ["Ending", "Status", "Result", "Error", "edit_text", "shutdown", "library_version"]
+
+_SONAME = "libedita.so.1"
+
+
+class Ending(enum.IntEnum):
+    """How a dialog ended (edita_ending)."""
+
+    ENTERED = 0
+    """Enter: the existing text followed by what was typed."""
+    LEFT = 1
+    """The exit key or Escape: the existing text, unchanged."""
+    CLOSED = 2
+    """Closed any other way (the window system's close): the empty string."""
+    TIMED_OUT = 3
+    """Reserved for an idle timeout; no dialog ends so yet."""
+
+
+class Status(enum.IntEnum):
+    """Why a call failed (edita_status); see edita.h for each."""
+
+    OK = 0
+    ARGUMENT = 1
+    NO_DISPLAY = 2
+    PACKAGE = 3
+    ENCODING = 4
+    DIALOG = 5
+    BUSY = 6
+    SCRIPT = 7
+    NO_MEMORY = 8
+
+
+@dataclasses.dataclass(frozen=True)
+class Result:
+    """What a dialog gave back: the resulting text and how it ended."""
+
+    text: str
+    ending: Ending
+
+
+class Error(Exception):
+    """A call that showed no dialog, or whose dialog failed.
+
+    ``str(error)`` is the library's message; ``status`` the :class:`Status`. A library that cannot
+    be found or loaded is :attr:`Status.PACKAGE`, like a dialog package that cannot be.
+    """
+
+    def __init__(self, status, message):
+        super().__init__(message)
+        self.status = status
+        self.message = message
+
+
+class _Options(ctypes.Structure):
+    # edita_options, field for field; size tells the library how many of them there are.
+    _fields_ = [
+        ("size", ctypes.c_size_t),
+        ("backend", ctypes.c_char_p),
+        ("script", ctypes.c_char_p),
+        ("timeout_ms", ctypes.c_int),
+        ("speech", ctypes.c_char_p),
+    ]
+
+
+def _candidates():
+    """The files the library is looked for in, in order."""
+    named = os.environ.get("EDITA_LIBRARY")
+    if named:
+        return [named]
+    here = os.path.dirname(os.path.abspath(__file__))
+    # <prefix>/lib/python3/dist-packages/edita -> <prefix>/lib
+    libdir = os.path.normpath(os.path.join(here, os.pardir, os.pardir, os.pardir))
+    found = []
+    multiarch = sysconfig.get_config_var("MULTIARCH")
+    if multiarch:
+        found.append(os.path.join(libdir, multiarch, _SONAME))
+    found.append(os.path.join(libdir, _SONAME))
+    # <build>/python/edita -> <build>/lib; <source>/api/python/edita -> <source>/build/lib
+    found.append(os.path.normpath(os.path.join(here, os.pardir, os.pardir, "lib", _SONAME)))
+    found.append(os.path.normpath(os.path.join(libdir, "build", "lib", _SONAME)))
+    return found
+
+
+_lock = threading.Lock()
+_library = None
+
+
+def _load():
+    """The library, loaded on first use with its functions' types declared."""
+    global _library
+    with _lock:
+        if _library is not None:
+            return _library
+        candidates = _candidates()
+        path = next((c for c in candidates if os.path.exists(c)), None)
+        if path is None and not os.environ.get("EDITA_LIBRARY"):
+            path = ctypes.util.find_library("edita")
+        if path is None:
+            raise Error(Status.PACKAGE, "cannot find %s (looked for %s; set EDITA_LIBRARY to its file)"
+                        % (_SONAME, ", ".join(candidates)))
+        try:
+            library = ctypes.CDLL(path)
+        except OSError as error:
+            raise Error(Status.PACKAGE, "cannot load %s: %s" % (path, error)) from None
+        library.edita_options_init.argtypes = [ctypes.POINTER(_Options)]
+        library.edita_options_init.restype = None
+        library.edita_edit_text.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(_Options),
+                                            ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_int)]
+        library.edita_edit_text.restype = ctypes.c_int
+        library.edita_free.argtypes = [ctypes.c_void_p]
+        library.edita_free.restype = None
+        library.edita_last_error.argtypes = []
+        library.edita_last_error.restype = ctypes.c_char_p
+        library.edita_version.argtypes = []
+        library.edita_version.restype = ctypes.c_char_p
+        library.edita_shutdown.argtypes = []
+        library.edita_shutdown.restype = ctypes.c_int
+        _library = library
+        # What the dialog loaded is released before the interpreter tears itself down.
+        atexit.register(_shutdown_at_exit)
+        return library
+
+
+def _utf8(value, what):
+    if not isinstance(value, str):
+        raise TypeError("%s must be a str, not %s" % (what, type(value).__name__))
+    try:
+        return value.encode("utf-8")
+    except UnicodeEncodeError as error:
+        raise Error(Status.ENCODING, "%s: %s" % (what, error)) from None
+
+
+def _fail(library, status):
+    message = library.edita_last_error().decode("utf-8", "replace")
+    try:
+        status = Status(status)
+    except ValueError:
+        pass  # a status newer than this module: kept as the number
+    raise Error(status, message)
+
+
+def edit_text(title="", text="", backend=None, script=None):
+    """Shows the dialog and returns a :class:`Result` when it closes.
+
+    ``title`` is the title line ("" keeps the dialog's own), ``text`` the existing text.
+    ``backend`` names where the window appears: "x11", "sdl" or "headless"; None lets the
+    library choose (EDITA_BACKEND, else the backend in use, else the first that can show windows
+    here). ``script`` is the path of a file of headless input, one action a line (click NAME,
+    key KEY, type TEXT, close, ...); it implies the "headless" backend.
+
+    Raises :class:`Error` when no dialog could be shown or the dialog failed: no display
+    (:attr:`Status.NO_DISPLAY`), the package or the library missing (:attr:`Status.PACKAGE`), a
+    character of title or text with no Windows-1252 byte (:attr:`Status.ENCODING`), the display
+    lost (:attr:`Status.DIALOG`), a dialog already open (:attr:`Status.BUSY`).
+    """
+    title_bytes = _utf8(title, "the title")
+    text_bytes = _utf8(text, "the text")
+    options = _Options()
+    library = _load()
+    library.edita_options_init(ctypes.byref(options))
+    if backend is not None:
+        options.backend = _utf8(backend, "the backend")
+    if script is not None:
+        options.script = os.fsencode(script)
+    result = ctypes.c_void_p()
+    ending = ctypes.c_int(-1)
+    status = library.edita_edit_text(title_bytes, text_bytes, ctypes.byref(options), ctypes.byref(result),
+                                     ctypes.byref(ending))
+    if status != Status.OK:
+        _fail(library, status)
+    try:
+        returned = ctypes.string_at(result.value).decode("utf-8")
+    finally:
+        library.edita_free(result)
+    return Result(returned, Ending(ending.value))
+
+
+def shutdown():
+    """Unloads the dialog's package and releases the display it used; the next call loads them
+    again. Raises :class:`Error` (:attr:`Status.BUSY`) while a dialog is open. Done at exit
+    anyway."""
+    library = _load()
+    status = library.edita_shutdown()
+    if status != Status.OK:
+        _fail(library, status)
+
+
+def library_version():
+    """The version of libedita, "MAJOR.MINOR.PATCH"."""
+    return _load().edita_version().decode("ascii")
+
+
+def _shutdown_at_exit():
+    if _library is not None:
+        _library.edita_shutdown()  # a dialog still open on another thread: left to the exit

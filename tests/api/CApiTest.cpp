@@ -1,0 +1,407 @@
+// The C interface as a host in another language sees it: UTF-8 in and out, every ending, every
+// status with its message, and nothing of C++ crossing it. Input comes from scripts (the
+// option script) or, where host code must run inside the open dialog, from a headless backend
+// the test makes the process's.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "edita/Version.h"
+#include "edita/edita.h"
+#include "vcl/Packages.h"
+#include "win/Backend.h"
+#include "win/THeadlessBackend.h"
+#include "win/WinTypes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One call's answer, everything it wrote.
+struct TAnswer {
+  edita_status Status = EDITA_OK;
+  std::optional<std::string> Text;  // nothing: *result was left NULL
+  edita_ending Ending = EDITA_TIMED_OUT;  // no dialog ends so yet: it shows the ending unwritten
+  std::string Error;
+};
+
+TAnswer Call(const char* title, const char* text, const edita_options* options) {
+  TAnswer answer;
+  char* result = reinterpret_cast<char*>(&answer);  // must be overwritten, with NULL on failure
+  answer.Status = edita_edit_text(title, text, options, &result, &answer.Ending);
+  if (result != nullptr) answer.Text = result;
+  edita_free(result);
+  answer.Error = edita_last_error();
+  return answer;
+}
+
+// An environment variable set, or unset, for one test.
+class TEnvironment {
+ public:
+  TEnvironment(const char* name, const char* value) : FName(name) {
+    if (const char* old = std::getenv(name)) FOld = old;
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~TEnvironment() {
+    if (FOld)
+      setenv(FName, FOld->c_str(), 1);
+    else
+      unsetenv(FName);
+  }
+
+ private:
+  const char* FName;
+  std::optional<std::string> FOld;
+};
+
+class CApiTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(edita_shutdown(), EDITA_OK) << edita_last_error();
+    Win::SetBackend(nullptr);
+  }
+
+  // Options that drive the dialog with this script.
+  const edita_options* Script(const std::string& text) {
+    const std::string path = ::testing::TempDir() + "capi_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                             std::to_string(++FScripts) + ".script";
+    std::ofstream(path, std::ios::binary) << text;
+    FPaths.push_back(path);
+    edita_options_init(&FOptions);
+    FOptions.script = FPaths.back().c_str();
+    return &FOptions;
+  }
+
+  // Makes a headless backend the process's, its input coming from step whenever the dialog
+  // wants some; the calls then name no backend.
+  void Feed(std::function<void(Win::THeadlessBackend&)> step) {
+    auto backend = std::make_unique<Win::THeadlessBackend>();
+    backend->SetFeeder([step = std::move(step), done = false](Win::THeadlessBackend& b) mutable {
+      if (!std::exchange(done, true)) step(b);
+    });
+    Win::SetBackend(std::move(backend));
+  }
+
+  edita_options FOptions{};
+  std::vector<std::string> FPaths;
+  int FScripts = 0;
+};
+
+// Every ending with its text, the same string told apart by how the dialog ended.
+TEST_F(CApiTest, EachEndingWithItsText) {
+  struct TCase {
+    const char* Script;
+    const char* Existing;
+    const char* Text;
+    edita_ending Ending;
+  };
+  const TCase cases[] = {
+      {"click sbtq\ntype a b\nclick sbtEnter\n", "abc", "abcQa b", EDITA_ENTERED},
+      {"key Return\n", "abc", "abc", EDITA_ENTERED},  // Enter with nothing typed ...
+      {"click sbtSair\n", "abc", "abc", EDITA_LEFT},  // ... and the exit key: the same text
+      {"type xy\nkey Escape\n", "abc", "abc", EDITA_LEFT},
+      {"key Return\n", "", "", EDITA_ENTERED},  // an empty text entered ...
+      {"close\n", "", "", EDITA_CLOSED},        // ... and a system close: the same text
+      {"type xy\nclose\n", "abc", "", EDITA_CLOSED},
+      {"type xy\n", "abc", "", EDITA_CLOSED},  // the script ran out with the dialog open
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Script);
+    const TAnswer a = Call("Título", c.Existing, Script(c.Script));
+    EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
+    EXPECT_EQ(a.Text, c.Text);
+    EXPECT_EQ(a.Ending, c.Ending);
+    EXPECT_EQ(a.Error, "");
+  }
+}
+
+TEST_F(CApiTest, Utf8ComesBackAsItWent) {
+  TAnswer a = Call("Observação", "Observação: €5", Script("key Escape\n"));
+  EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
+  EXPECT_EQ(a.Text, "Observação: €5");
+  // Typed letters outside ASCII come out as UTF-8 too.
+  a = Call("", "Observação: €5 ", Script("click sbtCCdil\nkey ccedilla\nkey Return\n"));
+  EXPECT_EQ(a.Text, "Observação: €5 Çç");
+  EXPECT_EQ(a.Ending, EDITA_ENTERED);
+}
+
+TEST_F(CApiTest, NullTitleTextResultAndEndingAreAllowed) {
+  EXPECT_EQ(edita_edit_text(nullptr, nullptr, Script("key Return\n"), nullptr, nullptr), EDITA_OK)
+      << edita_last_error();
+  const TAnswer a = Call(nullptr, nullptr, Script("type z\nkey Return\n"));
+  EXPECT_EQ(a.Text, "Z");
+}
+
+TEST_F(CApiTest, TextTheDialogCannotHoldIsRefused) {
+  struct TCase {
+    const char* Title;
+    const char* Text;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"Título ✓", "", "the title: at byte 8, the character '✓' (U+2713) has no Windows-1252 byte"},
+      {"", "Pedido 🙂", "the text: at byte 7,"},
+      {"", "ab\xFF", "the text: malformed UTF-8 at byte 2"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    const TAnswer a = Call(c.Title, c.Text, Script("key Return\n"));
+    EXPECT_EQ(a.Status, EDITA_ERROR_ENCODING);
+    EXPECT_EQ(a.Text, std::nullopt);
+    EXPECT_EQ(a.Ending, EDITA_TIMED_OUT);
+    EXPECT_NE(a.Error.find(c.Message), std::string::npos) << a.Error;
+  }
+}
+
+TEST_F(CApiTest, BadOptionsAreRefused) {
+  struct TCase {
+    const char* Name;
+    std::function<void(edita_options&)> Set;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"no size", [](edita_options& o) { o.size = 0; }, "the options' size is 0"},
+      {"size short of backend", [](edita_options& o) { o.size = offsetof(edita_options, backend); },
+       "set it with edita_options_init"},
+      {"timeout", [](edita_options& o) { o.timeout_ms = 500; }, "timeout_ms is reserved and must be 0"},
+      {"speech", [](edita_options& o) { o.speech = "pt-BR"; }, "speech is reserved and must be NULL"},
+      {"unknown backend", [](edita_options& o) { o.backend = "vnc"; },
+       "the option backend names no backend: 'vnc'; choose 'headless', 'x11' or 'sdl'"},
+      {"script for a display", [](edita_options& o) { o.backend = "x11"; o.script = "/dev/null"; },
+       "a script drives the backend 'headless', not 'x11'"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    edita_options options;
+    edita_options_init(&options);
+    c.Set(options);
+    const TAnswer a = Call("", "abc", &options);
+    EXPECT_EQ(a.Status, EDITA_ERROR_ARGUMENT);
+    EXPECT_EQ(a.Text, std::nullopt);
+    EXPECT_NE(a.Error.find(c.Message), std::string::npos) << a.Error;
+  }
+  const TEnvironment backend("EDITA_BACKEND", "vnc");
+  const TAnswer a = Call("", "abc", nullptr);
+  EXPECT_EQ(a.Status, EDITA_ERROR_ARGUMENT);
+  EXPECT_NE(a.Error.find("EDITA_BACKEND names no backend: 'vnc'"), std::string::npos) << a.Error;
+}
+
+// A program built against a header with fewer fields passes a smaller size: the library reads
+// nothing past it, whatever lies there.
+TEST_F(CApiTest, FieldsPastTheCallersSizeAreNotRead) {
+  edita_options options;
+  edita_options_init(&options);
+  options.backend = "headless";
+  options.script = "/nonexistent/script";
+  options.timeout_ms = 500;
+  options.speech = "pt-BR";
+  options.size = offsetof(edita_options, script);
+  const TAnswer a = Call("", "abc", &options);
+  EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
+  EXPECT_EQ(a.Text, "");  // headless with no input: closed at once
+  EXPECT_EQ(a.Ending, EDITA_CLOSED);
+}
+
+TEST_F(CApiTest, ScriptsThatFailAreReported) {
+  struct TCase {
+    const char* Script;  // nullptr: a path nothing is at
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {nullptr, "cannot read the script '/nonexistent/input.txt'"},
+      {"type ab\njump 3\n", ".script:2: "},
+      {"type ab\nclick sbtNada\nkey Return\n", ".script:2: no component named 'sbtNada' in the window"},
+      {"screenshot /nonexistent/folder/shot.png\nkey Return\n", ".script:1: "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    edita_options missing;
+    edita_options_init(&missing);
+    missing.script = "/nonexistent/input.txt";
+    const TAnswer a = Call("", "abc", c.Script ? Script(c.Script) : &missing);
+    EXPECT_EQ(a.Status, EDITA_ERROR_SCRIPT);
+    EXPECT_EQ(a.Text, std::nullopt);
+    EXPECT_NE(a.Error.find(c.Message), std::string::npos) << a.Error;
+  }
+}
+
+TEST_F(CApiTest, NoDisplayReachable) {
+  const TEnvironment display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
+      backend("EDITA_BACKEND", nullptr);
+  ASSERT_FALSE(Win::HasBackend());
+  // The x11 backend asked for by name cannot start without DISPLAY.
+  edita_options x11;
+  edita_options_init(&x11);
+  x11.backend = "x11";
+  TAnswer a = Call("", "abc", &x11);
+  EXPECT_EQ(a.Status, EDITA_ERROR_NO_DISPLAY);
+  EXPECT_EQ(a.Error.find("the backend 'x11' cannot start: "), 0u) << a.Error;
+  EXPECT_EQ(a.Error.find("--backend"), std::string::npos) << a.Error;
+  if (Win::DisplayReachable()) GTEST_SKIP() << "a DRM device is usable here: a display is reachable";
+  a = Call("", "abc", nullptr);
+  EXPECT_EQ(a.Status, EDITA_ERROR_NO_DISPLAY);
+  EXPECT_EQ(a.Text, std::nullopt);
+  EXPECT_NE(a.Error.find("no display is reachable"), std::string::npos) << a.Error;
+  EXPECT_FALSE(Win::HasBackend());
+}
+
+TEST_F(CApiTest, PackageThatCannotBeLoaded) {
+  const fs::path lib = EDITA_BINARY_DIR "/lib";
+  const fs::path alone = fs::path(::testing::TempDir()) / "capi_package_alone";
+  const fs::path impostor = fs::path(::testing::TempDir()) / "capi_package_impostor";
+  const fs::path nowhere = "/nonexistent/edita:/nonexistent/too";
+  for (const fs::path& dir : {alone, impostor}) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  // The package without the package it requires; a file of its name that is no library at all.
+  fs::copy_file(lib / "PKG_LUM00731.so", alone / "PKG_LUM00731.so");
+  std::ofstream(impostor / "PKG_LUM00731.so") << std::string(200, 'x');
+  struct TCase {
+    std::string Path;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {nowhere.string(), "PKG_LUM00731.so is in none of the package folders (/nonexistent/edita, /nonexistent/too)"},
+      {alone.string(), "_dll"},
+      {impostor.string(), "invalid ELF header"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const TEnvironment path("EDITA_PACKAGE_PATH", c.Path.c_str());
+    const TAnswer a = Call("", "abc", Script("key Return\n"));
+    EXPECT_EQ(a.Status, EDITA_ERROR_PACKAGE);
+    EXPECT_EQ(a.Text, std::nullopt);
+    EXPECT_NE(a.Error.find("cannot load package 'PKG_LUM00731'"), std::string::npos) << a.Error;
+    EXPECT_NE(a.Error.find(c.Message), std::string::npos) << a.Error;
+    EXPECT_TRUE(Vcl::LoadedPackages().empty());
+  }
+  // Nothing of the failures is kept: the package beside the library loads now.
+  const TAnswer a = Call("", "abc", Script("key Return\n"));
+  EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
+}
+
+// Loaded by the first call and kept: a later change of the package path does not matter until
+// edita_shutdown, which unloads it and releases the backend the calls created.
+TEST_F(CApiTest, PackageLoadedOnceUntilShutdown) {
+  const TEnvironment backend("EDITA_BACKEND", "headless");
+  EXPECT_EQ(Call("", "abc", nullptr).Status, EDITA_OK);
+  ASSERT_EQ(Vcl::LoadedPackages().size(), 2u);
+  EXPECT_TRUE(Win::HasBackend());
+  {
+    const TEnvironment path("EDITA_PACKAGE_PATH", "/nonexistent");
+    const TAnswer a = Call("", "abc", nullptr);
+    EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
+    EXPECT_EQ(a.Ending, EDITA_CLOSED);
+    EXPECT_EQ(Vcl::LoadedPackages().size(), 2u);
+    EXPECT_TRUE(Win::HasBackend());
+    ASSERT_EQ(edita_shutdown(), EDITA_OK) << edita_last_error();
+    EXPECT_TRUE(Vcl::LoadedPackages().empty());
+    EXPECT_FALSE(Win::HasBackend());
+    EXPECT_EQ(Call("", "abc", nullptr).Status, EDITA_ERROR_PACKAGE);
+  }
+  EXPECT_EQ(Call("", "abc", nullptr).Status, EDITA_OK);
+}
+
+// A host's own backend is used, not replaced, when the call names none.
+TEST_F(CApiTest, BackendInUseIsKept) {
+  const TEnvironment backend("EDITA_BACKEND", nullptr);
+  Feed([](Win::THeadlessBackend& b) {
+    b.PushChar('k');
+    b.PushKey(Win::VK_RETURN);
+  });
+  const Win::TBackend* mine = &Win::CurrentBackend();
+  const TAnswer a = Call("", "o", nullptr);
+  EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
+  EXPECT_EQ(a.Text, "oK");
+  EXPECT_EQ(&Win::CurrentBackend(), mine);
+  EXPECT_EQ(edita_shutdown(), EDITA_OK);
+  EXPECT_EQ(Win::HasBackend() ? &Win::CurrentBackend() : nullptr, mine);  // not the library's to release
+}
+
+// Whatever the dialog raises, a display lost included, is a status: nothing of C++ crosses.
+TEST_F(CApiTest, DialogThatFailsIsAStatus) {
+  struct TCase {
+    std::function<void()> Fault;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {[] { throw std::runtime_error("the connection to the X display was lost"); },
+       "the dialog failed: the connection to the X display was lost"},
+      {[] { throw 42; }, "the dialog failed: an exception of a kind this library does not know"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    Feed([&c](Win::THeadlessBackend&) { c.Fault(); });
+    const TAnswer a = Call("", "abc", nullptr);
+    EXPECT_EQ(a.Status, EDITA_ERROR_DIALOG);
+    EXPECT_EQ(a.Text, std::nullopt);
+    EXPECT_EQ(a.Error, c.Message);
+  }
+  // The next call starts afresh.
+  const TAnswer a = Call("", "abc", Script("key Escape\n"));
+  EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
+  EXPECT_EQ(a.Ending, EDITA_LEFT);
+}
+
+// A call made while a dialog is open, on the dialog's thread or another, shows nothing; the
+// open dialog goes on.
+TEST_F(CApiTest, CallWhileADialogIsOpenIsBusy) {
+  TAnswer inner, other;
+  edita_status shutdown = EDITA_OK;
+  Feed([&](Win::THeadlessBackend& b) {
+    inner = Call("", "inner", nullptr);
+    std::thread([&] { other = Call("", "other", nullptr); }).join();
+    shutdown = edita_shutdown();
+    b.PushChar('x');
+    b.PushKey(Win::VK_RETURN);
+  });
+  const TAnswer outer = Call("", "outer ", nullptr);
+  for (const TAnswer* a : {&inner, &other}) {
+    EXPECT_EQ(a->Status, EDITA_ERROR_BUSY);
+    EXPECT_EQ(a->Text, std::nullopt);
+    EXPECT_EQ(a->Error, "a dialog is already open");
+  }
+  EXPECT_EQ(shutdown, EDITA_ERROR_BUSY);
+  EXPECT_EQ(outer.Status, EDITA_OK) << outer.Error;
+  EXPECT_EQ(outer.Text, "outer X");
+  EXPECT_EQ(outer.Ending, EDITA_ENTERED);
+}
+
+// Each thread reads the message of its own last call.
+TEST_F(CApiTest, LastErrorIsTheCallingThreadsOwn) {
+  EXPECT_EQ(Call("", "✓", nullptr).Status, EDITA_ERROR_ENCODING);
+  std::string seen = "unset";
+  std::thread([&] { seen = edita_last_error(); }).join();
+  EXPECT_EQ(seen, "");
+  EXPECT_NE(std::string(edita_last_error()).find("U+2713"), std::string::npos);
+}
+
+TEST_F(CApiTest, VersionAndOptionDefaults) {
+  EXPECT_STREQ(edita_version(), EDITA_VERSION);
+  edita_options options;
+  std::memset(&options, 0x5A, sizeof options);
+  edita_options_init(&options);
+  EXPECT_EQ(options.size, sizeof(edita_options));
+  EXPECT_EQ(options.backend, nullptr);
+  EXPECT_EQ(options.script, nullptr);
+  EXPECT_EQ(options.timeout_ms, 0);
+  EXPECT_EQ(options.speech, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+"""The Python module edita over libedita.so.1: results, endings and errors, headless, with the
+input of scripts; and the library found from an installed tree's layout."""
+
+import os
+import shutil
+import subprocess
+import sys
+import sysconfig
+import tempfile
+import unittest
+
+import edita
+
+
+class EditTextTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="edita_python_")
+        self.addCleanup(shutil.rmtree, self.folder)
+        self.scripts = 0
+
+    def script(self, text):
+        self.scripts += 1
+        path = os.path.join(self.folder, "input%d.script" % self.scripts)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        return path
+
+    def test_result_and_ending(self):
+        cases = [
+            ("click sbtq\ntype a b\nclick sbtEnter\n", "Observação: €5 ", "Observação: €5 Qa b", edita.Ending.ENTERED),
+            ("key Return\n", "Observação", "Observação", edita.Ending.ENTERED),
+            ("click sbtSair\n", "Observação", "Observação", edita.Ending.LEFT),
+            ("type xy\nkey Escape\n", "Observação", "Observação", edita.Ending.LEFT),
+            ("key Return\n", "", "", edita.Ending.ENTERED),
+            ("close\n", "", "", edita.Ending.CLOSED),
+            ("type xy\n", "abc", "", edita.Ending.CLOSED),
+        ]
+        for script, existing, text, ending in cases:
+            with self.subTest(script=script, existing=existing):
+                result = edita.edit_text(title="Título", text=existing, script=self.script(script))
+                self.assertEqual(result, edita.Result(text, ending))
+                self.assertIs(result.ending, ending)
+
+    def test_headless_without_input_closes(self):
+        self.assertEqual(edita.edit_text(text="abc", backend="headless"), edita.Result("", edita.Ending.CLOSED))
+
+    def test_errors(self):
+        cases = [
+            (dict(text="Pedido ✓"), edita.Status.ENCODING, "U+2713"),
+            (dict(title="\udc80"), edita.Status.ENCODING, "the title"),
+            (dict(backend="vnc"), edita.Status.ARGUMENT, "names no backend: 'vnc'"),
+            (dict(backend="x11", script=os.devnull), edita.Status.ARGUMENT, "drives the backend 'headless'"),
+            (dict(script="/nonexistent/input"), edita.Status.SCRIPT, "cannot read the script '/nonexistent/input'"),
+        ]
+        for arguments, status, message in cases:
+            with self.subTest(**arguments):
+                with self.assertRaises(edita.Error) as caught:
+                    edita.edit_text(**arguments)
+                self.assertEqual(caught.exception.status, status)
+                self.assertIn(message, str(caught.exception))
+        with self.assertRaises(TypeError):
+            edita.edit_text(text=b"bytes")
+
+    def test_bad_script_line_names_file_and_line(self):
+        path = self.script("type ab\njump 3\n")
+        with self.assertRaises(edita.Error) as caught:
+            edita.edit_text(script=path)
+        self.assertEqual(caught.exception.status, edita.Status.SCRIPT)
+        self.assertTrue(str(caught.exception).startswith(path + ":2: "), str(caught.exception))
+
+    def test_missing_package(self):
+        edita.shutdown()
+        saved = os.environ.get("EDITA_PACKAGE_PATH")
+        os.environ["EDITA_PACKAGE_PATH"] = "/nonexistent/edita"
+        try:
+            with self.assertRaises(edita.Error) as caught:
+                edita.edit_text(script=self.script("key Return\n"))
+        finally:
+            if saved is None:
+                del os.environ["EDITA_PACKAGE_PATH"]
+            else:
+                os.environ["EDITA_PACKAGE_PATH"] = saved
+        self.assertEqual(caught.exception.status, edita.Status.PACKAGE)
+        self.assertIn("PKG_LUM00731.so is in none of the package folders (/nonexistent/edita)", str(caught.exception))
+        self.assertEqual(edita.edit_text(text="a", script=self.script("key Return\n")).ending, edita.Ending.ENTERED)
+
+    def test_library_version(self):
+        self.assertRegex(edita.library_version(), r"^\d+\.\d+\.\d+$")
+
+
+def run_python(code, **environment):
+    """Runs code in a fresh interpreter; returns its exit status and outputs."""
+    env = dict(os.environ)
+    env.pop("EDITA_LIBRARY", None)
+    env.update(environment)
+    run = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True)
+    return run.returncode, run.stdout, run.stderr
+
+
+class LibraryTest(unittest.TestCase):
+    # The build tree's library folder, from the module's own build-tree lookup.
+    LIBDIR = os.environ["EDITA_TEST_LIBDIR"]
+
+    def test_found_in_an_installed_tree(self):
+        prefix = tempfile.mkdtemp(prefix="edita_prefix_")
+        self.addCleanup(shutil.rmtree, prefix)
+        site = os.path.join(prefix, "lib", "python3", "dist-packages")
+        libdir = os.path.join(prefix, "lib", sysconfig.get_config_var("MULTIARCH") or "")
+        os.makedirs(os.path.join(site, "edita"))
+        os.makedirs(libdir, exist_ok=True)
+        shutil.copy(edita.__file__, os.path.join(site, "edita", "__init__.py"))
+        for name in os.listdir(self.LIBDIR):
+            if ".so" in name:
+                os.symlink(os.path.join(self.LIBDIR, name), os.path.join(libdir, name))
+        status, out, err = run_python(
+            "import edita; r = edita.edit_text(text='a', backend='headless'); print(edita._library._name, r.ending.name)",
+            PYTHONPATH=site)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, "%s CLOSED\n" % os.path.join(libdir, "libedita.so.1"))
+
+    def test_library_that_cannot_be_found(self):
+        code = "import edita\ntry:\n  edita.edit_text()\nexcept edita.Error as e:\n  print(e.status.name, e)\n"
+        status, out, err = run_python(code, EDITA_LIBRARY="/nonexistent/libedita.so.1")
+        self.assertEqual(status, 0, err)
+        self.assertTrue(out.startswith("PACKAGE cannot find libedita.so.1 (looked for /nonexistent/libedita.so.1;"), out)
+
+
+if __name__ == "__main__":
+    unittest.main()
