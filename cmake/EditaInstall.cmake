@@ -67,6 +67,7 @@ set(EDITA_COMPONENT_DEVELOPMENT Development)
 # TO (both relative to the prefix), "." when they are the same.
 function(edita_relative_path var from to)
   file(RELATIVE_PATH rel /prefix/${from} /prefix/${to})
+  string(REGEX REPLACE "/+$" "" rel "${rel}")
   if(rel STREQUAL "")
     set(rel .)
   endif()
@@ -83,7 +84,8 @@ unset(_edita_package_to_lib)
 
 # edita_install_library(TARGET [EXPORT_NAME name]): a shared library that programs link, in
 # LIBDIR with the project's version as its VERSION and the major as its SOVERSION, in the export
-# set as edita::<name> (default: the target's name less a leading "edita_").
+# set as edita::<name> (default: the target's name less a leading "edita_"). Its users include
+# from INCLUDEDIR (<win/Backend.h>) and from the folder above it (<edita/Version.h>).
 function(edita_install_library target)
   cmake_parse_arguments(A "" "EXPORT_NAME" "" ${ARGN})
   if(NOT A_EXPORT_NAME)
@@ -96,7 +98,7 @@ function(edita_install_library target)
     LIBRARY DESTINATION ${EDITA_INSTALL_LIBDIR} COMPONENT ${EDITA_COMPONENT_RUNTIME}
             NAMELINK_COMPONENT ${EDITA_COMPONENT_DEVELOPMENT}
     ARCHIVE DESTINATION ${EDITA_INSTALL_LIBDIR} COMPONENT ${EDITA_COMPONENT_DEVELOPMENT}
-    INCLUDES DESTINATION ${EDITA_INSTALL_INCLUDEDIR})
+    INCLUDES DESTINATION ${EDITA_INSTALL_INCLUDEDIR} ${CMAKE_INSTALL_INCLUDEDIR})
 endfunction()
 
 # edita_install_package(TARGET): a package or module opened with dlopen by its file name, so it
