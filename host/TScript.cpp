@@ -1,6 +1,7 @@
 #include "TScript.h"
 
 #include <charconv>
+#include <iterator>
 #include <optional>
 
 #include "win/Codepage.h"
@@ -92,114 +93,196 @@ bool ParseInt(std::string_view s, int& value) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
-}  // namespace
+// The key a keysym name is typed with: its virtual-key code, whether Shift is held for it and,
+// for a keysym the US layout lacks, the character its own key types.
+struct TKeyPress {
+  std::uint16_t Vk = 0;
+  bool Shift = false;
+  std::optional<std::uint8_t> Foreign;
+};
 
-std::vector<Win::TInputEvent> KeyEvents(std::string_view keyName) {
-  bool shift = false;
+TKeyPress KeyPressOf(std::string_view keyName) {
+  TKeyPress press;
   if (keyName.substr(0, 6) == "shift+") {
-    shift = true;
+    press.Shift = true;
     keyName.remove_prefix(6);
   }
-  std::uint16_t vk = 0;
-  std::optional<std::uint8_t> foreign;  // a keysym the US layout lacks: its own key
   if (keyName.size() == 1 && keyName[0] >= 'a' && keyName[0] <= 'z') {
-    vk = static_cast<std::uint16_t>(keyName[0] - 'a' + 'A');
+    press.Vk = static_cast<std::uint16_t>(keyName[0] - 'a' + 'A');
   } else if (keyName.size() == 1 && keyName[0] >= 'A' && keyName[0] <= 'Z') {
-    vk = static_cast<std::uint16_t>(keyName[0]);
-    shift = true;
+    press.Vk = static_cast<std::uint16_t>(keyName[0]);
+    press.Shift = true;
   } else if (keyName.size() == 1 && keyName[0] >= '0' && keyName[0] <= '9') {
-    vk = static_cast<std::uint16_t>(keyName[0]);
+    press.Vk = static_cast<std::uint16_t>(keyName[0]);
   } else if (keyName == "ccedilla" || keyName == "Ccedilla") {
-    foreign = keyName[0] == 'c' ? 0xE7 : 0xC7;
-    vk = Win::VK_OEM_1;
+    press.Foreign = keyName[0] == 'c' ? 0xE7 : 0xC7;
+    press.Vk = Win::VK_OEM_1;
   } else {
     for (const TKeysym& k : kKeysyms)
       if (k.Name == keyName) {
-        vk = k.Vk;
-        shift = shift || k.Shift;
+        press.Vk = k.Vk;
+        press.Shift = press.Shift || k.Shift;
         break;
       }
   }
-  if (vk == 0) throw std::invalid_argument("unknown key '" + std::string(keyName) + "'");
+  if (press.Vk == 0) throw std::invalid_argument("unknown key '" + std::string(keyName) + "'");
+  return press;
+}
 
-  std::vector<Win::TInputEvent> events;
-  if (shift && !foreign) events.push_back(Key(K::KeyDown, Win::VK_SHIFT));
-  events.push_back(Key(K::KeyDown, vk));
-  if (foreign) {
-    events.push_back(Char(*foreign));
-  } else if (const auto info = KeyOfVk(vk)) {
-    events.push_back(Char(static_cast<std::uint8_t>(shift ? info->Shifted : info->Plain)));
+// One line of the script that is neither blank nor a comment, split at its first space into
+// the verb and the rest.
+struct TScriptLine {
+  int Number = 0;
+  std::string_view Verb;
+  std::string_view Rest;                // as written: 'type' types it whole, spaces included
+  std::vector<std::string_view> Words;  // Rest split at spaces and tabs
+};
+
+// Takes the next line off the front of text, without its line break ("\n" or "\r\n").
+std::string_view TakeLine(std::string_view& text) {
+  const std::size_t nl = text.find('\n');
+  std::string_view line = text.substr(0, nl);
+  text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// What lies between the spaces and tabs of rest.
+std::vector<std::string_view> Words(std::string_view rest) {
+  std::vector<std::string_view> words;
+  while (!rest.empty()) {
+    const std::size_t b = rest.find_first_not_of(" \t");
+    if (b == std::string_view::npos) break;
+    rest.remove_prefix(b);
+    const std::size_t e = rest.find_first_of(" \t");
+    words.push_back(rest.substr(0, e));
+    rest = e == std::string_view::npos ? std::string_view() : rest.substr(e);
   }
-  events.push_back(Key(K::KeyUp, vk));
-  if (shift && !foreign) events.push_back(Key(K::KeyUp, Win::VK_SHIFT));
+  return words;
+}
+
+// The line as verb and words; nothing for a blank line or one starting with '#'.
+std::optional<TScriptLine> SplitLine(std::string_view line, int number) {
+  const std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos || line[start] == '#') return std::nullopt;
+  line.remove_prefix(start);
+  const std::size_t sp = line.find(' ');
+  TScriptLine split;
+  split.Number = number;
+  split.Verb = line.substr(0, sp);
+  split.Rest = sp == std::string_view::npos ? std::string_view() : line.substr(sp + 1);
+  split.Words = Words(split.Rest);
+  return split;
+}
+
+// The readers of each verb's arguments: each fills in the action or throws EScriptError.
+
+void ReadClick(const TScriptLine& line, TAction& a) {
+  if (line.Words.size() != 1)
+    throw EScriptError(line.Number, "'click' takes one component name, as in 'click sbtq'");
+  a.Name = std::string(line.Words[0]);
+}
+
+void ReadPointer(const TScriptLine& line, TAction& a) {
+  if (line.Words.size() != 2 || !ParseInt(line.Words[0], a.X) || !ParseInt(line.Words[1], a.Y))
+    throw EScriptError(line.Number,
+                       "'" + std::string(line.Verb) + "' takes two whole numbers, X and Y");
+}
+
+void ReadKey(const TScriptLine& line, TAction& a) {
+  if (line.Words.size() != 1)
+    throw EScriptError(line.Number,
+                       "'key' takes one key name, as in 'key Return' or 'key shift+a'");
+  try {
+    a.Events = KeyEvents(line.Words[0]);
+  } catch (const std::invalid_argument& e) {
+    throw EScriptError(line.Number, e.what());
+  }
+}
+
+void ReadType(const TScriptLine& line, TAction& a) {
+  const Win::TUtf8Result r = Win::Utf8ToAnsi(line.Rest, Win::TUnmappable::Fail);
+  if (!r.Ok)
+    throw EScriptError(line.Number, r.Malformed ? "malformed UTF-8 in 'type'"
+                                                : Win::DescribeUnmappable(r.BadCodePoint));
+  for (char c : r.Ansi) a.Events.push_back(Char(static_cast<std::uint8_t>(c)));
+}
+
+void ReadClose(const TScriptLine& line, TAction&) {
+  if (!line.Words.empty()) throw EScriptError(line.Number, "'close' takes nothing");
+}
+
+void ReadScreenshot(const TScriptLine& line, TAction& a) {
+  if (line.Words.size() != 1) throw EScriptError(line.Number, "'screenshot' takes one file name");
+  a.Name = std::string(line.Words[0]);
+}
+
+// A verb of the script: the action it makes and the reader of its arguments.
+struct TVerb {
+  std::string_view Name;
+  TAction::TKind Kind;
+  void (*Read)(const TScriptLine& line, TAction& a);
+};
+
+// Every verb of the script, in the order the message for an unknown one lists them.
+constexpr TVerb kVerbs[] = {
+    {"click", TAction::TKind::Click, ReadClick},
+    {"press", TAction::TKind::Press, ReadPointer},
+    {"release", TAction::TKind::Release, ReadPointer},
+    {"move", TAction::TKind::Move, ReadPointer},
+    {"key", TAction::TKind::Key, ReadKey},
+    {"type", TAction::TKind::Type, ReadType},
+    {"close", TAction::TKind::Close, ReadClose},
+    {"screenshot", TAction::TKind::Screenshot, ReadScreenshot},
+};
+
+// The verbs as a sentence lists them: "click, press, ... or screenshot".
+std::string VerbList() {
+  std::string list;
+  for (std::size_t i = 0; i < std::size(kVerbs); ++i) {
+    if (i > 0) list += i + 1 == std::size(kVerbs) ? " or " : ", ";
+    list += kVerbs[i].Name;
+  }
+  return list;
+}
+
+TAction ReadAction(const TScriptLine& line) {
+  for (const TVerb& verb : kVerbs)
+    if (verb.Name == line.Verb) {
+      TAction a;
+      a.Kind = verb.Kind;
+      a.Line = line.Number;
+      verb.Read(line, a);
+      return a;
+    }
+  throw EScriptError(line.Number,
+                     "unknown action '" + std::string(line.Verb) + "': use " + VerbList());
+}
+
+}  // namespace
+
+std::vector<Win::TInputEvent> KeyEvents(std::string_view keyName) {
+  const TKeyPress press = KeyPressOf(keyName);
+  // A key of another layout types its own character: no Shift is pressed around it.
+  const bool holdShift = press.Shift && !press.Foreign;
+  std::vector<Win::TInputEvent> events;
+  if (holdShift) events.push_back(Key(K::KeyDown, Win::VK_SHIFT));
+  events.push_back(Key(K::KeyDown, press.Vk));
+  if (press.Foreign) {
+    events.push_back(Char(*press.Foreign));
+  } else if (const auto info = KeyOfVk(press.Vk)) {
+    events.push_back(Char(static_cast<std::uint8_t>(press.Shift ? info->Shifted : info->Plain)));
+  }
+  events.push_back(Key(K::KeyUp, press.Vk));
+  if (holdShift) events.push_back(Key(K::KeyUp, Win::VK_SHIFT));
   return events;
 }
 
 std::vector<TAction> ParseScript(std::string_view text) {
   std::vector<TAction> actions;
-  int lineNo = 0;
-  while (!text.empty()) {
-    ++lineNo;
-    const std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos || line[start] == '#') continue;
-    line.remove_prefix(start);
-    const std::size_t sp = line.find(' ');
-    const std::string_view verb = line.substr(0, sp);
-    const std::string_view rest = sp == std::string_view::npos ? std::string_view() : line.substr(sp + 1);
-    const auto words = [&] {
-      std::vector<std::string_view> out;
-      std::string_view r = rest;
-      while (!r.empty()) {
-        const std::size_t b = r.find_first_not_of(" \t");
-        if (b == std::string_view::npos) break;
-        r.remove_prefix(b);
-        const std::size_t e = r.find_first_of(" \t");
-        out.push_back(r.substr(0, e));
-        r = e == std::string_view::npos ? std::string_view() : r.substr(e);
-      }
-      return out;
-    }();
-    TAction a;
-    a.Line = lineNo;
-    if (verb == "click") {
-      if (words.size() != 1) throw EScriptError(lineNo, "'click' takes one component name, as in 'click sbtq'");
-      a.Kind = TAction::TKind::Click;
-      a.Name = std::string(words[0]);
-    } else if (verb == "press" || verb == "release" || verb == "move") {
-      if (words.size() != 2 || !ParseInt(words[0], a.X) || !ParseInt(words[1], a.Y))
-        throw EScriptError(lineNo, "'" + std::string(verb) + "' takes two whole numbers, X and Y");
-      a.Kind = verb == "press" ? TAction::TKind::Press : verb == "release" ? TAction::TKind::Release : TAction::TKind::Move;
-    } else if (verb == "key") {
-      if (words.size() != 1) throw EScriptError(lineNo, "'key' takes one key name, as in 'key Return' or 'key shift+a'");
-      a.Kind = TAction::TKind::Key;
-      try {
-        a.Events = KeyEvents(words[0]);
-      } catch (const std::invalid_argument& e) {
-        throw EScriptError(lineNo, e.what());
-      }
-    } else if (verb == "type") {
-      a.Kind = TAction::TKind::Type;
-      const Win::TUtf8Result r = Win::Utf8ToAnsi(rest, Win::TUnmappable::Fail);
-      if (!r.Ok)
-        throw EScriptError(lineNo, r.Malformed ? "malformed UTF-8 in 'type'" : Win::DescribeUnmappable(r.BadCodePoint));
-      for (char c : r.Ansi) a.Events.push_back(Char(static_cast<std::uint8_t>(c)));
-    } else if (verb == "close") {
-      if (!words.empty()) throw EScriptError(lineNo, "'close' takes nothing");
-      a.Kind = TAction::TKind::Close;
-    } else if (verb == "screenshot") {
-      if (words.size() != 1) throw EScriptError(lineNo, "'screenshot' takes one file name");
-      a.Kind = TAction::TKind::Screenshot;
-      a.Name = std::string(words[0]);
-    } else {
-      throw EScriptError(lineNo, "unknown action '" + std::string(verb) +
-                                     "': use click, press, release, move, key, type, close or screenshot");
-    }
-    actions.push_back(std::move(a));
-  }
+  for (int number = 1; !text.empty(); ++number)
+    if (const std::optional<TScriptLine> line = SplitLine(TakeLine(text), number))
+      actions.push_back(ReadAction(*line));
   return actions;
 }
 

@@ -5,15 +5,18 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "CommandLine.h"
 #include "TScript.h"
+#include "TScriptRunner.h"
+#include "vcl/Exceptions.h"
 #include "vcl/Packages.h"
 #include "vcl/String.h"
-#include "vcl/TForm.h"
-#include "vcl/TScreen.h"
 #include "win/Application.h"
 #include "win/Backend.h"
 #include "win/THeadlessBackend.h"
@@ -32,159 +35,107 @@ namespace {
 using TEditaTexto = Vcl::String (*)(const Vcl::String&, const Vcl::String&, std::int32_t, std::int32_t,
                                     std::int32_t);
 
-constexpr const char* kHelpHead = R"(usage: edita [options]
+// The exit statuses, as --help lists them.
+enum TExitStatus : int {
+  kExitDone = 0,
+  kExitDialogFailed = 1,
+  kExitBadUse = 2,          // an option, a script line, the package, the backend
+  kExitScriptLeftOpen = 3,  // the script ended with the dialog open (edita closed it)
+};
 
-Shows the touch-screen text editor and prints the resulting text (UTF-8) on standard output:
-the existing text followed by what was typed after Enter, the existing text alone after the
-exit key or Escape, nothing when the window was closed otherwise.
+// An option, argument or script line edita cannot follow: reported with the pointer to --help.
+class EUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
-options:
-  --title TEXT            the title line (UTF-8; default: the editor's own title)
-  --text TEXT             the existing text (UTF-8; default: empty)
-)";
+// What edita needs and cannot have: the package, its entry point, the backend. Advice, where
+// there is some, is a second line saying what to do instead.
+class EStartError : public std::runtime_error {
+ public:
+  explicit EStartError(const std::string& message, std::string advice = {})
+      : std::runtime_error(message), Advice(std::move(advice)) {}
+  std::string Advice;
+};
 
-constexpr const char* kHelpTail = R"(  --script FILE           headless input, one action a line ('-' reads standard input):
-                            click NAME        press and release on the component NAME
-                            press X Y         pointer down at window coordinates
-                            release X Y       pointer up
-                            move X Y          pointer moved while down
-                            key KEY          a physical key as xdotool names it (Return,
-                                              Escape, BackSpace, a, A, percent, shift+a, ...)
-                            type TEXT         TEXT as typed characters
-                            close             the system close command
-                            screenshot F.png  the window as now drawn
-                          blank lines and lines starting with # are skipped
-  --version               the package's version information
-  --help                  this text
+// What edita is to show and how, from the options and the environment: checked in full before
+// the package loads, so that nothing has happened when one of them is wrong.
+struct TRequest {
+  Vcl::String Title;  // Windows-1252, as EditaTexto takes them
+  Vcl::String Text;
+  std::string BackendName;  // --backend's, else EDITA_BACKEND's; "": the table's default
+  std::string ScriptPath;   // "": no script
+  std::vector<Edita::TAction> Actions;
+};
 
-environment: EDITA_PACKAGE_PATH (folders searched first for the package, ':'-separated; then
-the packages' folder beside the runtime library, its own folder, this program's folder and
-../lib beside it), EDITA_BACKEND, EDITA_SCALE (the window's scale factor, also for screenshots),
-EDITA_FONT_DIRS (extra font folders, ':'-separated; default Wine's fonts).
-
-exit status: 0 done; 2 bad use (option, script line, package); 3 the script ended with the
-dialog still open (it was closed); 1 the dialog failed.
-)";
-
-// The --backend lines of the help, from the table of backends: the names, then the default
-// rule, the backends that show windows first, wrapped as the rest of the help is.
-std::string BackendHelp() {
-  std::string names;
-  for (const Win::TBackendInfo& info : Win::Backends()) names += (names.empty() ? "" : "|") + std::string(info.Name);
-  std::string rule = "where the window appears (default:";
-  for (const bool showsWindows : {true, false})
-    for (const Win::TBackendInfo& info : Win::Backends())
-      if (info.ShowsWindows == showsWindows)
-        rule += " " + std::string(info.Name) + " " + std::string(info.Description) + (showsWindows ? "," : ";");
-  rule += " also EDITA_BACKEND)";
-
-  constexpr std::size_t kIndent = 26, kWidth = 60;
-  std::string help = "  --backend " + names + "\n";
-  std::string line;
-  std::istringstream words(rule);
-  for (std::string word; words >> word;) {
-    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
-      help += std::string(kIndent, ' ') + line + "\n";
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  return help + std::string(kIndent, ' ') + line + "\n";
+// The process as the dialog expects to find it.
+void PrepareProcess() {
+  std::setlocale(LC_ALL, "");
+  // The dialog's windows and the platform's diagnostics are edita's whatever the file is called.
+  Win::SetApplicationName("edita");
+  // With no session bus SDL would try to start one on the display (X11 autolaunch): a bus
+  // daemon left running on a kiosk, and milliseconds before the window appears. An address
+  // that fails at once keeps it from trying.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/edita-no-session-bus", 0);
 }
 
-[[noreturn]] void UsageError(const std::string& message) {
-  std::cerr << "edita: " << message << "\n(edita --help lists the options)\n";
-  std::exit(2);
+// The options of the command line, or the usage error of the first argument that is wrong.
+Edita::TOptions OptionsOf(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  auto options = Edita::ReadCommandLine(args);
+  if (const auto* error = std::get_if<Edita::TUsageError>(&options))
+    throw EUsageError(error->Message);
+  return std::get<Edita::TOptions>(std::move(options));
 }
 
 Vcl::String ArgumentText(const std::string& option, const std::string& utf8) {
   try {
     return Vcl::FromUtf8Strict(utf8, option);
   } catch (const Vcl::Exception& e) {
-    UsageError(e.what());
+    throw EUsageError(e.what());
   }
 }
+
+std::string ScriptName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 std::string ReadScriptFile(const std::string& path) {
   if (path == "-") return {std::istreambuf_iterator<char>(std::cin), {}};
   std::ifstream in(path, std::ios::binary);
-  if (!in) UsageError("cannot read the script '" + path + "'");
+  if (!in) throw EUsageError("cannot read the script '" + path + "'");
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Feeds the headless backend from the script, one action at a time, as the dialog asks for
-// input: so `click` finds components where they are when it runs.
-class TScriptRunner {
- public:
-  TScriptRunner(std::vector<Edita::TAction> actions, std::string name)
-      : FActions(std::move(actions)), FName(std::move(name)) {}
-
-  int ExitCode() const { return FExitCode; }
-
-  void Feed(Win::THeadlessBackend& backend) {
-    using K = Win::TInputEvent::TKind;
-    while (FNext < FActions.size() && backend.Pending() == 0) {
-      const Edita::TAction& a = FActions[FNext++];
-      Vcl::TForm* form = Vcl::Screen->ActiveForm();
-      switch (a.Kind) {
-        case Edita::TAction::TKind::Click: {
-          auto* control = form ? dynamic_cast<Vcl::TControl*>(form->FindComponent(a.Name)) : nullptr;
-          if (control == nullptr) {
-            Fail(a, "no component named '" + a.Name + "' in the window");
-            backend.PushClose();
-            return;
-          }
-          const int x = control->Left() + control->Width() / 2, y = control->Top() + control->Height() / 2;
-          backend.PushPointerClick(x, y);
-          break;
-        }
-        case Edita::TAction::TKind::Press:
-          backend.Push({K::PointerDown, Win::NullWindow, a.X, a.Y});
-          break;
-        case Edita::TAction::TKind::Release:
-          backend.Push({K::PointerUp, Win::NullWindow, a.X, a.Y});
-          break;
-        case Edita::TAction::TKind::Move:
-          backend.Push({K::PointerMove, Win::NullWindow, a.X, a.Y});
-          break;
-        case Edita::TAction::TKind::Key:
-        case Edita::TAction::TKind::Type:
-          for (const Win::TInputEvent& e : a.Events) backend.Push(e);
-          break;
-        case Edita::TAction::TKind::Close:
-          backend.PushClose();
-          break;
-        case Edita::TAction::TKind::Screenshot:
-          if (form == nullptr) break;
-          try {
-            form->Update();
-            Win::WritePngFile(a.Name, form->Image());
-          } catch (const std::exception& e) {
-            Fail(a, e.what());
-            backend.PushClose();
-            return;
-          }
-          break;
-      }
-    }
-    if (FNext >= FActions.size() && backend.Pending() == 0) FRanOut = true;
+std::vector<Edita::TAction> ReadScript(const std::string& path) {
+  try {
+    return Edita::ParseScript(ReadScriptFile(path));
+  } catch (const Edita::EScriptError& e) {
+    throw EUsageError(ScriptName(path) + ":" + std::to_string(e.Line) + ": " + e.what());
   }
+}
 
-  bool RanOut() const { return FRanOut; }
+// Checks the options in the order a mistake in them is reported: the backend, the texts, the
+// script.
+TRequest RequestOf(const Edita::TOptions& options) {
+  TRequest request;
+  request.BackendName = options.Backend.value_or(std::string(Win::BackendNameFromEnvironment()));
+  if (!request.BackendName.empty() && Win::FindBackend(request.BackendName) == nullptr)
+    throw EUsageError("unknown backend '" + request.BackendName + "': choose " +
+                      Win::BackendNameList());
+  request.Title = ArgumentText("--title", options.Title);
+  request.Text = ArgumentText("--text", options.Text);
+  request.ScriptPath = options.ScriptPath;
+  if (!request.ScriptPath.empty()) request.Actions = ReadScript(request.ScriptPath);
+  return request;
+}
 
- private:
-  void Fail(const Edita::TAction& a, const std::string& message) {
-    std::cerr << "edita: " << FName << ":" << a.Line << ": " << message << "\n";
-    FExitCode = 2;
-    FNext = FActions.size();
+// Loads the dialog's package from the runtime's package folders (EDITA_PACKAGE_PATH's first).
+Vcl::HMODULE LoadEditorPackage() {
+  try {
+    return Vcl::LoadPackage("PKG_LUM00731");
+  } catch (const std::exception& e) {
+    throw EStartError(e.what());
   }
-
-  std::vector<Edita::TAction> FActions;
-  std::string FName;
-  std::size_t FNext = 0;
-  int FExitCode = 0;
-  bool FRanOut = false;
-};
+}
 
 void PrintVersion(Vcl::HMODULE package) {
   const Vcl::TPackageInfo& info = Vcl::GetPackageInfo(package);
@@ -204,108 +155,66 @@ void PrintVersion(Vcl::HMODULE package) {
   std::cout << "\n";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
-  // The dialog's windows and the platform's diagnostics are edita's whatever the file is called.
-  Win::SetApplicationName("edita");
-  // With no session bus SDL would try to start one on the display (X11 autolaunch): a bus
-  // daemon left running on a kiosk, and milliseconds before the window appears. An address
-  // that fails at once keeps it from trying.
-  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/edita-no-session-bus", 0);
-  std::string title, text, scriptPath;
-  std::string backendName(Win::BackendNameFromEnvironment());  // --backend replaces it
-  bool version = false;
-
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const auto value = [&]() -> std::string {
-      if (i + 1 >= args.size()) UsageError("option " + a + " needs a value");
-      return args[++i];
-    };
-    if (a == "--help" || a == "-h") {
-      std::cout << kHelpHead << BackendHelp() << kHelpTail;
-      return 0;
-    } else if (a == "--version") {
-      version = true;
-    } else if (a == "--title") {
-      title = value();
-    } else if (a == "--text") {
-      text = value();
-    } else if (a == "--backend") {
-      backendName = value();
-    } else if (a == "--script") {
-      scriptPath = value();
-    } else {
-      UsageError("unknown option '" + a + "'");
-    }
-  }
-
-  if (!backendName.empty() && Win::FindBackend(backendName) == nullptr)
-    UsageError("unknown backend '" + backendName + "': choose " + Win::BackendNameList());
-  const Vcl::String titleAnsi = ArgumentText("--title", title);
-  const Vcl::String textAnsi = ArgumentText("--text", text);
-
-  std::vector<Edita::TAction> actions;
-  if (!scriptPath.empty()) {
-    try {
-      actions = Edita::ParseScript(ReadScriptFile(scriptPath));
-    } catch (const Edita::EScriptError& e) {
-      UsageError((scriptPath == "-" ? std::string("standard input") : scriptPath) + ":" + std::to_string(e.Line) +
-                 ": " + e.what());
-    }
-  }
-
-  Vcl::HMODULE package = nullptr;
-  try {
-    package = Vcl::LoadPackage("PKG_LUM00731");
-  } catch (const std::exception& e) {
-    std::cerr << "edita: " << e.what() << "\n";
-    return 2;
-  }
-  if (version) {
-    PrintVersion(package);
-    return 0;
-  }
+TEditaTexto EditaTextoOf(Vcl::HMODULE package) {
   const auto editaTexto = reinterpret_cast<TEditaTexto>(Vcl::GetProcAddress(package, "EditaTexto"));
-  if (editaTexto == nullptr) {
-    std::cerr << "edita: the package " << Vcl::PackageFileName(package) << " does not export EditaTexto\n";
-    return 2;
-  }
+  if (editaTexto == nullptr)
+    throw EStartError("the package " + Vcl::PackageFileName(package) +
+                      " does not export EditaTexto");
+  return editaTexto;
+}
 
-  if (backendName.empty()) backendName = Win::DefaultBackendName();
-  if (!scriptPath.empty() && backendName != "headless")
-    UsageError("--script drives the headless backend: add --backend headless");
-  TScriptRunner runner(std::move(actions), scriptPath == "-" ? "standard input" : scriptPath);
+// The backend the dialog shows on: the one asked for, else the first of the table that can
+// run here. A script needs the headless one.
+std::string ChosenBackend(const TRequest& request) {
+  const std::string name =
+      request.BackendName.empty() ? std::string(Win::DefaultBackendName()) : request.BackendName;
+  if (!request.ScriptPath.empty() && name != "headless")
+    throw EUsageError("--script drives the headless backend: add --backend headless");
+  return name;
+}
+
+// Creates the backend and makes it the process's; the headless one takes its input from the
+// script as the dialog asks for it.
+void StartBackend(const std::string& name, Edita::TScriptRunner& runner) {
   try {
-    auto backend = Win::CreateBackend(backendName);
+    auto backend = Win::CreateBackend(name);
     if (auto* headless = dynamic_cast<Win::THeadlessBackend*>(backend.get()))
       headless->SetFeeder([&runner](Win::THeadlessBackend& b) { runner.Feed(b); });
     Win::SetBackend(std::move(backend));
   } catch (const Win::EBackendUnavailable& e) {
-    std::cerr << "edita: " << e.what() << "\n";
-    return 2;
+    throw EStartError(e.what());
   } catch (const std::exception& e) {
-    std::cerr << "edita: " << e.what() << "\n";
-    if (Win::FindBackend(backendName)->ShowsWindows) std::cerr << "edita: without a display, use --backend headless\n";
-    return 2;
+    throw EStartError(e.what(), Win::FindBackend(name)->ShowsWindows
+                                    ? "without a display, use --backend headless"
+                                    : "");
   }
+}
 
-  int status = 0;
+// Shows the dialog and prints its result; false when it failed (reported).
+bool ShowDialog(TEditaTexto editaTexto, const TRequest& request) {
   try {
-    const Vcl::String result = editaTexto(titleAnsi, textAnsi, 0, 0, 0);
+    const Vcl::String result = editaTexto(request.Title, request.Text, 0, 0, 0);
     std::cout << Vcl::ToUtf8(result) << "\n" << std::flush;
+    return true;
   } catch (const std::exception& e) {
     std::cerr << "edita: the dialog failed: " << e.what() << "\n";
-    status = 1;
+    return false;
   }
-  if (status == 0 && runner.ExitCode() != 0) status = runner.ExitCode();
-  if (status == 0 && !scriptPath.empty() && runner.RanOut()) {
+}
+
+// The exit status once the dialog has closed: the dialog's failure first, then the script's.
+int StatusAfterDialog(bool shown, const TRequest& request, const Edita::TScriptRunner& runner) {
+  if (!shown) return kExitDialogFailed;
+  if (runner.Failed()) return kExitBadUse;
+  if (!request.ScriptPath.empty() && runner.RanOut()) {
     std::cerr << "edita: the script ended with the dialog open; it was closed\n";
-    status = 3;
+    return kExitScriptLeftOpen;
   }
+  return kExitDone;
+}
+
+// Ends edita with the status once the dialog has closed and its result is out.
+int Exit([[maybe_unused]] Vcl::HMODULE package, int status) {
 #if defined(__SANITIZE_ADDRESS__) || EDITA_HAS_ASAN
   // Sanitizer builds unwind everything so the leak checker sees what the dialog left behind.
   Vcl::UnloadPackage(package);
@@ -319,4 +228,36 @@ int main(int argc, char** argv) {
   std::cerr.flush();
   std::_Exit(status);
 #endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrepareProcess();
+  try {
+    const Edita::TOptions options = OptionsOf(argc, argv);
+    if (options.Help) {
+      std::cout << Edita::HelpText();
+      return kExitDone;
+    }
+    TRequest request = RequestOf(options);
+    const Vcl::HMODULE package = LoadEditorPackage();
+    if (options.Version) {
+      PrintVersion(package);
+      return kExitDone;
+    }
+    const TEditaTexto editaTexto = EditaTextoOf(package);
+    const std::string backendName = ChosenBackend(request);
+    Edita::TScriptRunner runner(std::move(request.Actions), ScriptName(request.ScriptPath));
+    StartBackend(backendName, runner);
+    const bool shown = ShowDialog(editaTexto, request);
+    return Exit(package, StatusAfterDialog(shown, request, runner));
+  } catch (const EUsageError& e) {
+    std::cerr << "edita: " << e.what() << "\n(edita --help lists the options)\n";
+    return kExitBadUse;
+  } catch (const EStartError& e) {
+    std::cerr << "edita: " << e.what() << "\n";
+    if (!e.Advice.empty()) std::cerr << "edita: " << e.Advice << "\n";
+    return kExitBadUse;
+  }
 }

@@ -50,15 +50,37 @@ std::uint32_t Premultiply(std::uint32_t value, std::uint32_t alpha) {
   return (t + (t >> 8)) >> 8;
 }
 
-}  // namespace
+// The fields of the file and info headers that the decoder uses.
+struct TBmpHeader {
+  std::uint32_t DataOffset;
+  std::uint64_t HeadersSize;  // file header and info header together
+  std::int64_t Width;
+  std::int64_t RawHeight;  // negative for rows stored top-down
+  std::uint16_t BitCount;
+};
 
-TDecodedBitmap DecodeBmp(std::span<const std::uint8_t> bytes, std::string_view what) {
+// Where the pixel rows lie once the headers are known to describe them within the file.
+struct TPixelRows {
+  std::span<const std::uint8_t> Data;
+  std::int64_t Width;
+  std::int64_t Height;
+  bool TopDown;
+  std::uint64_t PixelBytes;
+  std::uint64_t RowBytes;
+
+  // Row y counted from the top of the image.
+  std::span<const std::uint8_t> Row(std::int64_t y) const {
+    const std::uint64_t stored = TopDown ? y : Height - 1 - y;
+    return Data.subspan(stored * RowBytes, RowBytes);
+  }
+};
+
+TBmpHeader ReadHeader(std::span<const std::uint8_t> bytes, std::string_view what) {
   RequireBytes(bytes, 2, what);
   if (bytes[0] != 'B' || bytes[1] != 'M')
     Fail(what, "bad signature '" + Printable(bytes[0]) + Printable(bytes[1]) + "' (expected 'BM')");
 
   RequireBytes(bytes, kFileHeaderSize + 4, what);
-  const std::uint32_t dataOffset = U32At(bytes, 10);
   const std::uint32_t infoSize = U32At(bytes, 14);
   // Smaller headers are the OS/2 layout with 16-bit dimensions; larger ones (V4, V5) extend the
   // 40-byte header without changing its fields.
@@ -66,70 +88,81 @@ TDecodedBitmap DecodeBmp(std::span<const std::uint8_t> bytes, std::string_view w
   const std::uint64_t headersSize = kFileHeaderSize + infoSize;
   RequireBytes(bytes, headersSize, what);
 
-  const std::int64_t width = S32At(bytes, 18);
-  const std::int64_t rawHeight = S32At(bytes, 22);
   const std::uint16_t planes = U16At(bytes, 26);
   const std::uint16_t bitCount = U16At(bytes, 28);
   const std::uint32_t compression = U32At(bytes, 30);
-
   if (planes != 1) Fail(what, "unsupported plane count " + std::to_string(planes));
   if (bitCount != 24 && bitCount != 32)
     Fail(what, "unsupported bit count " + std::to_string(bitCount) + " (only 24 and 32 are supported)");
   if (compression != kBiRgb)
     Fail(what, "unsupported compression " + std::to_string(compression) + " (only BI_RGB is supported)");
+  return {U32At(bytes, 10), headersSize, S32At(bytes, 18), S32At(bytes, 22), bitCount};
+}
 
-  const bool topDown = rawHeight < 0;
-  const std::int64_t height = topDown ? -rawHeight : rawHeight;
+TPixelRows LocateRows(const TBmpHeader& header, std::span<const std::uint8_t> bytes, std::string_view what) {
+  const bool topDown = header.RawHeight < 0;
+  const std::int64_t width = header.Width;
+  const std::int64_t height = topDown ? -header.RawHeight : header.RawHeight;
   if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension)
-    Fail(what, "size " + std::to_string(width) + " x " + std::to_string(rawHeight) +
+    Fail(what, "size " + std::to_string(width) + " x " + std::to_string(header.RawHeight) +
                    " out of range (limit 4096 x 4096)");
 
   // Dimensions are at most 4096, so none of this can overflow 64 bits.
-  const std::uint64_t pixelBytes = bitCount / 8;
-  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * bitCount + 31) / 32 * 4;
+  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * header.BitCount + 31) / 32 * 4;
   const std::uint64_t dataSize = rowBytes * static_cast<std::uint64_t>(height);
-  if (dataOffset < headersSize)
+  const std::uint32_t dataOffset = header.DataOffset;
+  if (dataOffset < header.HeadersSize)
     Fail(what, "pixel data offset " + std::to_string(dataOffset) + " lies inside the headers (" +
-                   std::to_string(headersSize) + " bytes)");
+                   std::to_string(header.HeadersSize) + " bytes)");
   if (dataOffset > bytes.size() || bytes.size() - dataOffset < dataSize)
     Fail(what, "pixel data past the end (offset " + std::to_string(dataOffset) + " + " +
                    std::to_string(dataSize) + " bytes, file size " + std::to_string(bytes.size()) + ")");
+  return {bytes.subspan(dataOffset, dataSize), width, height, topDown, header.BitCount / 8u, rowBytes};
+}
 
-  const std::span<const std::uint8_t> data = bytes.subspan(dataOffset, dataSize);
-  const auto rowAt = [&](std::int64_t y) {
-    const std::uint64_t stored = topDown ? y : height - 1 - y;
-    return data.subspan(stored * rowBytes, rowBytes);
-  };
+// Writers of 32-bit BI_RGB commonly leave the fourth byte 0; honouring it would make the whole
+// image invisible.
+bool HasAlpha(const TPixelRows& rows) {
+  if (rows.PixelBytes != 4) return false;
+  for (std::size_t i = 3; i < rows.Data.size(); i += 4)
+    if (rows.Data[i] != 0) return true;
+  return false;
+}
 
-  // Writers of 32-bit BI_RGB commonly leave the fourth byte 0; honouring it would make the
-  // whole image invisible.
-  bool hasAlpha = false;
-  if (bitCount == 32)
-    for (std::size_t i = 3; i < data.size() && !hasAlpha; i += 4) hasAlpha = data[i] != 0;
+// Stored blue, green, red (and alpha) to cairo's premultiplied 0xAARRGGBB.
+std::uint32_t ToArgb(std::span<const std::uint8_t> pixel, bool hasAlpha) {
+  std::uint32_t blue = pixel[0];
+  std::uint32_t green = pixel[1];
+  std::uint32_t red = pixel[2];
+  std::uint32_t alpha = 0xFF;
+  if (hasAlpha) {
+    alpha = pixel[3];
+    blue = Premultiply(blue, alpha);
+    green = Premultiply(green, alpha);
+    red = Premultiply(red, alpha);
+  }
+  return alpha << 24 | red << 16 | green << 8 | blue;
+}
 
+TDecodedBitmap DecodeRows(const TPixelRows& rows) {
+  const bool hasAlpha = HasAlpha(rows);
   TDecodedBitmap bitmap;
-  bitmap.Width = static_cast<int>(width);
-  bitmap.Height = static_cast<int>(height);
-  bitmap.Pixels.resize(static_cast<std::size_t>(width * height));
+  bitmap.Width = static_cast<int>(rows.Width);
+  bitmap.Height = static_cast<int>(rows.Height);
+  bitmap.Pixels.resize(static_cast<std::size_t>(rows.Width * rows.Height));
   std::uint32_t* out = bitmap.Pixels.data();
-  for (std::int64_t y = 0; y < height; ++y) {
-    const std::span<const std::uint8_t> row = rowAt(y);
-    for (std::int64_t x = 0; x < width; ++x) {
-      const std::span<const std::uint8_t> pixel = row.subspan(x * pixelBytes, pixelBytes);
-      std::uint32_t blue = pixel[0];
-      std::uint32_t green = pixel[1];
-      std::uint32_t red = pixel[2];
-      std::uint32_t alpha = 0xFF;
-      if (hasAlpha) {
-        alpha = pixel[3];
-        blue = Premultiply(blue, alpha);
-        green = Premultiply(green, alpha);
-        red = Premultiply(red, alpha);
-      }
-      *out++ = alpha << 24 | red << 16 | green << 8 | blue;
-    }
+  for (std::int64_t y = 0; y < rows.Height; ++y) {
+    const std::span<const std::uint8_t> row = rows.Row(y);
+    for (std::int64_t x = 0; x < rows.Width; ++x)
+      *out++ = ToArgb(row.subspan(x * rows.PixelBytes, rows.PixelBytes), hasAlpha);
   }
   return bitmap;
+}
+
+}  // namespace
+
+TDecodedBitmap DecodeBmp(std::span<const std::uint8_t> bytes, std::string_view what) {
+  return DecodeRows(LocateRows(ReadHeader(bytes, what), bytes, what));
 }
 
 }  // namespace Vcl

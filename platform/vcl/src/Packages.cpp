@@ -22,6 +22,7 @@ class TPackage {
   std::string File;
   void* Handle = nullptr;
   const TPackageInfo* Info = nullptr;
+  void (*Initialize)() = nullptr;
   std::vector<HMODULE> Required;
   int Refs = 0;
 };
@@ -38,7 +39,102 @@ std::vector<std::string>& Path() {
   return path;
 }
 
+// The names of the packages whose required packages are being loaded, outermost first.
 std::vector<std::string> LoadStack;
+
+void CheckPackageName(std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..")
+    throw EPackageError("bad package name '" + std::string(name) + "': give a file name without a folder");
+}
+
+TPackage* FindLoaded(std::string_view name) {
+  for (const auto& p : Loaded())
+    if (SameText(p->Name, name)) return p.get();
+  return nullptr;
+}
+
+bool IsBeingLoaded(std::string_view name) {
+  return std::find_if(LoadStack.begin(), LoadStack.end(), [&](const std::string& s) { return SameText(s, name); }) !=
+         LoadStack.end();
+}
+
+// NAME.so in the first package folder that has it.
+std::string FindPackageFile(std::string_view name) {
+  for (const std::string& folder : Path()) {
+    const std::string candidate = folder + "/" + std::string(name) + ".so";
+    if (access(candidate.c_str(), F_OK) == 0) return candidate;
+  }
+  std::string searched;
+  for (const std::string& folder : Path()) searched += (searched.empty() ? "" : ", ") + folder;
+  throw EPackageError("cannot load package '" + std::string(name) + "': " + std::string(name) +
+                      ".so is in none of the package folders (" + (searched.empty() ? "none set" : searched) + ")");
+}
+
+// What the loader calls in a package; Finalize is looked up again when the package is unloaded.
+struct TEntryPoints {
+  TGetPackageInfoTable GetInfo;
+  void (*Initialize)();
+};
+
+// The opened file's entry points; a file without all three is closed again.
+TEntryPoints FindEntryPoints(void* handle, const std::string& file) {
+  const auto getInfo = reinterpret_cast<TGetPackageInfoTable>(dlsym(handle, "GetPackageInfoTable"));
+  const auto initialize = reinterpret_cast<void (*)()>(dlsym(handle, "Initialize"));
+  if (getInfo == nullptr || initialize == nullptr || dlsym(handle, "Finalize") == nullptr) {
+    dlclose(handle);
+    throw EPackageError("'" + file + "' is not a package: it lacks the entry points GetPackageInfoTable, Initialize and Finalize");
+  }
+  return {getInfo, initialize};
+}
+
+std::unique_ptr<TPackage> OpenPackage(std::string_view name) {
+  const std::string file = FindPackageFile(name);
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) throw EPackageError("cannot load package '" + std::string(name) + "': " + dlerror());
+  const TEntryPoints entry = FindEntryPoints(handle, file);
+  auto package = std::make_unique<TPackage>();
+  package->Name = std::string(name);
+  package->File = file;
+  package->Handle = handle;
+  package->Initialize = entry.Initialize;
+  package->Info = entry.GetInfo();
+  return package;
+}
+
+HMODULE LoadRequiredPackage(const std::string& name, const char* required) {
+  try {
+    return LoadPackage(required);
+  } catch (const EPackageError& e) {
+    throw EPackageError("cannot load package '" + name + "', which requires '" + required + "': " + e.what());
+  }
+}
+
+// The packages the info table requires, in order. When one fails, those already loaded are
+// released and the package's own file is closed before the error goes on.
+void LoadRequired(TPackage& package) {
+  LoadStack.push_back(package.Name);
+  try {
+    for (const char* required : package.Info->Requires)
+      package.Required.push_back(LoadRequiredPackage(package.Name, required));
+  } catch (...) {
+    LoadStack.pop_back();
+    for (auto it = package.Required.rbegin(); it != package.Required.rend(); ++it) UnloadPackage(*it);
+    dlclose(package.Handle);
+    throw;
+  }
+  LoadStack.pop_back();
+}
+
+// Runs the modules' initialisation of a package already counted as loaded; when it raises,
+// unloading finalises the modules initialised so far and releases the required packages.
+void InitializeModules(TPackage* package) {
+  try {
+    package->Initialize();
+  } catch (...) {
+    UnloadPackage(package);
+    throw;
+  }
+}
 
 }  // namespace
 
@@ -67,70 +163,18 @@ void SetPackagePath(std::vector<std::string> folders) { Path() = std::move(folde
 const std::vector<std::string>& PackagePath() { return Path(); }
 
 HMODULE LoadPackage(std::string_view name) {
-  if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..")
-    throw EPackageError("bad package name '" + std::string(name) + "': give a file name without a folder");
-  for (const auto& p : Loaded())
-    if (SameText(p->Name, name)) {
-      ++p->Refs;
-      return p.get();
-    }
-  if (std::find_if(LoadStack.begin(), LoadStack.end(), [&](const std::string& s) { return SameText(s, name); }) != LoadStack.end())
-    throw EPackageError("package '" + std::string(name) + "' requires itself");
-
-  std::string file;
-  for (const std::string& folder : Path()) {
-    const std::string candidate = folder + "/" + std::string(name) + ".so";
-    if (access(candidate.c_str(), F_OK) == 0) {
-      file = candidate;
-      break;
-    }
+  CheckPackageName(name);
+  if (TPackage* loaded = FindLoaded(name)) {
+    ++loaded->Refs;
+    return loaded;
   }
-  if (file.empty()) {
-    std::string searched;
-    for (const std::string& folder : Path()) searched += (searched.empty() ? "" : ", ") + folder;
-    throw EPackageError("cannot load package '" + std::string(name) + "': " + std::string(name) +
-                        ".so is in none of the package folders (" + (searched.empty() ? "none set" : searched) + ")");
-  }
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) throw EPackageError("cannot load package '" + std::string(name) + "': " + dlerror());
-  const auto getInfo = reinterpret_cast<TGetPackageInfoTable>(dlsym(handle, "GetPackageInfoTable"));
-  const auto initialize = reinterpret_cast<void (*)()>(dlsym(handle, "Initialize"));
-  if (getInfo == nullptr || initialize == nullptr || dlsym(handle, "Finalize") == nullptr) {
-    dlclose(handle);
-    throw EPackageError("'" + file + "' is not a package: it lacks the entry points GetPackageInfoTable, Initialize and Finalize");
-  }
-
-  auto package = std::make_unique<TPackage>();
-  package->Name = std::string(name);
-  package->File = file;
-  package->Handle = handle;
-  package->Info = getInfo();
-  LoadStack.emplace_back(name);
-  try {
-    for (const char* required : package->Info->Requires) {
-      try {
-        package->Required.push_back(LoadPackage(required));
-      } catch (const EPackageError& e) {
-        throw EPackageError("cannot load package '" + std::string(name) + "', which requires '" + required +
-                            "': " + e.what());
-      }
-    }
-  } catch (...) {
-    LoadStack.pop_back();
-    for (auto it = package->Required.rbegin(); it != package->Required.rend(); ++it) UnloadPackage(*it);
-    dlclose(handle);
-    throw;
-  }
-  LoadStack.pop_back();
+  if (IsBeingLoaded(name)) throw EPackageError("package '" + std::string(name) + "' requires itself");
+  std::unique_ptr<TPackage> package = OpenPackage(name);
+  LoadRequired(*package);
   package->Refs = 1;
   TPackage* result = package.get();
   Loaded().push_back(std::move(package));
-  try {
-    initialize();
-  } catch (...) {
-    UnloadPackage(result);
-    throw;
-  }
+  InitializeModules(result);
   return result;
 }
 

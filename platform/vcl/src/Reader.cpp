@@ -117,7 +117,7 @@ class TReader {
     const TPropInfo* prop = FindProp(*target, first, path);
     TToken named = first;  // the token that names prop
     Advance();
-    while (FToken.Kind == TToken::TKind::Symbol && FToken.Text == ".") {
+    while (AtSymbol(".")) {
       if (prop->Kind != TPropKind::Object)
         Fail(FToken, "property '" + path + "' of " + std::string(component.ClassName()) + " has no parts", "");
       Apply(named, [&] { target = prop->GetObject(*target); });
@@ -145,83 +145,101 @@ class TReader {
   }
 
   void SetValue(TComponent& component, TObject& target, const TPropInfo& prop, const std::string& path) {
-    const TToken value = FToken;
     const std::string where = "property '" + path + "' of " + std::string(component.ClassName());
     switch (prop.Kind) {
-      case TPropKind::Integer: {
-        std::int64_t n;
-        if (value.Kind == TToken::TKind::Integer) {
-          n = value.Number;
-        } else if (value.Kind == TToken::TKind::Ident && LookUp(prop.Idents, value.Text, n)) {
-        } else {
-          Fail(value, "bad value for " + where + ":", value.Text);
-        }
-        if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
-          Fail(value, "number out of range for " + where + ":", value.Text);
-        Advance();
-        Apply(value, [&] { prop.SetOrdinal(target, n); });
-        return;
-      }
-      case TPropKind::Boolean: {
-        if (value.Kind != TToken::TKind::Ident || (!SameText(value.Text, "True") && !SameText(value.Text, "False")))
-          Fail(value, where + " takes True or False, not", value.Text);
-        Advance();
-        Apply(value, [&] { prop.SetOrdinal(target, SameText(value.Text, "True") ? 1 : 0); });
-        return;
-      }
-      case TPropKind::Enum: {
-        std::int64_t n;
-        if (value.Kind != TToken::TKind::Ident || !LookUp(prop.Idents, value.Text, n))
-          Fail(value, "bad value for " + where + ":", value.Text);
-        Advance();
-        Apply(value, [&] { prop.SetOrdinal(target, n); });
-        return;
-      }
-      case TPropKind::Set: {
-        if (value.Kind != TToken::TKind::Symbol || value.Text != "[") Fail(value, where + " takes a set such as [a, b], not", value.Text);
-        Advance();
-        std::int64_t bits = 0;
-        while (!(FToken.Kind == TToken::TKind::Symbol && FToken.Text == "]")) {
-          std::int64_t n;
-          if (FToken.Kind != TToken::TKind::Ident || !LookUp(prop.Idents, FToken.Text, n))
-            Fail(FToken, "bad element for " + where + ":", FToken.Text);
-          bits |= n;
-          Advance();
-          if (FToken.Kind == TToken::TKind::Symbol && FToken.Text == ",") {
-            Advance();
-          } else if (!(FToken.Kind == TToken::TKind::Symbol && FToken.Text == "]")) {
-            Fail(FToken, "expected ',' or ']' in the set of " + where + " but found", FToken.Text);
-          }
-        }
-        Advance();
-        Apply(value, [&] { prop.SetOrdinal(target, bits); });
-        return;
-      }
-      case TPropKind::String: {
-        const std::string bytes = TakeString(where);
-        Apply(value, [&] { prop.SetString(target, String(bytes)); });
-        return;
-      }
-      case TPropKind::Bitmap: {
-        const std::string name = TakeString(where);
-        Apply(value, [&] { static_cast<TBitmap*>(prop.GetObject(target))->LoadFromResourceName(name); });
-        return;
-      }
-      case TPropKind::Event: {
-        if (value.Kind != TToken::TKind::Ident) Fail(value, where + " takes a handler name, not", value.Text);
-        const TMethodInfo* method = FRoot->ClassType().FindMethod(value.Text);
-        if (method == nullptr) Fail(value, "unknown handler of " + std::string(FRoot->ClassName()) + ":", value.Text);
-        if (method->Signature != prop.EventSignature)
-          Fail(value, "handler '" + value.Text + "' takes " + std::string(EventSignatureName(method->Signature)) +
-                          " but " + where + " needs " + std::string(EventSignatureName(prop.EventSignature)),
-               "");
-        Advance();
-        Apply(value, [&] { prop.SetEvent(target, method->Bind(*FRoot)); });
-        return;
-      }
-      case TPropKind::Object:
-        break;
+      case TPropKind::Integer: return SetInteger(target, prop, where);
+      case TPropKind::Boolean: return SetBoolean(target, prop, where);
+      case TPropKind::Enum: return SetEnum(target, prop, where);
+      case TPropKind::Set: return SetSet(target, prop, where);
+      case TPropKind::String: return SetString(target, prop, where);
+      case TPropKind::Bitmap: return SetBitmap(target, prop, where);
+      case TPropKind::Event: return SetEvent(target, prop, where);
+      case TPropKind::Object: return;  // ReadProperty lets only their parts be set
     }
+  }
+
+  // Each of these reads the value at FToken for a property of its kind and sets it; `where`
+  // names the property in their messages.
+
+  // A number, or one of the property's identifiers (clRed for a colour).
+  void SetInteger(TObject& target, const TPropInfo& prop, const std::string& where) {
+    const TToken value = FToken;
+    std::int64_t n;
+    if (value.Kind == TToken::TKind::Integer) {
+      n = value.Number;
+    } else if (value.Kind == TToken::TKind::Ident && LookUp(prop.Idents, value.Text, n)) {
+    } else {
+      Fail(value, "bad value for " + where + ":", value.Text);
+    }
+    if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
+      Fail(value, "number out of range for " + where + ":", value.Text);
+    Advance();
+    Apply(value, [&] { prop.SetOrdinal(target, n); });
+  }
+
+  void SetBoolean(TObject& target, const TPropInfo& prop, const std::string& where) {
+    const TToken value = FToken;
+    if (value.Kind != TToken::TKind::Ident || (!SameText(value.Text, "True") && !SameText(value.Text, "False")))
+      Fail(value, where + " takes True or False, not", value.Text);
+    Advance();
+    Apply(value, [&] { prop.SetOrdinal(target, SameText(value.Text, "True") ? 1 : 0); });
+  }
+
+  void SetEnum(TObject& target, const TPropInfo& prop, const std::string& where) {
+    const TToken value = FToken;
+    std::int64_t n;
+    if (value.Kind != TToken::TKind::Ident || !LookUp(prop.Idents, value.Text, n))
+      Fail(value, "bad value for " + where + ":", value.Text);
+    Advance();
+    Apply(value, [&] { prop.SetOrdinal(target, n); });
+  }
+
+  // [a, b, c]: the elements' bits together.
+  void SetSet(TObject& target, const TPropInfo& prop, const std::string& where) {
+    const TToken value = FToken;
+    if (!AtSymbol("[")) Fail(value, where + " takes a set such as [a, b], not", value.Text);
+    Advance();
+    std::int64_t bits = 0;
+    while (!AtSymbol("]")) {
+      std::int64_t n;
+      if (FToken.Kind != TToken::TKind::Ident || !LookUp(prop.Idents, FToken.Text, n))
+        Fail(FToken, "bad element for " + where + ":", FToken.Text);
+      bits |= n;
+      Advance();
+      if (AtSymbol(","))
+        Advance();
+      else if (!AtSymbol("]"))
+        Fail(FToken, "expected ',' or ']' in the set of " + where + " but found", FToken.Text);
+    }
+    Advance();
+    Apply(value, [&] { prop.SetOrdinal(target, bits); });
+  }
+
+  void SetString(TObject& target, const TPropInfo& prop, const std::string& where) {
+    const TToken value = FToken;
+    const std::string bytes = TakeString(where);
+    Apply(value, [&] { prop.SetString(target, String(bytes)); });
+  }
+
+  // The string names a bitmap resource of the loaded modules.
+  void SetBitmap(TObject& target, const TPropInfo& prop, const std::string& where) {
+    const TToken value = FToken;
+    const std::string name = TakeString(where);
+    Apply(value, [&] { static_cast<TBitmap*>(prop.GetObject(target))->LoadFromResourceName(name); });
+  }
+
+  // A handler of the root's class whose parameters are the event's.
+  void SetEvent(TObject& target, const TPropInfo& prop, const std::string& where) {
+    const TToken value = FToken;
+    if (value.Kind != TToken::TKind::Ident) Fail(value, where + " takes a handler name, not", value.Text);
+    const TMethodInfo* method = FRoot->ClassType().FindMethod(value.Text);
+    if (method == nullptr) Fail(value, "unknown handler of " + std::string(FRoot->ClassName()) + ":", value.Text);
+    if (method->Signature != prop.EventSignature)
+      Fail(value, "handler '" + value.Text + "' takes " + std::string(EventSignatureName(method->Signature)) +
+                      " but " + where + " needs " + std::string(EventSignatureName(prop.EventSignature)),
+           "");
+    Advance();
+    Apply(value, [&] { prop.SetEvent(target, method->Bind(*FRoot)); });
   }
 
   // Every property is set, and every nested object fetched, through here: whatever a setter
@@ -251,7 +269,7 @@ class TReader {
     if (FToken.Kind != TToken::TKind::String) Fail(FToken, where + " takes a string, not", FToken.Text);
     std::string bytes = FToken.Bytes;
     Advance();
-    while (FToken.Kind == TToken::TKind::Symbol && FToken.Text == "+") {
+    while (AtSymbol("+")) {
       Advance();
       if (FToken.Kind != TToken::TKind::String) Fail(FToken, "expected a string after '+' but found", FToken.Text);
       bytes += FToken.Bytes;
@@ -275,8 +293,12 @@ class TReader {
     return t;
   }
 
+  bool AtSymbol(std::string_view symbol) const {
+    return FToken.Kind == TToken::TKind::Symbol && FToken.Text == symbol;
+  }
+
   void ExpectSymbol(std::string_view symbol) {
-    if (FToken.Kind != TToken::TKind::Symbol || FToken.Text != symbol)
+    if (!AtSymbol(symbol))
       Fail(FToken, "expected '" + std::string(symbol) + "' but found", FToken.Text);
     Advance();
   }
@@ -313,8 +335,29 @@ class TReader {
     return column;
   }
 
+  // Reads the next token into FToken, past blanks and comments; at the end of the text it is
+  // an End token at the position after the last character.
   void Advance() {
-    // Blanks and // comments.
+    SkipBlanks();
+    TToken t;
+    t.Line = FLine;
+    t.Column = Column();
+    if (!AtEnd()) {
+      const char c = Peek();
+      if (IsAlpha(c))
+        ReadIdent(t);
+      else if (IsDigit(c) || c == '$' || (c == '-' && (IsDigit(Peek(1)) || Peek(1) == '$')))
+        ReadNumber(t);
+      else if (c == '\'' || c == '#')
+        ReadStringToken(t);
+      else
+        ReadSymbol(t);
+    }
+    FToken = t;
+  }
+
+  // Blanks and // comments.
+  void SkipBlanks() {
     for (;;) {
       while (!AtEnd() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\r' || Peek() == '\n')) Step();
       if (Peek() == '/' && Peek(1) == '/') {
@@ -323,55 +366,54 @@ class TReader {
       }
       break;
     }
-    TToken t;
-    t.Line = FLine;
-    t.Column = Column();
-    if (AtEnd()) {
-      FToken = t;
+  }
+
+  static bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+  void ReadIdent(TToken& t) {
+    const std::size_t start = FPos;
+    while (!AtEnd() && (IsAlpha(Peek()) || IsDigit(Peek()))) Step();
+    t.Kind = TToken::TKind::Ident;
+    t.Text = std::string(FText.substr(start, FPos - start));
+  }
+
+  // Decimal or $hexadecimal, negative after a '-'. Letters and digits that follow belong to
+  // the token, so that 12px is one bad number rather than a number and a name.
+  void ReadNumber(TToken& t) {
+    const std::size_t start = FPos;
+    if (Peek() == '-') Step();
+    const bool hex = Peek() == '$';
+    if (hex) Step();
+    while (!AtEnd() && (IsAlpha(Peek()) || IsDigit(Peek()))) Step();
+    t.Kind = TToken::TKind::Integer;
+    t.Text = std::string(FText.substr(start, FPos - start));
+    std::string_view digits = t.Text;
+    const bool negative = digits[0] == '-';
+    if (negative) digits.remove_prefix(1);
+    if (hex) digits.remove_prefix(1);
+    std::uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n, hex ? 16 : 10);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
+        n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      Fail(t, "bad number", t.Text);
+    t.Number = negative ? -static_cast<std::int64_t>(n) : static_cast<std::int64_t>(n);
+  }
+
+  // One of the punctuation marks, or else the error for whatever character (UTF-8 sequence)
+  // stands there.
+  void ReadSymbol(TToken& t) {
+    const char c = Peek();
+    t.Kind = TToken::TKind::Symbol;
+    if (c == '=' || c == ':' || c == '[' || c == ']' || c == ',' || c == '.' || c == '+') {
+      Step();
+      t.Text = std::string(1, c);
       return;
     }
-    const std::size_t start = FPos;
-    const char c = Peek();
-    const auto isAlpha = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_'; };
-    const auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
-    if (isAlpha(c)) {
-      while (!AtEnd() && (isAlpha(Peek()) || isDigit(Peek()))) Step();
-      t.Kind = TToken::TKind::Ident;
-      t.Text = std::string(FText.substr(start, FPos - start));
-    } else if (isDigit(c) || c == '$' || (c == '-' && (isDigit(Peek(1)) || Peek(1) == '$'))) {
-      if (c == '-') Step();
-      const bool hex = Peek() == '$';
-      if (hex) Step();
-      while (!AtEnd() && (isAlpha(Peek()) || isDigit(Peek()))) Step();
-      t.Kind = TToken::TKind::Integer;
-      t.Text = std::string(FText.substr(start, FPos - start));
-      std::string_view digits = t.Text;
-      const bool negative = digits[0] == '-';
-      if (negative) digits.remove_prefix(1);
-      if (hex) digits.remove_prefix(1);
-      std::uint64_t n = 0;
-      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n, hex ? 16 : 10);
-      if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
-          n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        Fail(t, "bad number", t.Text);
-      t.Number = negative ? -static_cast<std::int64_t>(n) : static_cast<std::int64_t>(n);
-    } else if (c == '\'' || c == '#') {
-      t.Kind = TToken::TKind::String;
-      ReadStringToken(t);
-      t.Text = std::string(FText.substr(start, FPos - start));
-      if (t.Text.size() > 40) t.Text = t.Text.substr(0, 37) + "...";
-    } else if (c == '=' || c == ':' || c == '[' || c == ']' || c == ',' || c == '.' || c == '+') {
-      Step();
-      t.Kind = TToken::TKind::Symbol;
-      t.Text = std::string(1, c);
-    } else {
-      t.Kind = TToken::TKind::Symbol;
-      std::size_t pos = FPos;
-      (void)Win::DecodeUtf8(FText, pos);
-      t.Text = std::string(FText.substr(FPos, pos - FPos));
-      Fail(t, "unexpected character", t.Text);
-    }
-    FToken = t;
+    std::size_t pos = FPos;
+    (void)Win::DecodeUtf8(FText, pos);
+    t.Text = std::string(FText.substr(FPos, pos - FPos));
+    Fail(t, "unexpected character", t.Text);
   }
 
   static std::size_t CountChars(std::string_view utf8) {
@@ -381,57 +423,69 @@ class TReader {
     return n;
   }
 
-  // 'quoted' and #code pieces written back to back: 'Observa' #231 #227 'o'.
+  // 'quoted' and #code pieces written back to back: 'Observa' #231 #227 'o'. Messages quote a
+  // long string by its start only.
   void ReadStringToken(TToken& t) {
+    const std::size_t start = FPos;
+    t.Kind = TToken::TKind::String;
     for (;;) {
-      if (Peek() == '\'') {
-        const int line = FLine, column = Column();
-        Step();
-        std::string utf8;
-        for (;;) {
-          if (AtEnd() || Peek() == '\n') {
-            TToken at = t;
-            at.Line = line, at.Column = column;
-            Fail(at, "unterminated string", "");
-          }
-          if (Peek() == '\'') {
-            if (Peek(1) == '\'') {
-              utf8 += '\'';
-              Step();
-              Step();
-              continue;
-            }
-            Step();
-            break;
-          }
-          utf8 += Peek();
-          Step();
-        }
-        const Win::TUtf8Result r = Win::Utf8ToAnsi(utf8, Win::TUnmappable::Fail);
-        if (!r.Ok) {
-          // The string's text starts one past the quote; escaped quotes do not hold bad bytes.
-          TToken at = t;
-          at.Line = line;
-          at.Column = column + 1 + static_cast<int>(CountChars(utf8.substr(0, r.BadOffset)));
-          if (r.Malformed) Fail(at, "malformed UTF-8 in a string", "");
-          Fail(at, Win::DescribeUnmappable(r.BadCodePoint), "");
-        }
-        t.Bytes += r.Ansi;
-      } else if (Peek() == '#') {
-        TToken at = t;
-        at.Line = FLine, at.Column = Column();
-        Step();
-        const std::size_t start = FPos;
-        while (Peek() >= '0' && Peek() <= '9') Step();
-        const std::string_view digits = FText.substr(start, FPos - start);
-        unsigned code = 256;
-        if (!digits.empty() && digits.size() <= 3) std::from_chars(digits.data(), digits.data() + digits.size(), code);
-        if (code > 255) Fail(at, "bad character code", "#" + std::string(digits));
-        t.Bytes += static_cast<char>(code);
-      } else {
-        return;
-      }
+      if (Peek() == '\'')
+        ReadQuotedPiece(t);
+      else if (Peek() == '#')
+        ReadCodePiece(t);
+      else
+        break;
     }
+    t.Text = std::string(FText.substr(start, FPos - start));
+    if (t.Text.size() > 40) t.Text = t.Text.substr(0, 37) + "...";
+  }
+
+  // 'text', '' for a quote inside, converted to Windows-1252.
+  void ReadQuotedPiece(TToken& t) {
+    TToken opened = t;  // where the piece's errors point
+    opened.Line = FLine, opened.Column = Column();
+    Step();
+    const std::string utf8 = ReadQuotedText(opened);
+    const Win::TUtf8Result r = Win::Utf8ToAnsi(utf8, Win::TUnmappable::Fail);
+    if (!r.Ok) {
+      // The string's text starts one past the quote; escaped quotes do not hold bad bytes.
+      TToken at = opened;
+      at.Column = opened.Column + 1 + static_cast<int>(CountChars(utf8.substr(0, r.BadOffset)));
+      if (r.Malformed) Fail(at, "malformed UTF-8 in a string", "");
+      Fail(at, Win::DescribeUnmappable(r.BadCodePoint), "");
+    }
+    t.Bytes += r.Ansi;
+  }
+
+  // The UTF-8 text up to the closing quote, which it steps past; a string ends on its line.
+  std::string ReadQuotedText(const TToken& opened) {
+    std::string utf8;
+    for (;;) {
+      if (AtEnd() || Peek() == '\n') Fail(opened, "unterminated string", "");
+      if (Peek() == '\'') {
+        Step();
+        if (Peek() != '\'') return utf8;
+        Step();
+        utf8 += '\'';
+        continue;
+      }
+      utf8 += Peek();
+      Step();
+    }
+  }
+
+  // #231: one byte by its decimal code.
+  void ReadCodePiece(TToken& t) {
+    TToken at = t;
+    at.Line = FLine, at.Column = Column();
+    Step();
+    const std::size_t start = FPos;
+    while (IsDigit(Peek())) Step();
+    const std::string_view digits = FText.substr(start, FPos - start);
+    unsigned code = 256;
+    if (!digits.empty() && digits.size() <= 3) std::from_chars(digits.data(), digits.data() + digits.size(), code);
+    if (code > 255) Fail(at, "bad character code", "#" + std::string(digits));
+    t.Bytes += static_cast<char>(code);
   }
 
   std::string_view FText;

@@ -85,11 +85,8 @@ std::vector<std::uint16_t> RenderFrame(int frame) {
   return pixels;
 }
 
-std::vector<std::uint8_t> BuildAvi() {
-  TWriter w;
-  const std::size_t riff = w.Open("RIFF", "AVI ");
-
-  const std::size_t hdrl = w.Open("LIST", "hdrl");
+// The main AVI header: timing, frame count and size of the one stream.
+void WriteMainHeader(TWriter& w) {
   const std::size_t avih = w.Open("avih");
   w.U32(kMicroSecPerFrame);
   w.U32(kFrameBytes * kFramesPerSecond);
@@ -103,8 +100,10 @@ std::vector<std::uint8_t> BuildAvi() {
   w.U32(kHeight);
   for (int i = 0; i < 4; ++i) w.U32(0);
   w.Close(avih);
+}
 
-  const std::size_t strl = w.Open("LIST", "strl");
+// The video stream's header: uncompressed DIB frames at kFramesPerSecond.
+void WriteStreamHeader(TWriter& w) {
   const std::size_t strh = w.Open("strh");
   w.Bytes("vids");
   w.Bytes("DIB ");
@@ -124,7 +123,10 @@ std::vector<std::uint8_t> BuildAvi() {
   w.U16(kWidth);
   w.U16(kHeight);
   w.Close(strh);
+}
 
+// The stream's format: a BITMAPINFOHEADER of the frames.
+void WriteStreamFormat(TWriter& w) {
   const std::size_t strf = w.Open("strf");
   w.U32(40);
   w.U32(kWidth);
@@ -138,25 +140,45 @@ std::vector<std::uint8_t> BuildAvi() {
   w.U32(0);
   w.U32(0);
   w.Close(strf);
+}
+
+void WriteHeaders(TWriter& w) {
+  const std::size_t hdrl = w.Open("LIST", "hdrl");
+  WriteMainHeader(w);
+  const std::size_t strl = w.Open("LIST", "strl");
+  WriteStreamHeader(w);
+  WriteStreamFormat(w);
   w.Close(strl);
   w.Close(hdrl);
+}
 
+// One frame's chunk: its rows bottom-up, each padded to four bytes.
+void WriteFrame(TWriter& w, int frame) {
+  const std::size_t chunk = w.Open("00db");
+  const std::vector<std::uint16_t> pixels = RenderFrame(frame);
+  for (int y = kHeight - 1; y >= 0; --y) {
+    for (int x = 0; x < kWidth; ++x) w.U16(pixels[static_cast<std::size_t>(y) * kWidth + x]);
+    w.Zeros(kRowBytes - kWidth * 2);
+  }
+  w.Close(chunk);
+}
+
+// The 'movi' list of all frames; returns where each frame's chunk starts, as the index counts.
+std::vector<std::uint32_t> WriteFrames(TWriter& w) {
   const std::size_t movi = w.Open("LIST", "movi");
   // Index offsets count from the 'movi' form type, four bytes past the size field.
   const std::size_t moviBase = movi + 4;
   std::vector<std::uint32_t> offsets;
   for (int frame = 0; frame < kFrames; ++frame) {
     offsets.push_back(static_cast<std::uint32_t>(w.Size() - moviBase));
-    const std::size_t chunk = w.Open("00db");
-    const std::vector<std::uint16_t> pixels = RenderFrame(frame);
-    for (int y = kHeight - 1; y >= 0; --y) {
-      for (int x = 0; x < kWidth; ++x) w.U16(pixels[static_cast<std::size_t>(y) * kWidth + x]);
-      w.Zeros(kRowBytes - kWidth * 2);
-    }
-    w.Close(chunk);
+    WriteFrame(w, frame);
   }
   w.Close(movi);
+  return offsets;
+}
 
+// Every frame is a key frame.
+void WriteIndex(TWriter& w, const std::vector<std::uint32_t>& offsets) {
   const std::size_t idx1 = w.Open("idx1");
   for (std::uint32_t offset : offsets) {
     w.Bytes("00db");
@@ -165,7 +187,13 @@ std::vector<std::uint8_t> BuildAvi() {
     w.U32(kFrameBytes);
   }
   w.Close(idx1);
+}
 
+std::vector<std::uint8_t> BuildAvi() {
+  TWriter w;
+  const std::size_t riff = w.Open("RIFF", "AVI ");
+  WriteHeaders(w);
+  WriteIndex(w, WriteFrames(w));
   w.Close(riff);
   return w.Data();
 }

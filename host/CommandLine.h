@@ -1,0 +1,34 @@
+// edita's command line: the options it takes, read into TOptions before anything else happens,
+// and the help text that lists them.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+namespace Edita {
+
+// What the command line asks for, as written: nothing is checked or converted yet.
+struct TOptions {
+  bool Help = false;                   // --help, -h: print HelpText() and do nothing else
+  bool Version = false;                // --version: print the package's version information
+  std::string Title;                   // --title, UTF-8
+  std::string Text;                    // --text, UTF-8
+  std::optional<std::string> Backend;  // --backend; unset: EDITA_BACKEND's choice
+  std::string ScriptPath;              // --script; "-" is standard input, empty none
+};
+
+// A command line edita cannot follow; the message says why.
+struct TUsageError {
+  std::string Message;
+};
+
+// Reads the arguments that follow the program's name. The first bad one is the error; --help
+// ends the reading, so what follows it is never looked at.
+std::variant<TOptions, TUsageError> ReadCommandLine(std::span<const std::string> args);
+
+// What --help prints.
+std::string HelpText();
+
+}  // namespace Edita
