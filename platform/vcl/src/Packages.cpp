@@ -54,8 +54,7 @@ TPackage* FindLoaded(std::string_view name) {
 }
 
 bool IsBeingLoaded(std::string_view name) {
-  return std::find_if(LoadStack.begin(), LoadStack.end(), [&](const std::string& s) { return SameText(s, name); }) !=
-         LoadStack.end();
+  return std::any_of(LoadStack.begin(), LoadStack.end(), [&](const std::string& s) { return SameText(s, name); });
 }
 
 // NAME.so in the first package folder that has it.
