@@ -57,9 +57,10 @@ constexpr const char* kHelpTail = R"(  --script FILE           headless input, o
   --version               the package's version information
   --help                  this text
 
-environment: EDITA_PACKAGE_PATH (folders searched for the package, ':'-separated; default
-../lib beside this program), EDITA_BACKEND, EDITA_SCALE (the window's scale factor, also for
-screenshots), EDITA_FONT_DIRS (extra font folders, ':'-separated; default Wine's fonts).
+environment: EDITA_PACKAGE_PATH (folders searched first for the package, ':'-separated; then
+the packages' folder beside the runtime library, its own folder, this program's folder and
+../lib beside it), EDITA_BACKEND, EDITA_SCALE (the window's scale factor, also for screenshots),
+EDITA_FONT_DIRS (extra font folders, ':'-separated; default Wine's fonts).
 
 exit status: 0 done; 2 bad use (option, script line, package); 3 the script ended with the
 dialog still open (it was closed); 1 the dialog failed.

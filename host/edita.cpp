@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -129,16 +128,8 @@ TRequest RequestOf(const Edita::TOptions& options) {
   return request;
 }
 
-// Loads the dialog's package from EDITA_PACKAGE_PATH's folders when it names some, else from
-// the loader's own.
+// Loads the dialog's package from the runtime's package folders (EDITA_PACKAGE_PATH's first).
 Vcl::HMODULE LoadEditorPackage() {
-  if (const char* path = std::getenv("EDITA_PACKAGE_PATH"); path && *path) {
-    std::vector<std::string> folders;
-    std::stringstream ss(path);
-    for (std::string f; std::getline(ss, f, ':');)
-      if (!f.empty()) folders.push_back(f);
-    Vcl::SetPackagePath(folders);
-  }
   try {
     return Vcl::LoadPackage("PKG_LUM00731");
   } catch (const std::exception& e) {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "edita/InstallDirs.h"
 #include "edita/Version.h"
 #include "support/RunCommand.h"
 
@@ -16,12 +18,14 @@ using TestProcess::TRun;
 
 class EditaTest : public ::testing::Test {
  protected:
-  // Runs edita headless with the script and options; env is prefixed to the command.
-  TRun Run(const std::string& script, const std::string& options = "", const std::string& env = "") {
+  // Runs edita (or another copy of it) headless with the script and options; env is prefixed to
+  // the command.
+  TRun Run(const std::string& script, const std::string& options = "", const std::string& env = "",
+           const std::string& program = EDITA_PROGRAM) {
     const std::string base = ::testing::TempDir() + "edita_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                              std::to_string(++FRuns);
     std::ofstream(base + ".script") << script;
-    const std::string cmd = env + " EDITA_BACKEND=headless " + ShellQuote(EDITA_PROGRAM) + " --script " +
+    const std::string cmd = env + " EDITA_BACKEND=headless " + ShellQuote(program) + " --script " +
                             ShellQuote(base + ".script") + " " + options;
     return RunCommand(cmd, base + ".err");
   }
@@ -107,9 +111,15 @@ TEST_F(EditaTest, ErrorsOfUse) {
     EXPECT_EQ(r.Status, 2) << c.Options;
     EXPECT_NE(r.Err.find(c.Message), std::string::npos) << c.Options << ": " << r.Err;
   }
-  const TRun missing = Run("close\n", "", "EDITA_PACKAGE_PATH=/nonexistent");
+  // A copy of edita and its runtime with no package anywhere it looks: after EDITA_PACKAGE_PATH's
+  // folder, the installed packages' folder beside the runtime, the runtime's own, the program's
+  // (whose ../lib is the runtime's).
+  const std::string tree = std::filesystem::canonical(EDITA_WITHOUT_PACKAGES_DIR).string();
+  const TRun missing = Run("close\n", "", "EDITA_PACKAGE_PATH=/nonexistent", tree + "/bin/edita");
   EXPECT_EQ(missing.Status, 2);
-  EXPECT_NE(missing.Err.find("PKG_LUM00731.so is in none of the package folders (/nonexistent)"), std::string::npos)
+  EXPECT_NE(missing.Err.find("PKG_LUM00731.so is in none of the package folders (/nonexistent, " + tree +
+                             "/lib/" EDITA_PACKAGEDIR_FROM_LIBDIR ", " + tree + "/lib, " + tree + "/bin)"),
+            std::string::npos)
       << missing.Err;
 }
 

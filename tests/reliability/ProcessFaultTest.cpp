@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -34,11 +35,13 @@ bool DrmDeviceUsable() { return access("/dev/dri/card0", R_OK | W_OK) == 0; }
 
 class ProcessFaultTest : public ::testing::Test {
  protected:
-  // Runs edita under env (arguments of env(1): -u NAME, NAME=VALUE) with the options and, when
-  // given, the script. timeout(1) turns a hang into status 124 instead of a stuck suite.
-  TRun Run(const std::string& env, const std::string& options, const std::string& script = "") {
+  // Runs edita (or another copy of it) under env (arguments of env(1): -u NAME, NAME=VALUE) with
+  // the options and, when given, the script. timeout(1) turns a hang into status 124 instead of
+  // a stuck suite.
+  TRun Run(const std::string& env, const std::string& options, const std::string& script = "",
+           const std::string& program = EDITA_PROGRAM) {
     const std::string base = Base() + std::to_string(++FRuns);
-    std::string command = "env " + env + " timeout 60 " + Quote(EDITA_PROGRAM) + " " + options;
+    std::string command = "env " + env + " timeout 60 " + Quote(program) + " " + options;
     if (!script.empty()) {
       std::ofstream(base + ".script") << script;
       command += " --script " + Quote(base + ".script");
@@ -127,12 +130,15 @@ TEST_F(ProcessFaultTest, SdlThatCannotStartFailsWithItsReason) {
 
 TEST_F(ProcessFaultTest, MissingPackageNamesEveryFolderSearched) {
   // An existing folder without the package counts as much as one that does not exist.
+  // The copy of edita and its runtime in a tree without packages looks in its own folders too.
   const std::string empty = ::testing::TempDir();
+  const std::string tree = std::filesystem::canonical(EDITA_WITHOUT_PACKAGES_DIR).string();
   const TRun r = Run("EDITA_PACKAGE_PATH=" + Quote("/nonexistent:" + empty + ":/also/missing"),
-                     "--backend headless", "key Return\n");
+                     "--backend headless", "key Return\n", tree + "/bin/edita");
   EXPECT_EQ(r.Status, 2) << r.Err;
   EXPECT_EQ(r.Out, "");
-  for (const std::string& folder : {std::string("/nonexistent"), empty, std::string("/also/missing")})
+  for (const std::string& folder : {std::string("/nonexistent"), empty, std::string("/also/missing"), tree + "/lib",
+                                    tree + "/bin"})
     EXPECT_NE(r.Err.find(folder), std::string::npos) << folder << " is not named: " << r.Err;
   EXPECT_NE(r.Err.find("PKG_LUM00731.so"), std::string::npos) << r.Err;
 }

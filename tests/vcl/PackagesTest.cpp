@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "edita/InstallDirs.h"
 #include "packages/TestPackageLog.h"
 #include "vcl/Exceptions.h"
 
@@ -42,6 +46,18 @@ class TPackagesTest : public testing::Test {
     for (std::vector<HMODULE> loaded = LoadedPackages(); !loaded.empty(); loaded = LoadedPackages())
       UnloadPackage(loaded.back());
     if (!FScratch.empty()) std::filesystem::remove_all(FScratch);
+    if (FSavedEnvironment) setenv("EDITA_PACKAGE_PATH", FSavedEnvironment->c_str(), 1);
+    else unsetenv("EDITA_PACKAGE_PATH");
+  }
+
+  // EDITA_PACKAGE_PATH for this test (unset for nullptr), put back afterwards.
+  void SetEnvironmentPath(const char* folders) {
+    if (!FEnvironmentChanged) {
+      if (const char* saved = std::getenv("EDITA_PACKAGE_PATH")) FSavedEnvironment = saved;
+      FEnvironmentChanged = true;
+    }
+    if (folders) setenv("EDITA_PACKAGE_PATH", folders, 1);
+    else unsetenv("EDITA_PACKAGE_PATH");
   }
 
   // An empty folder of this test's own.
@@ -62,7 +78,19 @@ class TPackagesTest : public testing::Test {
   }
 
   std::string FScratch;
+  bool FEnvironmentChanged = false;
+  std::optional<std::string> FSavedEnvironment;
 };
+
+// The folders a process looks in by itself, after EDITA_PACKAGE_PATH's: in this build tree the
+// runtime library is in lib/ and the program in bin/, so bin/../lib is the runtime's folder
+// again and is not repeated.
+const std::string kRuntimeFolder = EDITA_RUNTIME_DIR;
+std::vector<std::string> OwnFolders() {
+  const std::filesystem::path program = std::filesystem::canonical(EDITA_PROGRAM_DIR);
+  EXPECT_EQ(std::filesystem::canonical(program.parent_path() / "lib"), std::filesystem::canonical(kRuntimeFolder));
+  return {kRuntimeFolder + "/" EDITA_PACKAGEDIR_FROM_LIBDIR, kRuntimeFolder, program.string()};
+}
 
 TEST_F(TPackagesTest, RequiredPackageInitialisesFirstAndFinalisesLast) {
   const HMODULE a = LoadPackage("TestPkgA");
@@ -112,6 +140,51 @@ TEST_F(TPackagesTest, MissingPackageNamesTheFileAndTheFoldersSearched) {
   EXPECT_EQ(LoadError("TestPkgB"),
             "cannot load package 'TestPkgB': TestPkgB.so is in none of the package folders (none set)");
   EXPECT_TRUE(LoadedPackages().empty());
+}
+
+TEST_F(TPackagesTest, DefaultPathIsTheEnvironmentsThenTheInstalledThenTheBuildTreesThenTheProgramsFolders) {
+  struct TCase {
+    std::optional<std::string> Environment;  // nullopt: unset
+    std::vector<std::string> First;
+  };
+  const TCase cases[] = {
+      {std::nullopt, {}},
+      {"", {}},
+      {"/opt/a", {"/opt/a"}},
+      // Empty entries are skipped, each folder is searched once.
+      {"/opt/a::/opt/b:/opt/a:", {"/opt/a", "/opt/b"}},
+      {kRuntimeFolder + ":/opt/a", {kRuntimeFolder, "/opt/a", kRuntimeFolder + "/" EDITA_PACKAGEDIR_FROM_LIBDIR}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Environment.value_or("(unset)"));
+    SetEnvironmentPath(c.Environment ? c.Environment->c_str() : nullptr);
+    std::vector<std::string> expected = c.First;
+    for (const std::string& folder : OwnFolders())
+      if (std::find(expected.begin(), expected.end(), folder) == expected.end()) expected.push_back(folder);
+    EXPECT_EQ(DefaultPackagePath(), expected);
+  }
+}
+
+TEST_F(TPackagesTest, DefaultPathFindsTheFirstCopyInTheEnvironmentsOrder) {
+  const std::string other = Scratch();
+  std::filesystem::copy_file(kFolder + "/TestPkgB.so", other + "/TestPkgB.so");
+  for (const std::string& first : {other, kFolder}) {
+    const std::string second = first == other ? kFolder : other;
+    SetEnvironmentPath((first + ":" + second).c_str());
+    SetPackagePath(DefaultPackagePath());
+    const HMODULE b = LoadPackage("TestPkgB");
+    EXPECT_EQ(PackageFileName(b), first + "/TestPkgB.so");
+    UnloadPackage(b);
+  }
+}
+
+TEST_F(TPackagesTest, MissingPackageNamesEveryDefaultFolder) {
+  SetEnvironmentPath("/nonexistent/packages");
+  SetPackagePath(DefaultPackagePath());
+  std::string folders = "/nonexistent/packages";
+  for (const std::string& folder : OwnFolders()) folders += ", " + folder;
+  EXPECT_EQ(LoadError("TestPkgMissing"),
+            "cannot load package 'TestPkgMissing': TestPkgMissing.so is in none of the package folders (" + folders + ")");
 }
 
 TEST_F(TPackagesTest, MissingRequiredPackageFailsCleanly) {

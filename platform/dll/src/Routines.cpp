@@ -1,12 +1,14 @@
 #include "dll/Routines.h"
 
-#include <dlfcn.h>
 #include <libintl.h>
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "edita/InstallDirs.h"
 #include "vcl/TControl.h"
+#include "win/ModuleFolders.h"
 
 namespace Dll {
 
@@ -14,12 +16,18 @@ namespace {
 
 constexpr const char* kDomain = "edita";
 
-// The catalogues live in locale/ beside this package.
+// The catalogues (<lang>/LC_MESSAGES/edita.mo) live in locale/ beside this package in the build
+// tree, and in the installed tree's share/locale, found from this package's own folder. The
+// folder beside the package is looked at first because it exists only in a build tree, while the
+// installed tree's place, taken from a build tree, may name a system folder without them.
 void BindCatalogue() {
   static const bool bound = [] {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&BindCatalogue), &info) && info.dli_fname) {
-      const auto dir = std::filesystem::path(info.dli_fname).parent_path() / "locale";
+    if (const std::filesystem::path here = Win::ModuleFolder(reinterpret_cast<const void*>(&BindCatalogue));
+        !here.empty()) {
+      std::error_code ec;
+      const std::filesystem::path beside = here / "locale";
+      const std::filesystem::path dir =
+          std::filesystem::is_directory(beside, ec) ? beside : (here / EDITA_LOCALEDIR_FROM_PACKAGEDIR).lexically_normal();
       bindtextdomain(kDomain, dir.c_str());
     }
     bind_textdomain_codeset(kDomain, "UTF-8");

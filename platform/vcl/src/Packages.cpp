@@ -4,11 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
+#include "edita/InstallDirs.h"
 #include "vcl/Exceptions.h"
 #include "vcl/String.h"
+#include "win/ModuleFolders.h"
 
 namespace Vcl {
 
@@ -32,15 +36,8 @@ std::vector<std::unique_ptr<TPackage>>& Loaded() {
   return packages;
 }
 
-std::vector<std::string> DefaultPath() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  return {(exe.parent_path().parent_path() / "lib").string()};
-}
-
 std::vector<std::string>& Path() {
-  static auto& path = *new std::vector<std::string>(DefaultPath());
+  static auto& path = *new std::vector<std::string>(DefaultPackagePath());
   return path;
 }
 
@@ -141,6 +138,27 @@ void InitializeModules(TPackage* package) {
 }
 
 }  // namespace
+
+std::vector<std::string> DefaultPackagePath() {
+  std::vector<std::string> folders;
+  const auto add = [&folders](const std::string& folder) {
+    if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  };
+  if (const char* path = std::getenv("EDITA_PACKAGE_PATH")) {
+    std::stringstream list(path);
+    for (std::string folder; std::getline(list, folder, ':');) add(folder);
+  }
+  if (const std::string runtime = Win::ModuleFolder(reinterpret_cast<const void*>(&DefaultPackagePath));
+      !runtime.empty()) {
+    add(runtime + "/" EDITA_PACKAGEDIR_FROM_LIBDIR);
+    add(runtime);
+  }
+  if (const std::string program = Win::ProgramFolder(); !program.empty()) {
+    add(program);
+    add((std::filesystem::path(program).parent_path() / "lib").string());
+  }
+  return folders;
+}
 
 void SetPackagePath(std::vector<std::string> folders) { Path() = std::move(folders); }
 const std::vector<std::string>& PackagePath() { return Path(); }

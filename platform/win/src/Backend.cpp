@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "edita/InstallDirs.h"
 #include "win/Application.h"
+#include "win/ModuleFolders.h"
 #include "win/THeadlessBackend.h"
 #include "backends/x11/TX11Backend.h"
 
@@ -62,15 +64,21 @@ std::unique_ptr<TBackend> CreateHeadless() {
 std::unique_ptr<TBackend> CreateX11() { return std::make_unique<TX11Backend>(); }
 
 // SDL and the audio, D-Bus and Wayland libraries it brings are loaded only by a process that
-// uses it: the module lies beside this library.
+// uses it. The module lies beside this library in the build tree, and in the packages' folder
+// under it in an installed tree.
+std::string SdlModulePath() {
+  constexpr const char* kModule = "libedita_sdl.so";
+  const std::string here = ModuleFolder(reinterpret_cast<const void*>(&SdlModulePath));
+  if (here.empty()) return kModule;  // the loader's own search
+  const std::string folders[] = {here, here + "/" EDITA_PACKAGEDIR_FROM_LIBDIR};
+  for (const std::string& folder : folders)
+    if (access((folder + "/" + kModule).c_str(), F_OK) == 0) return folder + "/" + kModule;
+  throw std::runtime_error("cannot load the SDL backend: " + std::string(kModule) + " is neither in " + folders[0] +
+                           " nor in " + folders[1]);
+}
+
 std::unique_ptr<TBackend> LoadSdlBackend() {
-  Dl_info self{};
-  std::string path = "libedita_sdl.so";
-  if (dladdr(reinterpret_cast<void*>(&LoadSdlBackend), &self) != 0 && self.dli_fname != nullptr) {
-    const std::string library = self.dli_fname;
-    const std::size_t slash = library.rfind('/');
-    if (slash != std::string::npos) path = library.substr(0, slash + 1) + path;
-  }
+  const std::string path = SdlModulePath();
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) throw std::runtime_error("cannot load the SDL backend: " + std::string(dlerror()));
   // Never unloaded: SDL keeps process-wide state of its own.

@@ -63,9 +63,14 @@ using TGetPackageInfoTable = const TPackageInfo* (*)();
 class TPackage;
 using HMODULE = TPackage*;
 
-// Folders searched for NAME.so, in order. The default is ../lib beside the program.
+// Folders searched for NAME.so, in order; DefaultPackagePath() until set.
 void SetPackagePath(std::vector<std::string> folders);
 const std::vector<std::string>& PackagePath();
+// The folders a process searches by itself, each once: those of EDITA_PACKAGE_PATH
+// (':'-separated), then the packages' folder of an installed tree, found beside the runtime
+// library (lib/<multiarch>/edita), then the runtime library's own folder (the build tree), then
+// the program's folder and ../lib beside it.
+std::vector<std::string> DefaultPackagePath();
 
 // Loads the package NAME (a plain file name without ".so"): its required packages first, then
 // it, then its modules' initialisation. Loading a package already loaded counts a reference.

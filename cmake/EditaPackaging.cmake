@@ -1,0 +1,78 @@
+# What the installed tree holds besides the targets (the generated version header, the manual
+# page, the licence, the CMake and pkg-config files), and the Debian package cpack makes of it.
+# The folders and helpers are those of cmake/EditaInstall.cmake.
+include_guard(GLOBAL)
+include(CMakePackageConfigHelpers)
+
+install(FILES ${PROJECT_BINARY_DIR}/generated/edita/Version.h
+        DESTINATION ${EDITA_INSTALL_INCLUDEDIR} COMPONENT ${EDITA_COMPONENT_DEVELOPMENT})
+install(FILES ${PROJECT_SOURCE_DIR}/man/edita.1
+        DESTINATION ${EDITA_INSTALL_MAN1DIR} COMPONENT ${EDITA_COMPONENT_RUNTIME})
+
+# The licence as Debian's machine-readable copyright file, the name under which every package
+# carries its licence.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE EDITA_LICENSE_TEXT)
+string(REGEX REPLACE "\n+$" "" EDITA_LICENSE_TEXT "${EDITA_LICENSE_TEXT}")
+string(REGEX REPLACE "\n\n" "\n.\n" EDITA_LICENSE_TEXT "${EDITA_LICENSE_TEXT}")
+string(REGEX REPLACE "\n" "\n " EDITA_LICENSE_TEXT "${EDITA_LICENSE_TEXT}")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/copyright CONTENT
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: edita
+
+Files: *
+Copyright: The edita developers
+License: MIT
+ ${EDITA_LICENSE_TEXT}
+")
+install(FILES ${PROJECT_BINARY_DIR}/copyright
+        DESTINATION ${EDITA_INSTALL_DOCDIR} COMPONENT ${EDITA_COMPONENT_RUNTIME})
+
+# find_package(edita): the export set and the files around it.
+install(EXPORT ${EDITA_EXPORT_SET} NAMESPACE edita:: FILE edita-targets.cmake
+        DESTINATION ${EDITA_INSTALL_CMAKEDIR} COMPONENT ${EDITA_COMPONENT_DEVELOPMENT})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/edita-config.cmake.in
+  ${PROJECT_BINARY_DIR}/edita-config.cmake
+  INSTALL_DESTINATION ${EDITA_INSTALL_CMAKEDIR}
+  PATH_VARS EDITA_INSTALL_PACKAGEDIR)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/edita-config-version.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/edita-config.cmake ${PROJECT_BINARY_DIR}/edita-config-version.cmake
+        DESTINATION ${EDITA_INSTALL_CMAKEDIR} COMPONENT ${EDITA_COMPONENT_DEVELOPMENT})
+
+# pkg-config, with the prefix taken from the file's own place.
+edita_relative_path(EDITA_PREFIX_FROM_PKGCONFIGDIR ${EDITA_INSTALL_PKGCONFIGDIR} .)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/edita.pc.in ${PROJECT_BINARY_DIR}/edita.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/edita.pc
+        DESTINATION ${EDITA_INSTALL_PKGCONFIGDIR} COMPONENT ${EDITA_COMPONENT_DEVELOPMENT})
+
+# cpack -G DEB: one package, edita, of everything installed, under /usr. Its Depends come from
+# dpkg-shlibdeps, which reads the libraries each binary needs.
+if(EDITA_TOP_LEVEL)
+  set(EDITA_DEB_MAINTAINER "The edita developers <developers@edita.invalid>"
+      CACHE STRING "The Maintainer field of the Debian package")
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGE_NAME edita)
+  set(CPACK_PACKAGE_VENDOR "The edita developers")
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_PACKAGE_CONTACT "${EDITA_DEB_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${EDITA_DEB_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # After the summary line, which cpack takes from CPACK_PACKAGE_DESCRIPTION_SUMMARY.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"A dialog that kiosk and point-of-sale programs load at run time to let a person
+type a line of text on a touch screen: a title, the existing text, an edit line
+and a 49-key on-screen keyboard. It draws with cairo, on X11, on Wayland and the
+framebuffer through SDL2, or headless.
+
+The package holds the edita program, the runtime libraries libedita_vcl and
+libedita_win, the dialog's packages, their headers (C++20), and the CMake and
+pkg-config files for hosts. Licence: MIT.")
+  set(CPACK_SOURCE_GENERATOR "")
+  include(CPack)
+endif()
