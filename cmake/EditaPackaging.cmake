@@ -39,11 +39,14 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/edita-config-version.cmak
 install(FILES ${PROJECT_BINARY_DIR}/edita-config.cmake ${PROJECT_BINARY_DIR}/edita-config-version.cmake
         DESTINATION ${EDITA_INSTALL_CMAKEDIR} COMPONENT ${EDITA_COMPONENT_DEVELOPMENT})
 
-# pkg-config, with the prefix taken from the file's own place.
+# pkg-config, with the prefix taken from the file's own place: edita (the C++ runtime) and
+# edita-c (the C interface, libedita).
 edita_relative_path(EDITA_PREFIX_FROM_PKGCONFIGDIR ${EDITA_INSTALL_PKGCONFIGDIR} .)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/edita.pc.in ${PROJECT_BINARY_DIR}/edita.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/edita.pc
-        DESTINATION ${EDITA_INSTALL_PKGCONFIGDIR} COMPONENT ${EDITA_COMPONENT_DEVELOPMENT})
+foreach(pc edita edita-c)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc
+          DESTINATION ${EDITA_INSTALL_PKGCONFIGDIR} COMPONENT ${EDITA_COMPONENT_DEVELOPMENT})
+endforeach()
 
 # cpack -G DEB: one package, edita, of everything installed, under /usr. Its Depends come from
 # dpkg-shlibdeps, which reads the libraries each binary needs.

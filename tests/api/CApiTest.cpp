@@ -260,24 +260,27 @@ TEST_F(CApiTest, NoDisplayReachable) {
   EXPECT_FALSE(Win::HasBackend());
 }
 
+// The runtime's own search finds the packages of this build tree after EDITA_PACKAGE_PATH's
+// folders, so the failures come from a folder put first; a package in none of the folders is
+// c_program_test's, in a tree without them.
 TEST_F(CApiTest, PackageThatCannotBeLoaded) {
   const fs::path lib = EDITA_BINARY_DIR "/lib";
   const fs::path alone = fs::path(::testing::TempDir()) / "capi_package_alone";
   const fs::path impostor = fs::path(::testing::TempDir()) / "capi_package_impostor";
-  const fs::path nowhere = "/nonexistent/edita:/nonexistent/too";
   for (const fs::path& dir : {alone, impostor}) {
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
-  // The package without the package it requires; a file of its name that is no library at all.
+  // The package beside a package it requires that is no library at all; a file of its own name
+  // that is none.
   fs::copy_file(lib / "PKG_LUM00731.so", alone / "PKG_LUM00731.so");
+  std::ofstream(alone / "_dll.so") << std::string(200, 'x');
   std::ofstream(impostor / "PKG_LUM00731.so") << std::string(200, 'x');
   struct TCase {
     std::string Path;
     std::string Message;
   };
   const TCase cases[] = {
-      {nowhere.string(), "PKG_LUM00731.so is in none of the package folders (/nonexistent/edita, /nonexistent/too)"},
       {alone.string(), "_dll"},
       {impostor.string(), "invalid ELF header"},
   };
@@ -303,8 +306,13 @@ TEST_F(CApiTest, PackageLoadedOnceUntilShutdown) {
   EXPECT_EQ(Call("", "abc", nullptr).Status, EDITA_OK);
   ASSERT_EQ(Vcl::LoadedPackages().size(), 2u);
   EXPECT_TRUE(Win::HasBackend());
+  // A folder put first whose package file is no library.
+  const fs::path impostor = fs::path(::testing::TempDir()) / "capi_package_once";
+  fs::remove_all(impostor);
+  fs::create_directories(impostor);
+  std::ofstream(impostor / "PKG_LUM00731.so") << std::string(200, 'x');
   {
-    const TEnvironment path("EDITA_PACKAGE_PATH", "/nonexistent");
+    const TEnvironment path("EDITA_PACKAGE_PATH", impostor.c_str());
     const TAnswer a = Call("", "abc", nullptr);
     EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
     EXPECT_EQ(a.Ending, EDITA_CLOSED);

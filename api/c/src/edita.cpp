@@ -127,23 +127,10 @@ Vcl::String FromUtf8(const char* utf8, const char* what) {
   }
 }
 
-// The folders of EDITA_PACKAGE_PATH, else the one this library is in.
-std::vector<std::string> PackageFolders() {
-  std::vector<std::string> folders;
-  if (const char* path = std::getenv("EDITA_PACKAGE_PATH"); path != nullptr && *path != '\0') {
-    std::stringstream list(path);
-    for (std::string folder; std::getline(list, folder, ':');)
-      if (!folder.empty()) folders.push_back(folder);
-    return folders;
-  }
-  Dl_info self{};
-  if (dladdr(reinterpret_cast<void*>(&PackageFolders), &self) != 0 && self.dli_fname != nullptr) {
-    const std::string library = self.dli_fname;
-    const std::size_t slash = library.rfind('/');
-    folders.push_back(slash == std::string::npos ? "." : library.substr(0, slash));
-  }
-  return folders;
-}
+// The runtime's own search, taken afresh at each load so that a change of EDITA_PACKAGE_PATH
+// counts after edita_shutdown: its folders first, then the packages' folder of an installed tree
+// beside the runtime, the runtime's own folder (the build tree) and the program's.
+std::vector<std::string> PackageFolders() { return Vcl::DefaultPackagePath(); }
 
 void LoadDialog() {
   if (package != nullptr) return;

@@ -68,10 +68,16 @@ class EditTextTest(unittest.TestCase):
         self.assertEqual(caught.exception.status, edita.Status.SCRIPT)
         self.assertTrue(str(caught.exception).startswith(path + ":2: "), str(caught.exception))
 
-    def test_missing_package(self):
+    def test_package_that_cannot_be_loaded(self):
+        # The runtime's own search finds this build's packages after EDITA_PACKAGE_PATH's
+        # folders: a folder put first whose package file is no library.
         edita.shutdown()
+        impostor = tempfile.mkdtemp(prefix="edita_impostor_")
+        self.addCleanup(shutil.rmtree, impostor)
+        with open(os.path.join(impostor, "PKG_LUM00731.so"), "w") as f:
+            f.write("x" * 200)
         saved = os.environ.get("EDITA_PACKAGE_PATH")
-        os.environ["EDITA_PACKAGE_PATH"] = "/nonexistent/edita"
+        os.environ["EDITA_PACKAGE_PATH"] = impostor
         try:
             with self.assertRaises(edita.Error) as caught:
                 edita.edit_text(script=self.script("key Return\n"))
@@ -81,8 +87,20 @@ class EditTextTest(unittest.TestCase):
             else:
                 os.environ["EDITA_PACKAGE_PATH"] = saved
         self.assertEqual(caught.exception.status, edita.Status.PACKAGE)
-        self.assertIn("PKG_LUM00731.so is in none of the package folders (/nonexistent/edita)", str(caught.exception))
+        self.assertIn("cannot load package 'PKG_LUM00731'", str(caught.exception))
+        self.assertIn("invalid ELF header", str(caught.exception))
         self.assertEqual(edita.edit_text(text="a", script=self.script("key Return\n")).ending, edita.Ending.ENTERED)
+
+    def test_missing_package(self):
+        # The library and the runtime in a tree none of whose folders holds the packages.
+        tree = os.path.realpath(os.environ["EDITA_TEST_WITHOUT_PACKAGES_DIR"])
+        code = ("import edita\ntry:\n  edita.edit_text(script=%r)\nexcept edita.Error as e:\n  print(e.status.name, e)\n"
+                % self.script("key Return\n"))
+        status, out, err = run_python(code, EDITA_LIBRARY=os.path.join(tree, "lib", "libedita.so.1"),
+                                      EDITA_PACKAGE_PATH="/nonexistent/edita")
+        self.assertEqual(status, 0, err)
+        self.assertIn("PACKAGE cannot load package 'PKG_LUM00731': PKG_LUM00731.so is in none of the package folders "
+                      "(/nonexistent/edita, %s/lib/edita, %s/lib, " % (tree, tree), out)
 
     def test_library_version(self):
         self.assertRegex(edita.library_version(), r"^\d+\.\d+\.\d+$")

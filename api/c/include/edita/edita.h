@@ -108,8 +108,9 @@ EDITA_API void edita_options_init(edita_options* options);
  * not written, and edita_last_error() says what failed.
  *
  * The first call loads the dialog's package PKG_LUM00731 (and the packages it requires) from
- * the folders of EDITA_PACKAGE_PATH (':'-separated), else from the folder libedita.so.1 is in;
- * it stays loaded until edita_shutdown. */
+ * the folders of EDITA_PACKAGE_PATH (':'-separated) first, then from the packages' folder
+ * of an installed tree (<libdir>/edita), the runtime library's folder and the program's; it
+ * stays loaded until edita_shutdown. */
 EDITA_API edita_status edita_edit_text(const char* title, const char* text, const edita_options* options,
                                        char** result, edita_ending* ending);
 
