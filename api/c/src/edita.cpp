@@ -215,24 +215,13 @@ std::unique_ptr<Win::TBackend> CreatePlatformBackend(const Win::TBackendInfo& in
 // The backend the options name, else EDITA_BACKEND's ("" for neither), checked against the
 // table before anything else happens.
 std::string NamedBackend(const TOptions& options) {
-  if (!options.Backend.empty() || Win::BackendNameFromEnvironment().empty()) {
-    if (!options.Backend.empty() && Win::FindBackend(options.Backend) == nullptr) {
-      if (options.Has(EDITA_PLATFORM_BACKEND))
-        throw TFailure{EDITA_ERROR_ARGUMENT,
-                       "unknown backend '" + options.Backend + "': choose " + Win::BackendNameList()};
-      throw TFailure{EDITA_ERROR_ARGUMENT, "the option backend names no backend: '" + options.Backend + "'; choose " +
-                                               Win::BackendNameList("'")};
-    }
-    return options.Backend;
-  }
-  const std::string name(Win::BackendNameFromEnvironment());
-  if (Win::FindBackend(name) == nullptr) {
-    if (options.Has(EDITA_PLATFORM_BACKEND))
-      throw TFailure{EDITA_ERROR_ARGUMENT, "unknown backend '" + name + "': choose " + Win::BackendNameList()};
-    throw TFailure{EDITA_ERROR_ARGUMENT,
-                   "EDITA_BACKEND names no backend: '" + name + "'; choose " + Win::BackendNameList("'")};
-  }
-  return name;
+  const bool fromOption = !options.Backend.empty();
+  const std::string name = fromOption ? options.Backend : std::string(Win::BackendNameFromEnvironment());
+  if (name.empty() || Win::FindBackend(name) != nullptr) return name;
+  if (options.Has(EDITA_PLATFORM_BACKEND))
+    throw TFailure{EDITA_ERROR_ARGUMENT, "unknown backend '" + name + "': choose " + Win::BackendNameList()};
+  throw TFailure{EDITA_ERROR_ARGUMENT, std::string(fromOption ? "the option backend" : "EDITA_BACKEND") +
+                                           " names no backend: '" + name + "'; choose " + Win::BackendNameList("'")};
 }
 
 // Makes the backend named (else the one in use, else the default) the process's, keeping the
