@@ -264,12 +264,11 @@ class TScriptedBackend {
  public:
   TScriptedBackend(std::vector<Edita::TAction> actions, const std::string& name, const std::string& backend,
                    bool strict) {
-    // Strict, the backend is chosen as for any call and must be the headless one.
+    // Strict, the backend is chosen as for any call, once the package is loaded, and must be the
+    // headless one.
     const std::string chosen = strict && backend.empty() ? std::string(Win::DefaultBackendName()) : backend;
     if (strict && chosen != "headless")
       throw TFailure{EDITA_ERROR_SCRIPT_BACKEND, "a script drives the backend 'headless', not '" + chosen + "'"};
-    if (!chosen.empty() && chosen != "headless")
-      throw TFailure{EDITA_ERROR_ARGUMENT, "a script drives the backend 'headless', not '" + chosen + "'"};
     FFeeder.emplace(std::move(actions), name);
     std::unique_ptr<Win::TBackend> created = CreateBackend(*Win::FindBackend("headless"));
     auto* headless = dynamic_cast<Win::THeadlessBackend*>(created.get());
@@ -345,6 +344,8 @@ edita_status edita_edit_text(const char* title, const char* text, const edita_op
     // A script implies the headless backend unless the call is strict about it.
     const bool strict = chosen.Has(EDITA_SCRIPT_STRICT);
     const std::string backend = chosen.Script && !strict ? chosen.Backend : NamedBackend(chosen);
+    if (chosen.Script && !strict && !backend.empty() && backend != "headless")
+      throw TFailure{EDITA_ERROR_ARGUMENT, "a script drives the backend 'headless', not '" + backend + "'"};
     const Vcl::String titulo = FromUtf8(title, chosen.TitleName);
     const Vcl::String texto = FromUtf8(text, chosen.TextName);
     std::vector<Edita::TAction> actions;

@@ -130,7 +130,7 @@ typedef struct edita_options {
  * EDITA_OK without choosing a backend or showing anything (*result NULL, *ending unwritten). */
 #define EDITA_CHECK_ONLY 1u
 /* A script does not imply the backend "headless": it must be the one chosen
- * (EDITA_ERROR_SCRIPT_BACKEND otherwise), and a script that ends with the dialog open or whose
+ * (EDITA_ERROR_SCRIPT_BACKEND otherwise, found once the package is loaded), and a script that ends with the dialog open or whose
  * action fails is told apart (EDITA_SCRIPT_LEFT_OPEN, EDITA_ERROR_SCRIPT_ACTION). */
 #define EDITA_SCRIPT_STRICT 2u
 /* The backend is chosen and started as the platform does for the edita program: with none
@@ -153,8 +153,10 @@ EDITA_API void edita_options_init(edita_options* options);
  * not written, and edita_last_error() says what failed.
  *
  * The first call loads the dialog's package PKG_LUM00731 (and the packages it requires) from
- * the folders of EDITA_PACKAGE_PATH (':'-separated), else from the folder libedita.so.1 is in;
- * it stays loaded until edita_shutdown. */
+ * the folders of EDITA_PACKAGE_PATH (':'-separated), else from the folder libedita.so.1 is in
+ * (with EDITA_RUNTIME_PACKAGE_PATH, from the runtime's folders); it stays loaded until
+ * edita_shutdown. Everything that can be wrong with the arguments is found before the package
+ * loads, in this order: the options and the backend's name, the title, the text, the script. */
 EDITA_API edita_status edita_edit_text(const char* title, const char* text, const edita_options* options,
                                        char** result, edita_ending* ending);
 
