@@ -159,7 +159,8 @@ std::vector<std::string> PackageFolders() {
   return folders;
 }
 
-// The runtime's own folders are its default path, in use until a call sets another.
+// Loads the package from the library's folders, or from the runtime's own (its default path)
+// when the call asks for them.
 void LoadDialog(bool runtimePath) {
   if (package != nullptr) return;
   Vcl::SetPackagePath(runtimePath ? Vcl::DefaultPackagePath() : PackageFolders());
