@@ -1,8 +1,10 @@
 # Fails when a layer includes a header of a layer above it:
 #   cmake -DSOURCE_DIR=<tree> -P CheckLayers.cmake
 # The layers, lowest first: win (platform/win) < vcl (platform/vcl) < dll (platform/dll) < the
-# dialog (dialogs/). host/ and api/ (the interfaces for other languages) use win and vcl only,
-# and the script reader of host/ (TScript.*), which uses win alone. Each layer's include root
+# dialog (dialogs/). api/ (the interfaces for other languages) uses win and vcl only, and the
+# script reader of host/ (TScript.*), which uses win alone; host/, the edita program, uses the C
+# interface of api/ and win (whose table of backends its help lists), nothing of vcl or the
+# script reader. Each layer's include root
 # already keeps a wrong "vcl/..." out of win's compilation; this also catches what the include
 # path does not: a relative include ("../../vcl/include/vcl/String.h") and a header reached by a
 # root a target should not have. Every #include of each layer's files is resolved to a file of
@@ -16,7 +18,7 @@ if(NOT SOURCE_DIR)
 endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
-set(rule_text "the layers, lowest first: win (platform/win) < vcl (platform/vcl) < dll (platform/dll) < dialog (dialogs/); host/ and api/ use win, vcl and the script reader host/TScript.* only; nothing in platform/ includes a dialog header")
+set(rule_text "the layers, lowest first: win (platform/win) < vcl (platform/vcl) < dll (platform/dll) < dialog (dialogs/); api/ uses win, vcl and the script reader host/TScript.* only; host/ uses api/ and win only; nothing in platform/ includes a dialog header")
 set(allowed_win win)
 set(rule_win "win, the lowest layer, includes win only")
 set(allowed_vcl win vcl)
@@ -27,8 +29,8 @@ set(allowed_dialog win vcl dll dialog)
 set(rule_dialog "the dialog includes win, vcl, dll and its own headers only")
 set(allowed_script win script)
 set(rule_script "the script reader (host/TScript.*) includes win and its own header only")
-set(allowed_host win vcl script host)
-set(rule_host "host/ includes win, vcl and its own headers only")
+set(allowed_host win api host)
+set(rule_host "host/ includes win, the C interface of api/ and its own headers only")
 set(allowed_api win vcl script api)
 set(rule_api "api/ includes win, vcl, the script reader host/TScript.h and its own headers only")
 

@@ -1,25 +1,15 @@
-// edita: loads the text-entry package, shows its dialog and prints what the user typed.
+// edita: shows the text-entry dialog through the C interface edita.h and prints what the user
+// typed.
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
 #include "CommandLine.h"
-#include "TScript.h"
-#include "TScriptRunner.h"
-#include "vcl/Exceptions.h"
-#include "vcl/Packages.h"
-#include "vcl/String.h"
-#include "win/Application.h"
-#include "win/Backend.h"
-#include "win/THeadlessBackend.h"
+#include "edita/edita.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -32,9 +22,6 @@
 
 namespace {
 
-using TEditaTexto = Vcl::String (*)(const Vcl::String&, const Vcl::String&, std::int32_t, std::int32_t,
-                                    std::int32_t);
-
 // The exit statuses, as --help lists them.
 enum TExitStatus : int {
   kExitDone = 0,
@@ -43,182 +30,90 @@ enum TExitStatus : int {
   kExitScriptLeftOpen = 3,  // the script ended with the dialog open (edita closed it)
 };
 
-// An option, argument or script line edita cannot follow: reported with the pointer to --help.
-class EUsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// What edita needs and cannot have: the package, its entry point, the backend. Advice, where
-// there is some, is a second line saying what to do instead.
-class EStartError : public std::runtime_error {
- public:
-  explicit EStartError(const std::string& message, std::string advice = {})
-      : std::runtime_error(message), Advice(std::move(advice)) {}
-  std::string Advice;
-};
-
-// What edita is to show and how, from the options and the environment: checked in full before
-// the package loads, so that nothing has happened when one of them is wrong.
-struct TRequest {
-  Vcl::String Title;  // Windows-1252, as EditaTexto takes them
-  Vcl::String Text;
-  std::string BackendName;  // --backend's, else EDITA_BACKEND's; "": the table's default
-  std::string ScriptPath;   // "": no script
-  std::vector<Edita::TAction> Actions;
-};
-
 // The process as the dialog expects to find it.
 void PrepareProcess() {
   std::setlocale(LC_ALL, "");
   // The dialog's windows and the platform's diagnostics are edita's whatever the file is called.
-  Win::SetApplicationName("edita");
+  edita_set_application_name("edita");
   // With no session bus SDL would try to start one on the display (X11 autolaunch): a bus
   // daemon left running on a kiosk, and milliseconds before the window appears. An address
   // that fails at once keeps it from trying.
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/edita-no-session-bus", 0);
 }
 
-// The options of the command line, or the usage error of the first argument that is wrong.
-Edita::TOptions OptionsOf(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  auto options = Edita::ReadCommandLine(args);
-  if (const auto* error = std::get_if<Edita::TUsageError>(&options))
-    throw EUsageError(error->Message);
-  return std::get<Edita::TOptions>(std::move(options));
+int UsageError(const std::string& message) {
+  std::cerr << "edita: " << message << "\n(edita --help lists the options)\n";
+  return kExitBadUse;
 }
 
-Vcl::String ArgumentText(const std::string& option, const std::string& utf8) {
-  try {
-    return Vcl::FromUtf8Strict(utf8, option);
-  } catch (const Vcl::Exception& e) {
-    throw EUsageError(e.what());
+// The call as edita makes it: its option names in the messages, the backend chosen and started
+// as the platform does, the package found in the runtime's folders, a script that must drive the
+// headless backend and is told apart when it fails or runs out. The strings stay valid while
+// options is used.
+struct TCall {
+  edita_options Options;
+  std::string ScriptName;
+  std::string ScriptText;
+};
+
+void PrepareCall(const Edita::TOptions& options, TCall& call) {
+  edita_options_init(&call.Options);
+  call.Options.title_name = "--title";
+  call.Options.text_name = "--text";
+  call.Options.flags = EDITA_SCRIPT_STRICT | EDITA_PLATFORM_BACKEND | EDITA_RUNTIME_PACKAGE_PATH;
+  if (options.Backend) call.Options.backend = options.Backend->c_str();
+  if (options.ScriptPath.empty()) return;
+  if (options.ScriptPath == "-") {
+    // Standard input is read once, here, and handed over as the script's text.
+    call.ScriptName = "standard input";
+    call.ScriptText.assign(std::istreambuf_iterator<char>(std::cin), {});
+    call.Options.script_text = call.ScriptText.c_str();
+  } else {
+    call.ScriptName = options.ScriptPath;
+  }
+  call.Options.script = call.ScriptName.c_str();
+}
+
+// The exit status of a call that failed before the dialog opened, reported.
+int StartFailure(edita_status status) {
+  switch (status) {
+    case EDITA_ERROR_ARGUMENT:
+    case EDITA_ERROR_ENCODING:
+    case EDITA_ERROR_SCRIPT: return UsageError(edita_last_error());
+    case EDITA_ERROR_SCRIPT_BACKEND:
+      return UsageError("--script drives the headless backend: add --backend headless");
+    case EDITA_ERROR_BACKEND:
+      std::cerr << "edita: " << edita_last_error() << "\nedita: without a display, use --backend headless\n";
+      return kExitBadUse;
+    case EDITA_ERROR_PACKAGE:
+    case EDITA_ERROR_NO_DISPLAY:
+      std::cerr << "edita: " << edita_last_error() << "\n";
+      return kExitBadUse;
+    default:
+      std::cerr << "edita: " << edita_last_error() << "\n";
+      return kExitDialogFailed;
   }
 }
 
-std::string ScriptName(const std::string& path) { return path == "-" ? "standard input" : path; }
-
-std::string ReadScriptFile(const std::string& path) {
-  if (path == "-") return {std::istreambuf_iterator<char>(std::cin), {}};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EUsageError("cannot read the script '" + path + "'");
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<Edita::TAction> ReadScript(const std::string& path) {
-  try {
-    return Edita::ParseScript(ReadScriptFile(path));
-  } catch (const Edita::EScriptError& e) {
-    throw EUsageError(ScriptName(path) + ":" + std::to_string(e.Line) + ": " + e.what());
-  }
-}
-
-// Checks the options in the order a mistake in them is reported: the backend, the texts, the
-// script.
-TRequest RequestOf(const Edita::TOptions& options) {
-  TRequest request;
-  request.BackendName = options.Backend.value_or(std::string(Win::BackendNameFromEnvironment()));
-  if (!request.BackendName.empty() && Win::FindBackend(request.BackendName) == nullptr)
-    throw EUsageError("unknown backend '" + request.BackendName + "': choose " +
-                      Win::BackendNameList());
-  request.Title = ArgumentText("--title", options.Title);
-  request.Text = ArgumentText("--text", options.Text);
-  request.ScriptPath = options.ScriptPath;
-  if (!request.ScriptPath.empty()) request.Actions = ReadScript(request.ScriptPath);
-  return request;
-}
-
-// Loads the dialog's package from the runtime's package folders (EDITA_PACKAGE_PATH's first).
-Vcl::HMODULE LoadEditorPackage() {
-  try {
-    return Vcl::LoadPackage("PKG_LUM00731");
-  } catch (const std::exception& e) {
-    throw EStartError(e.what());
-  }
-}
-
-void PrintVersion(Vcl::HMODULE package) {
-  const Vcl::TPackageInfo& info = Vcl::GetPackageInfo(package);
-  std::cout << info.Name << " (" << Vcl::PackageFileName(package) << ")\n";
-  if (info.Version) {
-    char lang[64];
-    std::snprintf(lang, sizeof lang, "language 0x%04X, code page %u", info.Version->Language,
-                  static_cast<unsigned>(info.Version->CodePage));
-    std::cout << "  " << lang << "\n";
-    for (const Vcl::TVersionString& s : info.Version->Strings)
-      std::cout << "  " << s.Key << ": " << Vcl::ToUtf8(Vcl::String(s.Value)) << "\n";
-  }
-  std::cout << "  requires:";
-  for (const char* r : info.Requires) std::cout << " " << r;
-  std::cout << "\n  contains:";
-  for (const Vcl::TModuleInfo& m : info.Contains) std::cout << " " << m.Name;
-  std::cout << "\n";
-}
-
-TEditaTexto EditaTextoOf(Vcl::HMODULE package) {
-  const auto editaTexto = reinterpret_cast<TEditaTexto>(Vcl::GetProcAddress(package, "EditaTexto"));
-  if (editaTexto == nullptr)
-    throw EStartError("the package " + Vcl::PackageFileName(package) +
-                      " does not export EditaTexto");
-  return editaTexto;
-}
-
-// The backend the dialog shows on: the one asked for, else the first of the table that can
-// run here. A script needs the headless one.
-std::string ChosenBackend(const TRequest& request) {
-  const std::string name =
-      request.BackendName.empty() ? std::string(Win::DefaultBackendName()) : request.BackendName;
-  if (!request.ScriptPath.empty() && name != "headless")
-    throw EUsageError("--script drives the headless backend: add --backend headless");
-  return name;
-}
-
-// Creates the backend and makes it the process's; the headless one takes its input from the
-// script as the dialog asks for it.
-void StartBackend(const std::string& name, Edita::TScriptRunner& runner) {
-  try {
-    auto backend = Win::CreateBackend(name);
-    if (auto* headless = dynamic_cast<Win::THeadlessBackend*>(backend.get()))
-      headless->SetFeeder([&runner](Win::THeadlessBackend& b) { runner.Feed(b); });
-    Win::SetBackend(std::move(backend));
-  } catch (const Win::EBackendUnavailable& e) {
-    throw EStartError(e.what());
-  } catch (const std::exception& e) {
-    throw EStartError(e.what(), Win::FindBackend(name)->ShowsWindows
-                                    ? "without a display, use --backend headless"
-                                    : "");
-  }
-}
-
-// Shows the dialog and prints its result; false when it failed (reported).
-bool ShowDialog(TEditaTexto editaTexto, const TRequest& request) {
-  try {
-    const Vcl::String result = editaTexto(request.Title, request.Text, 0, 0, 0);
-    std::cout << Vcl::ToUtf8(result) << "\n" << std::flush;
-    return true;
-  } catch (const std::exception& e) {
-    std::cerr << "edita: the dialog failed: " << e.what() << "\n";
-    return false;
-  }
-}
-
-// The exit status once the dialog has closed: the dialog's failure first, then the script's.
-int StatusAfterDialog(bool shown, const TRequest& request, const Edita::TScriptRunner& runner) {
-  if (!shown) return kExitDialogFailed;
-  if (runner.Failed()) return kExitBadUse;
-  if (!request.ScriptPath.empty() && runner.RanOut()) {
-    std::cerr << "edita: the script ended with the dialog open; it was closed\n";
-    return kExitScriptLeftOpen;
-  }
+// Prints the package's version information; the call is checked in full first, so that a wrong
+// option is reported as it would be without --version.
+int PrintVersion(const TCall& call, const Edita::TOptions& options) {
+  edita_options check = call.Options;
+  check.flags |= EDITA_CHECK_ONLY;
+  const edita_status status = edita_edit_text(options.Title.c_str(), options.Text.c_str(), &check, nullptr, nullptr);
+  if (status != EDITA_OK) return StartFailure(status);
+  char* info = nullptr;
+  if (edita_package_info(&info) != EDITA_OK) return StartFailure(EDITA_ERROR_PACKAGE);
+  std::cout << info;
+  edita_free(info);
   return kExitDone;
 }
 
 // Ends edita with the status once the dialog has closed and its result is out.
-int Exit([[maybe_unused]] Vcl::HMODULE package, int status) {
+int Exit(int status) {
 #if defined(__SANITIZE_ADDRESS__) || EDITA_HAS_ASAN
   // Sanitizer builds unwind everything so the leak checker sees what the dialog left behind.
-  Vcl::UnloadPackage(package);
-  Win::SetBackend(nullptr);
+  edita_shutdown();
   return status;
 #else
   // The result is out and flushed, the window destroyed: the person is waiting for the next
@@ -230,34 +125,46 @@ int Exit([[maybe_unused]] Vcl::HMODULE package, int status) {
 #endif
 }
 
+// Shows the dialog and prints its result; the exit status once it has closed.
+int ShowDialog(const TCall& call, const Edita::TOptions& options) {
+  char* result = nullptr;
+  const edita_status status =
+      edita_edit_text(options.Title.c_str(), options.Text.c_str(), &call.Options, &result, nullptr);
+  switch (status) {
+    case EDITA_OK:
+      std::cout << result << "\n" << std::flush;
+      edita_free(result);
+      return Exit(kExitDone);
+    case EDITA_ERROR_SCRIPT_ACTION:
+      // The script stopped there and the dialog was closed, which leaves the empty text.
+      std::cerr << "edita: " << edita_last_error() << "\n";
+      std::cout << "\n" << std::flush;
+      return Exit(kExitBadUse);
+    case EDITA_SCRIPT_LEFT_OPEN:
+      std::cout << "\n" << std::flush;
+      std::cerr << "edita: " << edita_last_error() << "\n";
+      return Exit(kExitScriptLeftOpen);
+    case EDITA_ERROR_DIALOG:
+      std::cerr << "edita: " << edita_last_error() << "\n";
+      return Exit(kExitDialogFailed);
+    default: return StartFailure(status);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   PrepareProcess();
-  try {
-    const Edita::TOptions options = OptionsOf(argc, argv);
-    if (options.Help) {
-      std::cout << Edita::HelpText();
-      return kExitDone;
-    }
-    TRequest request = RequestOf(options);
-    const Vcl::HMODULE package = LoadEditorPackage();
-    if (options.Version) {
-      PrintVersion(package);
-      return kExitDone;
-    }
-    const TEditaTexto editaTexto = EditaTextoOf(package);
-    const std::string backendName = ChosenBackend(request);
-    Edita::TScriptRunner runner(std::move(request.Actions), ScriptName(request.ScriptPath));
-    StartBackend(backendName, runner);
-    const bool shown = ShowDialog(editaTexto, request);
-    return Exit(package, StatusAfterDialog(shown, request, runner));
-  } catch (const EUsageError& e) {
-    std::cerr << "edita: " << e.what() << "\n(edita --help lists the options)\n";
-    return kExitBadUse;
-  } catch (const EStartError& e) {
-    std::cerr << "edita: " << e.what() << "\n";
-    if (!e.Advice.empty()) std::cerr << "edita: " << e.Advice << "\n";
-    return kExitBadUse;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const auto read = Edita::ReadCommandLine(args);
+  if (const auto* error = std::get_if<Edita::TUsageError>(&read)) return UsageError(error->Message);
+  const Edita::TOptions& options = std::get<Edita::TOptions>(read);
+  if (options.Help) {
+    std::cout << Edita::HelpText();
+    return kExitDone;
   }
+  TCall call;
+  PrepareCall(options, call);
+  if (options.Version) return PrintVersion(call, options);
+  return ShowDialog(call, options);
 }

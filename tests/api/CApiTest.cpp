@@ -20,6 +20,7 @@
 #include "edita/Version.h"
 #include "edita/edita.h"
 #include "vcl/Packages.h"
+#include "win/Application.h"
 #include "win/Backend.h"
 #include "win/THeadlessBackend.h"
 #include "win/WinTypes.h"
@@ -410,6 +411,115 @@ TEST_F(CApiTest, VersionAndOptionDefaults) {
   EXPECT_EQ(options.script, nullptr);
   EXPECT_EQ(options.timeout_ms, 0);
   EXPECT_EQ(options.speech, nullptr);
+  EXPECT_EQ(options.title_name, nullptr);
+  EXPECT_EQ(options.text_name, nullptr);
+  EXPECT_EQ(options.script_text, nullptr);
+  EXPECT_EQ(options.flags, 0u);
+}
+
+// The fields and flags a command-line host uses: its own option names in the messages, a script
+// it read itself, a script that must drive the headless backend and whose failures are told
+// apart, the platform's choice of backend.
+TEST_F(CApiTest, OptionsOfACommandLineHost) {
+  const TEnvironment display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
+      backend("EDITA_BACKEND", nullptr);
+  struct TCase {
+    const char* Name;
+    const char* Text;
+    std::function<void(edita_options&)> Set;
+    edita_status Status;
+    const char* Message;  // where the message starts
+    const char* Result;   // nullptr: none
+  };
+  const TCase cases[] = {
+      {"option names", "ā", [](edita_options& o) { o.text_name = "--text"; }, EDITA_ERROR_ENCODING,
+       "--text: at byte 0, the character 'ā' (U+0101) has no Windows-1252 byte", nullptr},
+      {"script text", "", [](edita_options& o) { o.script = "standard input"; o.script_text = "type ab\njump\n"; },
+       EDITA_ERROR_SCRIPT, "standard input:2: ", nullptr},
+      {"script text alone", "x", [](edita_options& o) { o.script_text = "type ab\nkey Return\n"; }, EDITA_OK, "",
+       "xAb"},
+      {"the backend before the text", "ā", [](edita_options& o) { o.backend = "vnc"; }, EDITA_ERROR_ARGUMENT,
+       "the option backend names no backend", nullptr},
+      {"strict, ran out", "x", [](edita_options& o) { o.script_text = "type ab\n"; o.flags = EDITA_SCRIPT_STRICT; },
+       EDITA_SCRIPT_LEFT_OPEN, "the script ended with the dialog open", nullptr},
+      {"strict, an action failed", "x", [](edita_options& o) {
+         o.script_text = "type ab\nclick sbtNada\nkey Return\n";
+         o.flags = EDITA_SCRIPT_STRICT;
+       }, EDITA_ERROR_SCRIPT_ACTION, "the script:2: no component named 'sbtNada' in the window", nullptr},
+      {"strict, entered", "x", [](edita_options& o) { o.script_text = "key Return\n"; o.flags = EDITA_SCRIPT_STRICT; },
+       EDITA_OK, "", "x"},
+      {"strict, not headless", "", [](edita_options& o) {
+         o.backend = "x11";
+         o.script_text = "key Return\n";
+         o.flags = EDITA_SCRIPT_STRICT;
+       }, EDITA_ERROR_SCRIPT_BACKEND, "a script drives the backend 'headless', not 'x11'", nullptr},
+      {"platform, unknown backend", "", [](edita_options& o) { o.backend = "vnc"; o.flags = EDITA_PLATFORM_BACKEND; },
+       EDITA_ERROR_ARGUMENT, "unknown backend 'vnc': choose headless, x11 or sdl", nullptr},
+      {"platform, no display", "", [](edita_options& o) { o.backend = "x11"; o.flags = EDITA_PLATFORM_BACKEND; },
+       EDITA_ERROR_NO_DISPLAY, "cannot open the X display \"\"; use --backend headless", nullptr},
+      {"check only", "abc", [](edita_options& o) { o.script_text = "key Return\n"; o.flags = EDITA_CHECK_ONLY; },
+       EDITA_OK, "", nullptr},
+      {"check only, bad script", "abc", [](edita_options& o) { o.script_text = "jump\n"; o.flags = EDITA_CHECK_ONLY; },
+       EDITA_ERROR_SCRIPT, "the script:1: ", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    edita_options options;
+    edita_options_init(&options);
+    c.Set(options);
+    const TAnswer a = Call("", c.Text, &options);
+    EXPECT_EQ(a.Status, c.Status) << a.Error;
+    EXPECT_EQ(a.Error.rfind(c.Message, 0), 0u) << a.Error;
+    EXPECT_EQ(a.Text, c.Result ? std::optional<std::string>(c.Result) : std::nullopt);
+    EXPECT_FALSE(Win::HasBackend());  // a scripted call's backend is its own, a check makes none
+  }
+  // With no display the platform's choice is the headless backend, which closes at once.
+  if (Win::DisplayReachable()) GTEST_SKIP() << "a DRM device is usable here: a display is reachable";
+  edita_options platform;
+  edita_options_init(&platform);
+  platform.flags = EDITA_PLATFORM_BACKEND;
+  const TAnswer a = Call("", "abc", &platform);
+  EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
+  EXPECT_EQ(a.Text, "");
+  EXPECT_EQ(a.Ending, EDITA_CLOSED);
+}
+
+// EDITA_PACKAGE_PATH's folders come first, and the runtime's own follow, where the build tree's
+// packages are: a path that holds nothing does not hide them, with the flag or without it.
+TEST_F(CApiTest, RuntimePackagePathFindsThePackageBesideTheRuntime) {
+  const TEnvironment path("EDITA_PACKAGE_PATH", "/nonexistent/edita");
+  edita_options options;
+  edita_options_init(&options);
+  // The script is read before the package is looked for.
+  options.script_text = "jump\n";
+  TAnswer a = Call("", "abc", &options);
+  EXPECT_EQ(a.Status, EDITA_ERROR_SCRIPT) << a.Error;
+  options.script_text = "key Return\n";
+  for (const unsigned flags : {0u, EDITA_RUNTIME_PACKAGE_PATH}) {
+    options.flags = flags;
+    a = Call("", "abc", &options);
+    EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
+    EXPECT_EQ(a.Text, "abc");
+  }
+}
+
+TEST_F(CApiTest, PackageInfoAndApplicationName) {
+  char* info = nullptr;
+  ASSERT_EQ(edita_package_info(&info), EDITA_OK) << edita_last_error();
+  const std::string text = info;
+  edita_free(info);
+  EXPECT_EQ(text.rfind("Pkg_Lum00731 (", 0), 0u) << text;
+  EXPECT_NE(text.find("\n  language 0x0416, code page 1252\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  FileVersion: " EDITA_VERSION ".0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  requires: _dll\n"), std::string::npos) << text;
+  EXPECT_EQ(edita_package_info(nullptr), EDITA_ERROR_ARGUMENT);
+
+  const std::string before(Win::ApplicationName());
+  EXPECT_EQ(edita_set_application_name("kiosk"), EDITA_OK);
+  EXPECT_EQ(Win::ApplicationName(), "kiosk");
+  EXPECT_EQ(edita_set_application_name(nullptr), EDITA_ERROR_ARGUMENT);
+  EXPECT_EQ(Win::ApplicationName(), "kiosk");
+  Win::SetApplicationName(before);
 }
 
 }  // namespace

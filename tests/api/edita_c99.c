@@ -17,6 +17,10 @@ static const char* StatusName(edita_status status) {
     case EDITA_ERROR_BUSY: return "BUSY";
     case EDITA_ERROR_SCRIPT: return "SCRIPT";
     case EDITA_ERROR_NO_MEMORY: return "NO_MEMORY";
+    case EDITA_ERROR_SCRIPT_BACKEND: return "SCRIPT_BACKEND";
+    case EDITA_SCRIPT_LEFT_OPEN: return "SCRIPT_LEFT_OPEN";
+    case EDITA_ERROR_SCRIPT_ACTION: return "SCRIPT_ACTION";
+    case EDITA_ERROR_BACKEND: return "BACKEND";
   }
   return "?";
 }

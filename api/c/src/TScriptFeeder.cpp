@@ -50,6 +50,7 @@ void TScriptFeeder::Feed(Win::THeadlessBackend& backend) {
         break;
     }
   }
+  if (FNext >= FActions.size() && backend.Pending() == 0) FRanOut = true;
 }
 
 void TScriptFeeder::Fail(const Edita::TAction& action, const std::string& message, Win::THeadlessBackend& backend) {

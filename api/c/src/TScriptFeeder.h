@@ -21,6 +21,8 @@ class TScriptFeeder {
 
   // "NAME:LINE: what failed", or "" while nothing has.
   const std::string& Failure() const { return FFailure; }
+  // Every action was handed over and the dialog still asked for input.
+  bool RanOut() const { return FRanOut; }
 
  private:
   void Fail(const Edita::TAction& action, const std::string& message, Win::THeadlessBackend& backend);
@@ -29,6 +31,7 @@ class TScriptFeeder {
   std::string FName;
   std::size_t FNext = 0;
   std::string FFailure;
+  bool FRanOut = false;
 };
 
 }  // namespace EditaApi

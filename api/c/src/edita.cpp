@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "vcl/Exceptions.h"
 #include "vcl/Packages.h"
 #include "vcl/String.h"
+#include "win/Application.h"
 #include "win/Backend.h"
 #include "win/THeadlessBackend.h"
 
@@ -98,6 +100,11 @@ class TCallScope {
 struct TOptions {
   std::string Backend;
   std::optional<std::string> Script;
+  std::optional<std::string> ScriptText;
+  std::string TitleName = "the title";
+  std::string TextName = "the text";
+  unsigned Flags = 0;
+  bool Has(unsigned flag) const { return (Flags & flag) != 0; }
 };
 
 TOptions ReadOptions(const edita_options* options) {
@@ -115,11 +122,18 @@ TOptions ReadOptions(const edita_options* options) {
     throw TFailure{EDITA_ERROR_ARGUMENT, "the option timeout_ms is reserved and must be 0"};
   if (EDITA_HAS(speech) && options->speech != nullptr)
     throw TFailure{EDITA_ERROR_ARGUMENT, "the option speech is reserved and must be NULL"};
+  if (EDITA_HAS(title_name) && options->title_name != nullptr) read.TitleName = options->title_name;
+  if (EDITA_HAS(text_name) && options->text_name != nullptr) read.TextName = options->text_name;
+  if (EDITA_HAS(script_text) && options->script_text != nullptr) {
+    read.ScriptText = options->script_text;
+    if (!read.Script) read.Script = "the script";
+  }
+  if (EDITA_HAS(flags)) read.Flags = options->flags;
 #undef EDITA_HAS
   return read;
 }
 
-Vcl::String FromUtf8(const char* utf8, const char* what) {
+Vcl::String FromUtf8(const char* utf8, const std::string& what) {
   try {
     return Vcl::FromUtf8Strict(utf8 != nullptr ? utf8 : "", what);
   } catch (const Vcl::EConvertError& e) {
@@ -132,6 +146,7 @@ Vcl::String FromUtf8(const char* utf8, const char* what) {
 // beside the runtime, the runtime's own folder (the build tree) and the program's.
 std::vector<std::string> PackageFolders() { return Vcl::DefaultPackagePath(); }
 
+// Loads the package from the runtime's folders, once.
 void LoadDialog() {
   if (package != nullptr) return;
   Vcl::SetPackagePath(PackageFolders());
@@ -170,34 +185,60 @@ std::unique_ptr<Win::TBackend> CreateBackend(const Win::TBackendInfo& info) {
   }
 }
 
-// Makes the backend the options name (else EDITA_BACKEND's, else the one in use, else the
-// default) the process's, keeping the current one when it is that backend already.
-void UseBackend(std::string name) {
-  std::string origin = "the option backend";
-  if (name.empty()) {
-    name = Win::BackendNameFromEnvironment();
-    origin = "EDITA_BACKEND";
+// Creates the backend as the platform does for its own programs, with the platform's words and
+// advice when it cannot start.
+std::unique_ptr<Win::TBackend> CreatePlatformBackend(const Win::TBackendInfo& info) {
+  try {
+    return Win::CreateBackend(info.Name);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const Win::EBackendUnavailable& e) {
+    throw TFailure{EDITA_ERROR_NO_DISPLAY, e.what()};
+  } catch (const std::exception& e) {
+    throw TFailure{info.ShowsWindows ? EDITA_ERROR_BACKEND : EDITA_ERROR_NO_DISPLAY, e.what()};
   }
+}
+
+// The backend the options name, else EDITA_BACKEND's ("" for neither), checked against the
+// table before anything else happens.
+std::string NamedBackend(const TOptions& options) {
+  const bool fromOption = !options.Backend.empty();
+  const std::string name = fromOption ? options.Backend : std::string(Win::BackendNameFromEnvironment());
+  if (name.empty() || Win::FindBackend(name) != nullptr) return name;
+  if (options.Has(EDITA_PLATFORM_BACKEND))
+    throw TFailure{EDITA_ERROR_ARGUMENT, "unknown backend '" + name + "': choose " + Win::BackendNameList()};
+  throw TFailure{EDITA_ERROR_ARGUMENT, std::string(fromOption ? "the option backend" : "EDITA_BACKEND") +
+                                           " names no backend: '" + name + "'; choose " + Win::BackendNameList("'")};
+}
+
+// Makes the backend named (else the one in use, else the default) the process's, keeping the
+// current one when it is that backend already.
+void UseBackend(std::string name, bool platform) {
   if (name.empty()) {
     if (Win::HasBackend()) return;
-    if (!Win::DisplayReachable())
+    // The platform's own choice falls back to the headless backend where no display is.
+    if (!platform && !Win::DisplayReachable())
       throw TFailure{EDITA_ERROR_NO_DISPLAY,
                      "no display is reachable: neither DISPLAY nor WAYLAND_DISPLAY names one and there is no DRM "
                      "device (the backend \"headless\" runs without one)"};
     name = Win::DefaultBackendName();
   }
   const Win::TBackendInfo* info = Win::FindBackend(name);
-  if (info == nullptr)
-    throw TFailure{EDITA_ERROR_ARGUMENT,
-                   origin + " names no backend: '" + name + "'; choose " + Win::BackendNameList("'")};
   if (Win::HasBackend() && Win::CurrentBackend().Name() == name) return;
-  MakeCurrent(CreateBackend(*info));
+  MakeCurrent(platform ? CreatePlatformBackend(*info) : CreateBackend(*info));
 }
 
-std::vector<Edita::TAction> ReadScript(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw TFailure{EDITA_ERROR_SCRIPT, "cannot read the script '" + path + "'"};
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
+// The script's actions, from its text when the caller read it, else from the file; a bad line is
+// reported before anything is shown.
+std::vector<Edita::TAction> ReadScript(const std::string& path, const std::optional<std::string>& given) {
+  std::string text;
+  if (given) {
+    text = *given;
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw TFailure{EDITA_ERROR_SCRIPT, "cannot read the script '" + path + "'"};
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
   try {
     return Edita::ParseScript(text);
   } catch (const Edita::EScriptError& e) {
@@ -208,10 +249,14 @@ std::vector<Edita::TAction> ReadScript(const std::string& path) {
 // A headless backend of its own for one scripted call, the process's while the call runs.
 class TScriptedBackend {
  public:
-  TScriptedBackend(const std::string& path, const std::string& backend) {
-    if (!backend.empty() && backend != "headless")
-      throw TFailure{EDITA_ERROR_ARGUMENT, "a script drives the backend 'headless', not '" + backend + "'"};
-    FFeeder.emplace(ReadScript(path), path);
+  TScriptedBackend(std::vector<Edita::TAction> actions, const std::string& name, const std::string& backend,
+                   bool strict) {
+    // Strict, the backend is chosen as for any call, once the package is loaded, and must be the
+    // headless one.
+    const std::string chosen = strict && backend.empty() ? std::string(Win::DefaultBackendName()) : backend;
+    if (strict && chosen != "headless")
+      throw TFailure{EDITA_ERROR_SCRIPT_BACKEND, "a script drives the backend 'headless', not '" + chosen + "'"};
+    FFeeder.emplace(std::move(actions), name);
     std::unique_ptr<Win::TBackend> created = CreateBackend(*Win::FindBackend("headless"));
     auto* headless = dynamic_cast<Win::THeadlessBackend*>(created.get());
     if (headless == nullptr) throw TFailure{EDITA_ERROR_DIALOG, "the backend 'headless' takes no script"};
@@ -228,11 +273,33 @@ class TScriptedBackend {
   TScriptedBackend& operator=(const TScriptedBackend&) = delete;
 
   const std::string& Failure() const { return FFeeder->Failure(); }
+  bool RanOut() const { return FFeeder->RanOut(); }
 
  private:
   std::optional<TScriptFeeder> FFeeder;
   bool FInstalled = false;
 };
+
+// The package's information, one item a line, as `edita --version` prints it.
+std::string PackageDescription(Vcl::HMODULE loaded) {
+  const Vcl::TPackageInfo& info = Vcl::GetPackageInfo(loaded);
+  std::ostringstream out;
+  out << info.Name << " (" << Vcl::PackageFileName(loaded) << ")\n";
+  if (info.Version) {
+    char lang[64];
+    std::snprintf(lang, sizeof lang, "language 0x%04X, code page %u", info.Version->Language,
+                  static_cast<unsigned>(info.Version->CodePage));
+    out << "  " << lang << "\n";
+    for (const Vcl::TVersionString& s : info.Version->Strings)
+      out << "  " << s.Key << ": " << Vcl::ToUtf8(Vcl::String(s.Value)) << "\n";
+  }
+  out << "  requires:";
+  for (const char* r : info.Requires) out << " " << r;
+  out << "\n  contains:";
+  for (const Vcl::TModuleInfo& m : info.Contains) out << " " << m.Name;
+  out << "\n";
+  return out.str();
+}
 
 char* CopyOut(const std::string& text) {
   auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
@@ -259,25 +326,54 @@ edita_status edita_edit_text(const char* title, const char* text, const edita_op
   if (result != nullptr) *result = nullptr;
   return Run([&] {
     const TCallScope call;
+    // Everything that can be wrong with the call is found before the package loads.
     const TOptions chosen = ReadOptions(options);
-    const Vcl::String titulo = FromUtf8(title, "the title");
-    const Vcl::String texto = FromUtf8(text, "the text");
+    // A script implies the headless backend unless the call is strict about it.
+    const bool strict = chosen.Has(EDITA_SCRIPT_STRICT);
+    const std::string backend = chosen.Script && !strict ? chosen.Backend : NamedBackend(chosen);
+    if (chosen.Script && !strict && !backend.empty() && backend != "headless")
+      throw TFailure{EDITA_ERROR_ARGUMENT, "a script drives the backend 'headless', not '" + backend + "'"};
+    const Vcl::String titulo = FromUtf8(title, chosen.TitleName);
+    const Vcl::String texto = FromUtf8(text, chosen.TextName);
+    std::vector<Edita::TAction> actions;
+    if (chosen.Script) actions = ReadScript(*chosen.Script, chosen.ScriptText);
     LoadDialog();
+    if (chosen.Has(EDITA_CHECK_ONLY)) return;
     std::optional<TScriptedBackend> scripted;
     if (chosen.Script)
-      scripted.emplace(*chosen.Script, chosen.Backend);
+      scripted.emplace(std::move(actions), *chosen.Script, backend, strict);
     else
-      UseBackend(chosen.Backend);
+      UseBackend(backend, chosen.Has(EDITA_PLATFORM_BACKEND));
 
     std::int32_t value = -1;
     const Vcl::String returned = editaTextoEx(titulo, texto, 0, 0, 0, &value);
-    if (scripted && !scripted->Failure().empty()) throw TFailure{EDITA_ERROR_SCRIPT, scripted->Failure()};
+    if (scripted && !scripted->Failure().empty())
+      throw TFailure{strict ? EDITA_ERROR_SCRIPT_ACTION : EDITA_ERROR_SCRIPT, scripted->Failure()};
+    if (scripted && strict && scripted->RanOut())
+      throw TFailure{EDITA_SCRIPT_LEFT_OPEN, "the script ended with the dialog open; it was closed"};
     if (value == kNotShown) throw TFailure{EDITA_ERROR_BUSY, "a dialog is already open"};
     if (value < EDITA_ENTERED || value > EDITA_TIMED_OUT)
       throw TFailure{EDITA_ERROR_DIALOG, "the dialog ended in a way this library does not know (" +
                                              std::to_string(value) + ")"};
     if (result != nullptr) *result = CopyOut(Vcl::ToUtf8(returned));
     if (ending != nullptr) *ending = static_cast<edita_ending>(value);
+  });
+}
+
+edita_status edita_package_info(char** info) {
+  if (info != nullptr) *info = nullptr;
+  return Run([&] {
+    if (info == nullptr) throw TFailure{EDITA_ERROR_ARGUMENT, "info may not be NULL"};
+    const TCallScope call;
+    LoadDialog();
+    *info = CopyOut(PackageDescription(package));
+  });
+}
+
+edita_status edita_set_application_name(const char* name) {
+  return Run([&] {
+    if (name == nullptr) throw TFailure{EDITA_ERROR_ARGUMENT, "the application name may not be NULL"};
+    Win::SetApplicationName(name);
   });
 }
 

@@ -96,6 +96,10 @@ class _Options(ctypes.Structure):
         ("script", ctypes.c_char_p),
         ("timeout_ms", ctypes.c_int),
         ("speech", ctypes.c_char_p),
+        ("title_name", ctypes.c_char_p),
+        ("text_name", ctypes.c_char_p),
+        ("script_text", ctypes.c_char_p),
+        ("flags", ctypes.c_uint),
     ]
 
 

@@ -65,7 +65,22 @@ typedef enum edita_status {
    * message names the file and the line. */
   EDITA_ERROR_SCRIPT = 7,
   /* Memory ran out. */
-  EDITA_ERROR_NO_MEMORY = 8
+  EDITA_ERROR_NO_MEMORY = 8,
+  /* The statuses below come only from a call whose options' flags ask for them. */
+  /* EDITA_SCRIPT_STRICT: a script was given and the backend chosen (the option, EDITA_BACKEND or
+   * the default) is not "headless". Nothing was shown. */
+  EDITA_ERROR_SCRIPT_BACKEND = 9,
+  /* EDITA_SCRIPT_STRICT: the script ended with the dialog still open; it was closed as by the
+   * window system, whose text is the empty string. *result is NULL. */
+  EDITA_SCRIPT_LEFT_OPEN = 10,
+  /* EDITA_SCRIPT_STRICT: an action of the script failed while the dialog was open (a click on a
+   * component the window lacks, a screenshot that could not be written): the rest was dropped
+   * and the dialog closed as by the window system (the empty string). *result is NULL; the
+   * message is "SCRIPT:LINE: what failed". Without the flag this is EDITA_ERROR_SCRIPT. */
+  EDITA_ERROR_SCRIPT_ACTION = 11,
+  /* EDITA_PLATFORM_BACKEND: a backend that shows windows failed to start for a reason other
+   * than the display being unavailable (which stays EDITA_ERROR_NO_DISPLAY). */
+  EDITA_ERROR_BACKEND = 12
 } edita_status;
 
 /* How a dialog ended. The values are fixed. */
@@ -96,7 +111,38 @@ typedef struct edita_options {
   int timeout_ms;
   /* Reserved for spoken feedback; must be NULL. */
   const char* speech;
+  /* The fields a program like edita uses to make the call its own. */
+  /* What the messages call the title and the text (NULL: "the title", "the text"): a program
+   * names its own options there, "--title". */
+  const char* title_name;
+  const char* text_name;
+  /* The script's text itself, in place of reading the file script, which then only names it in
+   * the messages (a program that reads its standard input passes "standard input"). NULL: read
+   * the file script. */
+  const char* script_text;
+  /* EDITA_CHECK_ONLY, EDITA_SCRIPT_STRICT, EDITA_PLATFORM_BACKEND, EDITA_RUNTIME_PACKAGE_PATH,
+   * or'ed; 0 keeps the behaviour described above. */
+  unsigned flags;
 } edita_options;
+
+/* edita_options.flags. */
+/* Checks the options, the title, the text and the script, loads the package, and returns
+ * EDITA_OK without choosing a backend or showing anything (*result NULL, *ending unwritten). */
+#define EDITA_CHECK_ONLY 1u
+/* A script does not imply the backend "headless": it must be the one chosen
+ * (EDITA_ERROR_SCRIPT_BACKEND otherwise, found once the package is loaded), and a script that ends with the dialog open or whose
+ * action fails is told apart (EDITA_SCRIPT_LEFT_OPEN, EDITA_ERROR_SCRIPT_ACTION). */
+#define EDITA_SCRIPT_STRICT 2u
+/* The backend is chosen and started as the platform does for the edita program: with none
+ * named and no display reachable the dialog runs headless rather than failing, a name no
+ * backend has is "unknown backend 'NAME': choose ...", and a backend that cannot start says so
+ * in the platform's words, with its advice (EDITA_ERROR_NO_DISPLAY, EDITA_ERROR_BACKEND). */
+#define EDITA_PLATFORM_BACKEND 4u
+/* The call that loads the package searches the runtime's own package folders, as a program
+ * linked with the runtime does: those of EDITA_PACKAGE_PATH, then the packages' folder beside
+ * the runtime library, the runtime library's folder, the program's folder and ../lib beside it.
+ * That is also what the call does without the flag; the flag only says so explicitly. */
+#define EDITA_RUNTIME_PACKAGE_PATH 8u
 
 /* Sets size to sizeof(edita_options) and every option to its default. */
 EDITA_API void edita_options_init(edita_options* options);
@@ -110,11 +156,23 @@ EDITA_API void edita_options_init(edita_options* options);
  * The first call loads the dialog's package PKG_LUM00731 (and the packages it requires) from
  * the folders of EDITA_PACKAGE_PATH (':'-separated) first, then from the packages' folder
  * of an installed tree (<libdir>/edita), the runtime library's folder and the program's; it
- * stays loaded until edita_shutdown. */
+ * stays loaded until edita_shutdown. Everything that can be wrong with the arguments is found
+ * before the package loads, in this order: the options and the backend's name, the title, the
+ * text, the script. */
 EDITA_API edita_status edita_edit_text(const char* title, const char* text, const edita_options* options,
                                        char** result, edita_ending* ending);
 
-/* Releases a string edita_edit_text returned; NULL is ignored. Any thread. */
+/* The dialog's package as its version information describes it, as new UTF-8 text to release
+ * with edita_free: its name and file, its language and code page, its version strings, the
+ * packages it requires and the units it contains, one item a line. Loads the package as
+ * edita_edit_text does (EDITA_ERROR_PACKAGE when it cannot). */
+EDITA_API edita_status edita_package_info(char** info);
+
+/* The name the dialog's windows and the platform's diagnostics give the program (default: the
+ * name of the program's file). EDITA_ERROR_ARGUMENT for NULL. */
+EDITA_API edita_status edita_set_application_name(const char* name);
+
+/* Releases a string edita_edit_text or edita_package_info returned; NULL is ignored. Any thread. */
 EDITA_API void edita_free(char* text);
 
 /* The message of the last call on this thread that failed, in UTF-8, naming the cause
