@@ -2,7 +2,6 @@
 // and every failure, exceptions included, answered with a status and a message.
 #include "edita/edita.h"
 
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cstddef>
@@ -141,15 +140,11 @@ Vcl::String FromUtf8(const char* utf8, const std::string& what) {
   }
 }
 
-// The runtime's own search, taken afresh at each load so that a change of EDITA_PACKAGE_PATH
-// counts after edita_shutdown: its folders first, then the packages' folder of an installed tree
-// beside the runtime, the runtime's own folder (the build tree) and the program's.
-std::vector<std::string> PackageFolders() { return Vcl::DefaultPackagePath(); }
-
-// Loads the package from the runtime's folders, once.
+// Loads the package once, through the runtime's own search taken afresh, so that a change of
+// EDITA_PACKAGE_PATH counts after edita_shutdown.
 void LoadDialog() {
   if (package != nullptr) return;
-  Vcl::SetPackagePath(PackageFolders());
+  Vcl::SetPackagePath(Vcl::DefaultPackagePath());
   Vcl::HMODULE loaded = nullptr;
   try {
     loaded = Vcl::LoadPackage(kPackage);
