@@ -131,3 +131,20 @@ TEST(CreateBackendTest, AnXDisplayThatIsNotThereIsUnavailableNamingTheWayOut) {
 }
 
 }  // namespace
+
+TEST(CentreFrameTest, ALargerWindowCentresTheFrameAndASmallerOneShowsItsCorner) {
+  struct TCase {
+    int WindowWidth, WindowHeight, FrameWidth, FrameHeight, X, Y;
+  };
+  const TCase cases[] = {
+      {751, 458, 751, 458, 0, 0},     // the size asked for
+      {1280, 800, 751, 458, 264, 171},  // filled to the screen by the window manager
+      {752, 459, 751, 458, 0, 0},     // one pixel more: no half pixel
+      {640, 480, 751, 458, 0, 11},    // narrower than the frame
+  };
+  for (const TCase& c : cases) {
+    const Win::TFramePlacement p = Win::CentreFrame(c.WindowWidth, c.WindowHeight, c.FrameWidth, c.FrameHeight);
+    EXPECT_EQ(p.X, c.X) << c.WindowWidth << "x" << c.WindowHeight;
+    EXPECT_EQ(p.Y, c.Y) << c.WindowWidth << "x" << c.WindowHeight;
+  }
+}

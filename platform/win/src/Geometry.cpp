@@ -1,3 +1,4 @@
+#include "win/Backend.h"
 #include "win/WinTypes.h"
 
 #include <algorithm>
@@ -16,6 +17,10 @@ TRect Union(const TRect& a, const TRect& b) {
   if (b.IsEmpty()) return a;
   return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
           std::max(a.Bottom, b.Bottom)};
+}
+
+TFramePlacement CentreFrame(int windowWidth, int windowHeight, int frameWidth, int frameHeight) {
+  return {std::max(0, (windowWidth - frameWidth) / 2), std::max(0, (windowHeight - frameHeight) / 2)};
 }
 
 }  // namespace Win

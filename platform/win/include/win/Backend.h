@@ -63,6 +63,10 @@ struct TWindowRequest {
   // No frame, title bar or border of the window manager's around it, as the window's owner
   // decides; a request that does not say gets none.
   bool Borderless = true;
+  // Device pixels per logical pixel for this window, as the window's owner chose it to fit the
+  // screen (FitWindowScale); 0: the screen's scale (TScreenInfo::Scale). A backend sizes the
+  // window and divides its input by it.
+  double Scale = 0;
 };
 
 struct TScreenInfo {
@@ -70,6 +74,17 @@ struct TScreenInfo {
   int Height = 0;
   double Scale = 1.0;  // device pixels per logical pixel
 };
+
+// Where a frame sits in a native window the window manager made larger than asked (a kiosk
+// window manager filling the screen): centred, the rest a plain dark colour; input minus the
+// offset. A window no larger than its frame shows it at 0,0.
+struct TFramePlacement {
+  int X = 0;  // device pixels from the window's left
+  int Y = 0;
+};
+TFramePlacement CentreFrame(int windowWidth, int windowHeight, int frameWidth, int frameHeight);
+// The colour around a centred frame, as a frame pixel (ARGB32).
+inline constexpr std::uint32_t kSurroundPixel = 0xFF202020;
 
 class TBackend {
  public:
