@@ -83,9 +83,11 @@ bool THeadlessBackend::WaitInput(TInputEvent& event, int timeoutMs) {
         next.WaitMs -= timeoutMs;
         return false;
       }
-      FNowMs += next.WaitMs;
-      if (timeoutMs >= 0) timeoutMs -= next.WaitMs;
+      const int waited = next.WaitMs;
+      FNowMs += waited;
       FQueue.pop_front();
+      // Time ran out with the wait: what is due now (a timer) comes before the input after it.
+      if (timeoutMs >= 0 && (timeoutMs -= waited) == 0) return false;
       continue;
     }
     event = next.Event;
