@@ -23,6 +23,9 @@ const std::bitset<256> kAccepted = [] {
 // The longest the title line counts down before the idle timeout ends the dialog.
 constexpr std::int32_t kWarningMs = 10'000;
 
+// How long a character with no key-up shows its key pressed.
+constexpr unsigned kFlashMs = 100;
+
 constexpr char kCCedillaUpper = '\xC7';
 constexpr char kCCedillaLower = '\xE7';
 
@@ -62,7 +65,8 @@ const TClassInfo& TfrmEdiTexto::StaticClass() {
       {
           VCL_METHOD(T, FormCreate),        VCL_METHOD(T, FormActivate),
           VCL_METHOD(T, FormClose),         VCL_METHOD(T, FormKeyPress),
-          VCL_METHOD(T, FormKeyDown),       VCL_METHOD(T, spdShiftClick),
+          VCL_METHOD(T, FormKeyDown),       VCL_METHOD(T, FormKeyUp),
+          VCL_METHOD(T, spdShiftClick),
           VCL_METHOD(T, sbtShiftClick),     VCL_METHOD(T, sbtCapsLockClick),
           VCL_METHOD(T, sbtEnterClick),     VCL_METHOD(T, sbtSairClick),
           VCL_METHOD(T, sbtFiltroClick),    VCL_METHOD(T, sbt1Click),
@@ -92,6 +96,14 @@ void TfrmEdiTexto::PostText(const String& Text, bool SendEnter, bool AsChar) {
   const Win::HWND handle = Handle();
   const String bytes = Text;
   const Win::UINT message = AsChar ? Win::WM_CHAR : Win::WM_KEYDOWN;
+  // What is sent here did not come from the keyboard: no key is shown pressed for it.
+  struct TPosting {
+    TWeakRef<TfrmEdiTexto> Self;
+    explicit TPosting(TfrmEdiTexto* form) : Self(form) { ++form->FPostingText; }
+    ~TPosting() {
+      if (TfrmEdiTexto* form = Self.Get()) --form->FPostingText;
+    }
+  } posting(this);
   for (char c : bytes.View()) Win::SendMessageA(handle, message, static_cast<std::uint8_t>(c), 0);
   if (SendEnter) Win::SendMessageA(handle, Win::WM_KEYDOWN, Win::VK_RETURN, 0);
 }
@@ -129,6 +141,8 @@ Win::LRESULT TfrmEdiTexto::WndProc(Win::UINT message, Win::WPARAM wParam, Win::L
   if (FIdleLimitMs > 0 && Showing() &&
       (message == Win::WM_KEYDOWN || message == Win::WM_CHAR || message == Win::WM_LBUTTONDOWN))
     RestartIdle();
+  // The keyboard went elsewhere with the pointer: the key-ups of the keys held will not come.
+  if (message == Win::WM_CANCELMODE) ShowNoPhysicalKeys();
   return TForm::WndProc(message, wParam, lParam);
 }
 
@@ -185,6 +199,7 @@ void TfrmEdiTexto::ShowSecondsLeft(int seconds) {
 void TfrmEdiTexto::FormClose(TObject*, TCloseAction&) { boCriado = false; }
 
 void TfrmEdiTexto::FormKeyPress(TObject*, char& Key) {
+  ShowPhysicalChar(static_cast<std::uint8_t>(Key));
   if (!IsAcceptedChar(static_cast<std::uint8_t>(Key))) return;
   String s(&Key, 1);
   if (boCapsLock && boShift) {
@@ -202,6 +217,8 @@ void TfrmEdiTexto::FormKeyPress(TObject*, char& Key) {
 }
 
 void TfrmEdiTexto::FormKeyDown(TObject*, std::uint16_t& Key, TShiftState) {
+  // Shown first: Return and Escape close the window.
+  ShowPhysicalKeyDown(Key);
   if (Key == Win::VK_ESCAPE) sbtSair->Click();
   if (Key == Win::VK_RETURN) sbtEnter->Click();
   if (Key == Win::VK_DELETE) lblTexto->SetCaption(String());
@@ -211,6 +228,120 @@ void TfrmEdiTexto::FormKeyDown(TObject*, std::uint16_t& Key, TShiftState) {
   }
   if (Key == Win::VK_CAPITAL) sbtCapsLock->Click();
   if (Key == Win::VK_SHIFT) boShift = true;
+}
+
+void TfrmEdiTexto::FormKeyUp(TObject*, std::uint16_t& Key, TShiftState) { ShowPhysicalKeyUp(Key); }
+
+// -- Physical keys shown on the on-screen keys ---------------------------------------------
+
+TBlendedBitBtn* TfrmEdiTexto::KeyOfCommand(std::uint16_t vk) {
+  switch (vk) {
+    case Win::VK_RETURN: return sbtEnter;
+    case Win::VK_BACK: return spdBackSpace;
+    case Win::VK_ESCAPE: return sbtSair;
+    case Win::VK_DELETE: return sbtCorrigir;
+    case Win::VK_CAPITAL: return sbtCapsLock;
+    case Win::VK_SHIFT:
+    case Win::VK_LSHIFT:
+    case Win::VK_RSHIFT: return sbtShift;
+    default: return nullptr;
+  }
+}
+
+TBlendedBitBtn* TfrmEdiTexto::KeyOfChar(std::uint8_t code) {
+  switch (code) {
+    case ' ': return sbtEspaco;
+    case ',': return sbtVirgula;
+    case '.': return sbtPonto;
+    case '/': return sbtBarraD;
+    case '_': return sbt_;
+    case static_cast<std::uint8_t>(kCCedillaUpper):
+    case static_cast<std::uint8_t>(kCCedillaLower): return sbtCCdil;
+    default: break;
+  }
+  const bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
+  if (!letter && !(code >= '0' && code <= '9')) return nullptr;
+  const char name[] = {'s', 'b', 't', static_cast<char>(letter ? (code | 0x20) : code), 0};
+  return dynamic_cast<TBlendedBitBtn*>(FindComponent(name));
+}
+
+void TfrmEdiTexto::ReshowKey(TBlendedBitBtn* key) {
+  if (key == nullptr) return;
+  bool held = key == FFlashKey;
+  for (const THeldKey& h : FHeldKeys) held = held || h.Key == key;
+  key->SetShownDown(held);
+}
+
+void TfrmEdiTexto::ShowPhysicalKeyDown(std::uint16_t vk) {
+  if (FPostingText > 0) return;
+  // Its character, if it makes one, comes next; a key that types lights with the character,
+  // so a key whose character no key shows lights nothing.
+  FCharPendingVk = vk;
+  TBlendedBitBtn* key = KeyOfCommand(vk);
+  if (key == nullptr) return;
+  for (const THeldKey& h : FHeldKeys)
+    if (h.Vk == vk) return;  // the display's auto-repeat
+  FHeldKeys.push_back({vk, key});
+  ReshowKey(key);
+  // Now, before the key's action: it may close the window.
+  Refresh();
+}
+
+void TfrmEdiTexto::ShowPhysicalChar(std::uint8_t code) {
+  if (FPostingText > 0) return;
+  const std::uint16_t vk = FCharPendingVk;
+  FCharPendingVk = 0;
+  TBlendedBitBtn* key = KeyOfChar(code);
+  if (key == nullptr) return;
+  if (vk != 0) {
+    for (const THeldKey& h : FHeldKeys)
+      if (h.Vk == vk && h.Key == key) return;  // the display's auto-repeat
+    FHeldKeys.push_back({vk, key});
+  } else {
+    // No key-down came with it, so no key-up will: shown for a moment.
+    if (FFlashTimer == nullptr) {
+      FFlashTimer = new TTimer(this);
+      FFlashTimer->SetEnabled(false);
+      FFlashTimer->SetInterval(kFlashMs);
+      FFlashTimer->OnTimer = [this](TObject* sender) { FlashTimer(sender); };
+    }
+    TBlendedBitBtn* previous = FFlashKey;
+    FFlashKey = key;
+    ReshowKey(previous);
+    FFlashTimer->SetEnabled(true);
+    FFlashTimer->Restart();
+  }
+  ReshowKey(key);
+  Refresh();
+}
+
+void TfrmEdiTexto::ShowPhysicalKeyUp(std::uint16_t vk) {
+  if (FCharPendingVk == vk) FCharPendingVk = 0;
+  std::vector<TBlendedBitBtn*> released;
+  std::erase_if(FHeldKeys, [&](const THeldKey& h) {
+    if (h.Vk != vk) return false;
+    released.push_back(h.Key);
+    return true;
+  });
+  for (TBlendedBitBtn* key : released) ReshowKey(key);
+}
+
+void TfrmEdiTexto::ShowNoPhysicalKeys() {
+  std::vector<TBlendedBitBtn*> shown;
+  for (const THeldKey& h : FHeldKeys) shown.push_back(h.Key);
+  shown.push_back(FFlashKey);
+  FHeldKeys.clear();
+  FFlashKey = nullptr;
+  FCharPendingVk = 0;
+  if (FFlashTimer != nullptr) FFlashTimer->SetEnabled(false);
+  for (TBlendedBitBtn* key : shown) ReshowKey(key);
+}
+
+void TfrmEdiTexto::FlashTimer(TObject*) {
+  FFlashTimer->SetEnabled(false);
+  TBlendedBitBtn* key = FFlashKey;
+  FFlashKey = nullptr;
+  ReshowKey(key);
 }
 
 // -- Case state ----------------------------------------------------------------------------

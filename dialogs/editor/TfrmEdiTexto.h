@@ -2,6 +2,8 @@
 // keyboard whose keys reach the same key handlers as a physical keyboard.
 #pragma once
 
+#include <vector>
+
 #include "EditaTexto.h"
 #include "dll/Routines.h"
 #include "dll/TBlendedBitBtn.h"
@@ -123,6 +125,7 @@ class TfrmEdiTexto : public TForm {
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormKeyPress(TObject* Sender, char& Key);
   void FormKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+  void FormKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
 
   // Keys.
   void spdShiftClick(TObject* Sender);
@@ -152,6 +155,30 @@ class TfrmEdiTexto : public TForm {
   void Relabel(bool upper);
   // Sends keys as key-downs, then repaints the window if it still exists.
   void PostTextAndRefresh(const String& keys);
+
+  // Physical keys shown on the on-screen keys: a key-down of Return, BackSpace, Escape,
+  // Delete, Caps Lock or Shift shows its key pressed until its key-up; a character a key
+  // shows, until the key-up of the key-down it came with, or for kFlashMs when none came
+  // before it. What PostText sends shows nothing.
+  void ShowPhysicalKeyDown(std::uint16_t vk);
+  void ShowPhysicalChar(std::uint8_t code);
+  void ShowPhysicalKeyUp(std::uint16_t vk);
+  // Every physical key shown pressed goes back to normal (the window lost the keyboard).
+  void ShowNoPhysicalKeys();
+  TBlendedBitBtn* KeyOfCommand(std::uint16_t vk);
+  TBlendedBitBtn* KeyOfChar(std::uint8_t code);
+  // Shows key pressed while a physical key holds it or it is flashing.
+  void ReshowKey(TBlendedBitBtn* key);
+  void FlashTimer(TObject* Sender);
+  struct THeldKey {
+    std::uint16_t Vk;
+    TBlendedBitBtn* Key;
+  };
+  std::vector<THeldKey> FHeldKeys;      // the on-screen key each physical key held shows
+  std::uint16_t FCharPendingVk = 0;     // the key-down whose character may come next
+  TBlendedBitBtn* FFlashKey = nullptr;  // shown for a character that has no key-up
+  TTimer* FFlashTimer = nullptr;
+  int FPostingText = 0;                 // PostText is sending
 
   // The idle timeout.
   void RestartIdle();

@@ -90,6 +90,8 @@ TEST_F(WindowLookTest, TypingWithCapsLockOnLooksAsItsReference) {
   ThenClick("sbtCapsLock");
   for (const char* key : {"sbtq", "sbtw", "sbte", "sbtEspaco", "sbtCCdil", "sbt4", "sbt2"}) ThenClick(key);
   ThenChars("abc");
+  // Typed characters with no key-up show their key pressed for 100 ms; then it is back.
+  Then([](Win::THeadlessBackend& b) { b.PushWait(100); });
   LookTest::ExpectMatchesReference("caps_lock_typed", Shown());
 }
 

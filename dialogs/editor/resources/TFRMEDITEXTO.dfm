@@ -22,6 +22,7 @@ object frmEdiTexto: TfrmEdiTexto
   OnCreate = FormCreate
   OnKeyDown = FormKeyDown
   OnKeyPress = FormKeyPress
+  OnKeyUp = FormKeyUp
   object blsBorda: TShape
     Left = 0
     Top = 0
@@ -372,6 +373,8 @@ object frmEdiTexto: TfrmEdiTexto
     DownFontColor = clWindow
     Glyph = 'GLYPH_BACKSPACE'
     GlyphDisabled = 'GLYPH_BACKSPACE_DISABLED'
+    RepeatDelay = 500
+    RepeatInterval = 60
     OnClick = spdBackSpaceClick
   end
   object sbtq: TBlendedBitBtn

@@ -56,6 +56,8 @@ const TClassInfo& TBlendedBitBtn::StaticClass() {
           VCL_PROP_BITMAP(TBlendedBitBtn, GlyphDisabled, GlyphDisabled),
           VCL_PROP_ENUM(TBlendedBitBtn, Layout, SetLayout, TButtonLayout, kLayoutIdents),
           VCL_PROP_INT(TBlendedBitBtn, Spacing, SetSpacing),
+          VCL_PROP_INT(TBlendedBitBtn, RepeatDelay, SetRepeatDelay),
+          VCL_PROP_INT(TBlendedBitBtn, RepeatInterval, SetRepeatInterval),
       }};
   return info;
 }
@@ -77,11 +79,11 @@ void TBlendedBitBtn::SetShape(TShapeType v) {
 }
 void TBlendedBitBtn::SetDownColor(TColor v) {
   FDownColor = v;
-  if (FDown) Invalidate();
+  if (LooksDown()) Invalidate();
 }
 void TBlendedBitBtn::SetDownFontColor(TColor v) {
   FDownFontColor = v;
-  if (FDown) Invalidate();
+  if (LooksDown()) Invalidate();
 }
 void TBlendedBitBtn::SetDisabledColor(TColor v) {
   FDisabledColor = v;
@@ -102,23 +104,73 @@ void TBlendedBitBtn::SetSpacing(int v) {
   Invalidate();
 }
 
+void TBlendedBitBtn::SetRepeatDelay(int v) { FRepeatDelay = v > 0 ? v : 0; }
+void TBlendedBitBtn::SetRepeatInterval(int v) { FRepeatInterval = v > 0 ? v : 0; }
+
 void TBlendedBitBtn::SetDown(bool down) {
   if (down == FDown) return;
+  const bool looked = LooksDown();
   FDown = down;
-  Invalidate();
+  if (LooksDown() != looked) Invalidate();
 }
 
-void TBlendedBitBtn::MouseDown(TPoint) { SetDown(true); }
+void TBlendedBitBtn::SetShownDown(bool v) {
+  if (v == FShownDown) return;
+  const bool looked = LooksDown();
+  FShownDown = v;
+  if (LooksDown() != looked) Invalidate();
+}
 
-void TBlendedBitBtn::MouseMove(TPoint, bool inside) { SetDown(inside); }
+void TBlendedBitBtn::MouseDown(TPoint) {
+  SetDown(true);
+  FRepeated = false;
+  if (Repeats()) StartRepeat();
+}
+
+void TBlendedBitBtn::MouseMove(TPoint, bool inside) {
+  // Off the key the repeat ends for this press; back on, the key only looks held again.
+  if (!inside) StopRepeat();
+  SetDown(inside);
+}
 
 void TBlendedBitBtn::MouseUp(TPoint, bool inside) {
+  StopRepeat();
   SetDown(false);
   // Last: the handler may close or destroy the window and this button with it.
-  if (inside) Click();
+  if (inside && !FRepeated) Click();
 }
 
-void TBlendedBitBtn::MouseCancel() { SetDown(false); }
+void TBlendedBitBtn::MouseCancel() {
+  StopRepeat();
+  SetDown(false);
+}
+
+// -- Hold to repeat --------------------------------------------------------------------------
+
+void TBlendedBitBtn::StartRepeat() {
+  if (FRepeatTimer == nullptr) {
+    FRepeatTimer = new TTimer(this);
+    FRepeatTimer->SetEnabled(false);
+    FRepeatTimer->OnTimer = [this](TObject* sender) { RepeatTimer(sender); };
+  }
+  FRepeatTimer->SetInterval(static_cast<unsigned>(FRepeatDelay));
+  FRepeatTimer->SetEnabled(true);
+  FRepeatTimer->Restart();
+}
+
+void TBlendedBitBtn::StopRepeat() {
+  if (FRepeatTimer != nullptr) FRepeatTimer->SetEnabled(false);
+}
+
+void TBlendedBitBtn::RepeatTimer(TObject*) {
+  if (!FDown || !Enabled() || !Visible() || !Repeats()) return StopRepeat();
+  FRepeated = true;
+  // The next one an interval from now, set before the click: the handler may close or destroy
+  // the window and this key with its timer.
+  FRepeatTimer->SetInterval(static_cast<unsigned>(FRepeatInterval));
+  FRepeatTimer->Restart();
+  Click();
+}
 
 // The face fills the whole control in the colour of its state; the glyph and the caption sit
 // centred as one block, the glyph on the side Layout names and Spacing pixels from the caption.
@@ -133,7 +185,7 @@ void TBlendedBitBtn::Paint(TCanvas& canvas) {
   if (hasGlyph) sizes.GlyphWidth = glyph.Width(), sizes.GlyphHeight = glyph.Height();
   if (hasCaption) {
     canvas.Font().Assign(Font());
-    canvas.Font().SetColor(!enabled ? FDisabledFontColor : FDown ? FDownFontColor : Font().Color());
+    canvas.Font().SetColor(!enabled ? FDisabledFontColor : LooksDown() ? FDownFontColor : Font().Color());
     sizes.TextWidth = canvas.TextWidth(Caption());
     sizes.TextHeight = canvas.TextHeight();
   }
@@ -151,7 +203,7 @@ void TBlendedBitBtn::Paint(TCanvas& canvas) {
 }
 
 void TBlendedBitBtn::PaintFace(TCanvas& canvas) {
-  canvas.Brush().SetColor(!Enabled() ? FDisabledColor : FDown ? FDownColor : FBrush.Color());
+  canvas.Brush().SetColor(!Enabled() ? FDisabledColor : LooksDown() ? FDownColor : FBrush.Color());
   canvas.Brush().SetStyle(TBrushStyle::bsSolid);
   canvas.Pen().Assign(FPen);
   const TShapeGeometry face = ShapeGeometry(FShape, ClientRect(), FPen, TBareFill::WholeBounds);
