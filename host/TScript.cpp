@@ -189,16 +189,23 @@ void ReadPointer(const TScriptLine& line, TAction& a) {
                        "'" + std::string(line.Verb) + "' takes two whole numbers, X and Y");
 }
 
-void ReadKey(const TScriptLine& line, TAction& a) {
+// key, keydown and keyup: one key name, the events of the whole key or of one half of it.
+void ReadKeyName(const TScriptLine& line, TAction& a,
+                 std::vector<Win::TInputEvent> (*events)(std::string_view)) {
+  const std::string verb(line.Verb);
   if (line.Words.size() != 1)
-    throw EScriptError(line.Number,
-                       "'key' takes one key name, as in 'key Return' or 'key shift+a'");
+    throw EScriptError(line.Number, "'" + verb + "' takes one key name, as in '" + verb + " Return' or '" + verb +
+                                        " shift+a'");
   try {
-    a.Events = KeyEvents(line.Words[0]);
+    a.Events = events(line.Words[0]);
   } catch (const std::invalid_argument& e) {
     throw EScriptError(line.Number, e.what());
   }
 }
+
+void ReadKey(const TScriptLine& line, TAction& a) { ReadKeyName(line, a, KeyEvents); }
+void ReadKeyDown(const TScriptLine& line, TAction& a) { ReadKeyName(line, a, KeyDownEvents); }
+void ReadKeyUp(const TScriptLine& line, TAction& a) { ReadKeyName(line, a, KeyUpEvents); }
 
 void ReadType(const TScriptLine& line, TAction& a) {
   const Win::TUtf8Result r = Win::Utf8ToAnsi(line.Rest, Win::TUnmappable::Fail);
@@ -239,6 +246,8 @@ constexpr TVerb kVerbs[] = {
     {"release", TAction::TKind::Release, ReadPointer},
     {"move", TAction::TKind::Move, ReadPointer},
     {"key", TAction::TKind::Key, ReadKey},
+    {"keydown", TAction::TKind::KeyDown, ReadKeyDown},
+    {"keyup", TAction::TKind::KeyUp, ReadKeyUp},
     {"type", TAction::TKind::Type, ReadType},
     {"close", TAction::TKind::Close, ReadClose},
     {"screenshot", TAction::TKind::Screenshot, ReadScreenshot},
@@ -270,7 +279,7 @@ TAction ReadAction(const TScriptLine& line) {
 
 }  // namespace
 
-std::vector<Win::TInputEvent> KeyEvents(std::string_view keyName) {
+std::vector<Win::TInputEvent> KeyDownEvents(std::string_view keyName) {
   const TKeyPress press = KeyPressOf(keyName);
   // A key of another layout types its own character: no Shift is pressed around it.
   const bool holdShift = press.Shift && !press.Foreign;
@@ -282,8 +291,20 @@ std::vector<Win::TInputEvent> KeyEvents(std::string_view keyName) {
   } else if (const auto info = KeyOfVk(press.Vk)) {
     events.push_back(Char(static_cast<std::uint8_t>(press.Shift ? info->Shifted : info->Plain)));
   }
-  events.push_back(Key(K::KeyUp, press.Vk));
-  if (holdShift) events.push_back(Key(K::KeyUp, Win::VK_SHIFT));
+  return events;
+}
+
+std::vector<Win::TInputEvent> KeyUpEvents(std::string_view keyName) {
+  const TKeyPress press = KeyPressOf(keyName);
+  std::vector<Win::TInputEvent> events{Key(K::KeyUp, press.Vk)};
+  if (press.Shift && !press.Foreign) events.push_back(Key(K::KeyUp, Win::VK_SHIFT));
+  return events;
+}
+
+std::vector<Win::TInputEvent> KeyEvents(std::string_view keyName) {
+  std::vector<Win::TInputEvent> events = KeyDownEvents(keyName);
+  const std::vector<Win::TInputEvent> up = KeyUpEvents(keyName);
+  events.insert(events.end(), up.begin(), up.end());
   return events;
 }
 

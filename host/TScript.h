@@ -12,13 +12,13 @@
 namespace Edita {
 
 struct TAction {
-  enum class TKind { Click, Press, Release, Move, Key, Type, Close, Screenshot, Wait };
+  enum class TKind { Click, Press, Release, Move, Key, KeyDown, KeyUp, Type, Close, Screenshot, Wait };
   TKind Kind = TKind::Close;
   int Line = 0;
   std::string Name;  // Click: the component; Screenshot: the file
   int X = 0, Y = 0;
   int WaitMs = 0;  // Wait: milliseconds of the dialog's clock
-  std::vector<Win::TInputEvent> Events;  // Key and Type: what the keyboard produces
+  std::vector<Win::TInputEvent> Events;  // Key, KeyDown, KeyUp and Type: what the keyboard produces
 };
 
 class EScriptError : public std::runtime_error {
@@ -35,5 +35,9 @@ std::vector<TAction> ParseScript(std::string_view text);
 // "percent" or "shift+5", as xdotool types it: Shift held where the keysym needs it. Throws
 // std::invalid_argument for a name it does not know.
 std::vector<Win::TInputEvent> KeyEvents(std::string_view keyName);
+// The same key's two halves: pressed and held (Shift first where it is needed, the key, its
+// character), then let go (the key, then Shift). KeyEvents is the one followed by the other.
+std::vector<Win::TInputEvent> KeyDownEvents(std::string_view keyName);
+std::vector<Win::TInputEvent> KeyUpEvents(std::string_view keyName);
 
 }  // namespace Edita

@@ -5,7 +5,9 @@
 
 namespace {
 
+using Edita::KeyDownEvents;
 using Edita::KeyEvents;
+using Edita::KeyUpEvents;
 using Edita::ParseScript;
 using K = Win::TInputEvent::TKind;
 
@@ -50,14 +52,29 @@ TEST(ScriptTest, KeysAsAUsKeyboardTypesThem) {
       {"ccedilla", "down186 char231 up186"},
       {"Ccedilla", "down186 char199 up186"},
   };
-  for (const TCase& c : cases) EXPECT_EQ(Describe(KeyEvents(c.Key)), c.Events) << c.Key;
+  for (const TCase& c : cases) {
+    EXPECT_EQ(Describe(KeyEvents(c.Key)), c.Events) << c.Key;
+    // Held and let go: the same events, split after the character (or the key-down).
+    std::vector<Win::TInputEvent> halves = KeyDownEvents(c.Key);
+    const std::vector<Win::TInputEvent> up = KeyUpEvents(c.Key);
+    EXPECT_EQ(up.front().Kind, K::KeyUp) << c.Key;
+    EXPECT_NE(halves.back().Kind, K::KeyUp) << c.Key;
+    halves.insert(halves.end(), up.begin(), up.end());
+    EXPECT_EQ(Describe(halves), c.Events) << c.Key;
+  }
+  EXPECT_EQ(Describe(KeyDownEvents("shift+a")), "down16 down65 char65");
+  EXPECT_EQ(Describe(KeyUpEvents("shift+a")), "up65 up16");
   EXPECT_THROW(KeyEvents("F99"), std::invalid_argument);
   EXPECT_THROW(KeyEvents("shift+"), std::invalid_argument);
+  EXPECT_THROW(KeyDownEvents("F99"), std::invalid_argument);
+  EXPECT_THROW(KeyUpEvents("F99"), std::invalid_argument);
 }
 
 TEST(ScriptTest, Actions) {
-  const auto actions = ParseScript("# comment\n\n  click sbtq\r\npress 10 -20\ntype  a b\ntype\nscreenshot x.png\nclose\nwait 1500\n");
-  ASSERT_EQ(actions.size(), 7u);
+  const auto actions = ParseScript(
+      "# comment\n\n  click sbtq\r\npress 10 -20\ntype  a b\ntype\nscreenshot x.png\nclose\nwait 1500\n"
+      "keydown Return\nkeyup q\n");
+  ASSERT_EQ(actions.size(), 9u);
   EXPECT_EQ(actions[0].Kind, Edita::TAction::TKind::Click);
   EXPECT_EQ(actions[0].Name, "sbtq");
   EXPECT_EQ(actions[0].Line, 3);
@@ -70,6 +87,10 @@ TEST(ScriptTest, Actions) {
   EXPECT_EQ(actions[5].Line, 8);
   EXPECT_EQ(actions[6].Kind, Edita::TAction::TKind::Wait);
   EXPECT_EQ(actions[6].WaitMs, 1500);
+  EXPECT_EQ(actions[7].Kind, Edita::TAction::TKind::KeyDown);
+  EXPECT_EQ(Describe(actions[7].Events), "down13");
+  EXPECT_EQ(actions[8].Kind, Edita::TAction::TKind::KeyUp);
+  EXPECT_EQ(Describe(actions[8].Events), "up81");
 }
 
 TEST(ScriptTest, BadLinesNameTheirLine) {
@@ -85,6 +106,9 @@ TEST(ScriptTest, BadLinesNameTheirLine) {
       {"click a b\n", 1, "'click' takes one component name"},
       {"key\n", 1, "'key' takes one key name"},
       {"key Hyper\n", 1, "unknown key 'Hyper'"},
+      {"keydown\n", 1, "'keydown' takes one key name, as in 'keydown Return'"},
+      {"keyup a b\n", 1, "'keyup' takes one key name"},
+      {"keydown Hyper\n", 1, "unknown key 'Hyper'"},
       {"type \xE2\x82\xAC \xC4\x81\n", 1, "the character '\xC4\x81' (U+0101) has no Windows-1252 byte"},
       {"type \xFF\n", 1, "malformed UTF-8"},
       {"\n\nscreenshot\n", 3, "'screenshot' takes one file name"},

@@ -33,6 +33,8 @@ void TScriptFeeder::Feed(Win::THeadlessBackend& backend) {
         backend.Push({K::PointerMove, Win::NullWindow, action.X, action.Y});
         break;
       case A::Key:
+      case A::KeyDown:
+      case A::KeyUp:
       case A::Type:
         for (const Win::TInputEvent& e : action.Events) backend.Push(e);
         break;
