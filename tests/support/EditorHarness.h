@@ -136,6 +136,28 @@ class TEditorTest : public ::testing::Test {
   void ThenClose() {
     Then([](Win::THeadlessBackend& b) { b.PushClose(); });
   }
+  // Time passing on the headless clock: the timers due meanwhile run.
+  void ThenWait(int ms) {
+    Then([ms](Win::THeadlessBackend& b) { b.PushWait(ms); });
+  }
+  // The pointer pressed, moved or released at the centre of the named control, or at a point.
+  void ThenPointer(Win::TInputEvent::TKind kind, const std::string& name) {
+    Then([kind, name](Win::THeadlessBackend& b) {
+      TForm* form = Screen->ActiveForm();
+      const auto at = form ? TestPoints::CentreOf(*form, name) : std::nullopt;
+      ASSERT_TRUE(at) << "no control named " << name;
+      b.Push({kind, Win::NullWindow, at->X, at->Y});
+    });
+  }
+  void ThenPointer(Win::TInputEvent::TKind kind, Win::TPoint at) {
+    Then([kind, at](Win::THeadlessBackend& b) { b.Push({kind, Win::NullWindow, at.X, at.Y}); });
+  }
+  // Input events as the display sends them, all in one step.
+  void ThenEvents(std::vector<Win::TInputEvent> events) {
+    Then([events](Win::THeadlessBackend& b) {
+      for (const Win::TInputEvent& e : events) b.Push(e);
+    });
+  }
   // Keeps the open window's frame as last presented, everything before it handled and drawn.
   void ThenCapture(Win::THeadlessBackend::TFrame& frame) {
     Then([&frame](Win::THeadlessBackend& b) {
