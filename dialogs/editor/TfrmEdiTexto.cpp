@@ -311,8 +311,8 @@ void TfrmEdiTexto::ShowPhysicalChar(std::uint8_t code) {
     FFlashTimer->SetEnabled(true);
     FFlashTimer->Restart();
   }
+  // Painted with the character it types, at the next update.
   ReshowKey(key);
-  Refresh();
 }
 
 void TfrmEdiTexto::ShowPhysicalKeyUp(std::uint16_t vk) {
