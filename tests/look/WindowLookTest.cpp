@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TScript.h"
 #include "look/Pictures.h"
 #include "support/EditorHarness.h"
 #include "support/Keys.h"
@@ -115,6 +116,35 @@ TEST_F(WindowLookTest, AHeldGlyphKeyShowsOnlyItsLineArtOverThePressedFace) {
   for (const Win::TPoint& pt : {Win::TPoint{gx + 1, gy + 1}, {gx + 32, gy + 1}, {gx + 1, gy + 32}, {gx + 32, gy + 32}})
     EXPECT_EQ(p.At(pt.X, pt.Y), kBlack) << "at (" << pt.X << ", " << pt.Y << ")";
   EXPECT_GT(InkOf(p, {gx, gy, gx + 34, gy + 34}, IsCaptionInk).Count, 30);
+}
+
+// A physical key held shows its on-screen key as a press of the pointer does.
+TEST_F(WindowLookTest, PhysicalQHeldLooksAsItsReference) {
+  ThenEvents(Edita::KeyDownEvents("q"));
+  const TPicture p = Shown();
+  LookTest::ExpectMatchesReference("physical_q_held", p);
+  const TKey& q = TestKeys::Key("sbtq");
+  for (const Win::TPoint& pt : FacePoints(q)) EXPECT_EQ(p.At(pt.X, pt.Y), kBlack);
+  for (const Win::TPoint& pt : FacePoints(TestKeys::Key("sbtw"))) EXPECT_EQ(p.At(pt.X, pt.Y), kKeyFace);
+}
+
+// Return closes the dialog as it goes down: the last frame, presented for the key-down before
+// the window closes, shows the Enter key pressed.
+TEST_F(WindowLookTest, PhysicalReturnHeldLooksAsItsReference) {
+  Frame frame;
+  ThenChars("Pedido 42");
+  ThenWait(100);
+  Then([&frame](Win::THeadlessBackend& b) {
+    const Win::HWND window = b.TopWindow();
+    // Delivered as the pump delivers the display's key-down, and the frame kept at once.
+    Win::SendMessageA(window, Win::WM_KEYDOWN, Win::VK_RETURN, 1);
+    ASSERT_NE(b.LastFrame(window), nullptr);
+    frame = *b.LastFrame(window);
+  });
+  EXPECT_EQ(EditaTexto("", Observacao(), 0, 0, 0), Observacao() + "Pedido 42");
+  const TPicture p = TPicture::Of(frame);
+  LookTest::ExpectMatchesReference("physical_return_held", p);
+  for (const Win::TPoint& pt : FacePoints(TestKeys::Key("sbtEnter"))) EXPECT_EQ(p.At(pt.X, pt.Y), kBlack);
 }
 
 // -- Geometry ------------------------------------------------------------------------------
