@@ -51,6 +51,10 @@ TEST_F(EditaTest, ScriptsAndTheirResults) {
       // A press that slides off its key types nothing.
       {"press 40 255\nmove 5 255\nrelease 5 255\nclick sbtEnter\n", "", "\n"},
       {"# a comment, then a blank line\n\nclose\n", "--text abc", "\n"},
+      // The backspace key held a second in the dialog's time deletes nine; a physical key held.
+      {"type abcdefghijkl\npress 705 209\nwait 1000\nrelease 705 209\nkey Return\n", "", "Abc\n"},
+      {"type abcd\nkeydown BackSpace\nwait 700\nkeyup BackSpace\nkeydown shift+z\nkeyup shift+z\nkeydown Return\n", "",
+       "AbcZ\n"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Script);
@@ -135,6 +139,23 @@ TEST_F(EditaTest, ScreenshotIsWrittenAtTheWindowSize) {
   const auto be32 = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
   EXPECT_EQ(be32(16), 751);
   EXPECT_EQ(be32(20), 458);
+}
+
+// Screenshots show the keys held: by a physical key and by the pointer.
+TEST_F(EditaTest, ScreenshotsShowTheKeysHeld) {
+  const std::string dir = ::testing::TempDir() + "edita_held_";
+  const auto file = [&](const char* name) {
+    std::ifstream in(dir + name + ".png", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const TRun r = Run("type x\nwait 100\nscreenshot " + dir + "plain.png\nkeydown q\nscreenshot " + dir +
+                     "q.png\nkeyup q\nkey BackSpace\nkey a\nscreenshot " + dir +
+                     "after.png\npress 705 209\nwait 100\nscreenshot " + dir + "pressed.png\nrelease 705 209\nkey Return\n");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "X\n");  // the tap on the backspace key took the "a"
+  ASSERT_FALSE(file("plain").empty());
+  EXPECT_TRUE(file("q") != file("plain"));
+  EXPECT_TRUE(file("pressed") != file("after"));
 }
 
 TEST_F(EditaTest, EnglishTitleUnderAnEnglishLanguage) {
