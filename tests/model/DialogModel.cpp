@@ -11,8 +11,9 @@ constexpr std::uint8_t kCCedillaUpper = 0xC7;
 constexpr std::uint8_t kCCedillaLower = 0xE7;
 
 // The model's own account of each key; where it sits is where the key table has it.
-constexpr TModelKey Placed(std::string_view name, TKeyAction action, std::uint8_t code) {
-  return {name, action, code, &TestKeys::Key(name)};
+constexpr TModelKey Placed(std::string_view name, TKeyAction action, std::uint8_t code, int repeatDelayMs = 0,
+                           int repeatIntervalMs = 0) {
+  return {name, action, code, &TestKeys::Key(name), repeatDelayMs, repeatIntervalMs};
 }
 
 constexpr TModelKey kKeys[] = {
@@ -27,7 +28,7 @@ constexpr TModelKey kKeys[] = {
     Placed("sbt9", A::Type, '9'),
     Placed("sbt0", A::Type, '0'),
     Placed("sbtFiltro", A::Filter, 0),
-    Placed("spdBackSpace", A::BackSpace, 0),
+    Placed("spdBackSpace", A::BackSpace, 0, 500, 60),
     Placed("sbtq", A::Type, 'Q'),
     Placed("sbtw", A::Type, 'W'),
     Placed("sbte", A::Type, 'E'),
@@ -104,21 +105,44 @@ std::string TDialogModel::CCedillaCaption() const {
 
 void TDialogModel::PointerDown(int x, int y) {
   if (Closed()) return;
+  // A second touch ends the first press without a click.
   FPressed = ModelKeyAt(x, y);
+  FRepeated = false;
+  FRepeating = FPressed != nullptr && FPressed->RepeatDelayMs > 0 && FPressed->RepeatIntervalMs > 0;
+  if (FRepeating) FNextRepeatMs = FPressed->RepeatDelayMs;
 }
 
-void TDialogModel::PointerMove(int, int) {}
+void TDialogModel::PointerMove(int x, int y) {
+  // Off the key, the repeat ends for this press; coming back does not start it again.
+  if (FPressed != nullptr && !FPressed->Place->Contains(x, y)) FRepeating = false;
+}
 
 void TDialogModel::PointerUp(int x, int y) {
   if (Closed()) return;
   const TModelKey* pressed = FPressed;
   FPressed = nullptr;
+  FRepeating = false;
   // A press that slid off its key and was released elsewhere clicks nothing, not even the
-  // key it ends over.
-  if (pressed != nullptr && pressed->Place->Contains(x, y)) Click(*pressed);
+  // key it ends over; nor does the release of a key that has repeated.
+  if (pressed != nullptr && pressed->Place->Contains(x, y) && !FRepeated) Click(*pressed);
 }
 
-void TDialogModel::PointerCancel() { FPressed = nullptr; }
+void TDialogModel::PointerCancel() {
+  FPressed = nullptr;
+  FRepeating = false;
+}
+
+void TDialogModel::Wait(int ms) {
+  // A click due at the very end of the wait comes before whatever follows it.
+  while (FRepeating && !Closed() && ms >= FNextRepeatMs) {
+    ms -= FNextRepeatMs;
+    FNextRepeatMs = FPressed->RepeatIntervalMs;
+    FRepeated = true;
+    ++FRepeats;
+    Click(*FPressed);
+  }
+  if (FRepeating) FNextRepeatMs -= ms;
+}
 
 void TDialogModel::KeyDown(std::uint16_t vk) {
   if (Closed()) return;

@@ -1,7 +1,8 @@
 // A reference model of the text-entry dialog, written from the dialog's rules alone and sharing
 // no code with the editor: the case state, the edit line, the letter captions and the result,
-// as the window's input (pointer, key-down, character, close request) changes them. What each
-// key does is the model's own; only where the keys sit comes from the tests' key table.
+// as the window's input (pointer, key-down, character, close request) and time passing change
+// them. What each key does is the model's own; only where the keys sit comes from the tests'
+// key table.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,10 @@ struct TModelKey {
   TKeyAction Action;
   std::uint8_t Code;            // Type: the character the key carries (letters as upper case)
   const TestKeys::TKey* Place;  // where it sits in the window's client area
+  // Held this long the key clicks, then again every RepeatIntervalMs while it stays held on
+  // the key, and its release clicks nothing; 0: it clicks on release only.
+  int RepeatDelayMs = 0;
+  int RepeatIntervalMs = 0;
 };
 
 // The key under a point of the client area, or null.
@@ -44,6 +49,8 @@ class TDialogModel {
   void KeyUp(std::uint16_t virtualKey);
   void Char(std::uint8_t code);
   void CloseRequest();
+  // Milliseconds passing with no input.
+  void Wait(int ms);
 
   bool CapsLock() const { return FCapsLock; }
   bool Shift() const { return FShift; }
@@ -58,6 +65,8 @@ class TDialogModel {
   TEnding Ending() const { return FEnding; }
   // What EditaTexto returns once the dialog has closed.
   const std::string& Result() const { return FResult; }
+  // Clicks made by keys held down, so far.
+  int Repeats() const { return FRepeats; }
 
   static bool Accepted(std::uint8_t code);
 
@@ -77,6 +86,11 @@ class TDialogModel {
   bool FCaptionsUpper = false;
   TEnding FEnding = TEnding::Open;
   const TModelKey* FPressed = nullptr;  // the key a pointer press went down on
+  // The pressed key repeats: it has not left the key since it went down.
+  bool FRepeating = false;
+  bool FRepeated = false;  // the pressed key has clicked by repeating
+  int FNextRepeatMs = 0;   // until its next click
+  int FRepeats = 0;
 };
 
 }  // namespace EditaModel

@@ -1,6 +1,7 @@
 // Random input sequences run through EditaTexto on the headless backend and checked against
 // the reference model after every event: the case state, the edit line, the key captions and,
-// at the end, the returned bytes. A divergence is shrunk to a short sequence printed in the
+// at the end, the returned bytes. Time passes in the backend's virtual milliseconds, so keys
+// held down repeat as the model says. A divergence is shrunk to a short sequence printed in the
 // form kRegressions below takes, so that it can be pasted there and run every time.
 //
 //   EDITA_MODEL_SEED       the base seed (decimal or 0x...); sequence i uses seed + i
@@ -50,11 +51,13 @@ constexpr int kReported = 3;
 
 // One thing the user does, as a person would describe it.
 struct TEvent {
-  enum class TKind { Click, ClickAt, SlideOff, Cancelled, Key, Char, Down, Close };
+  enum class TKind { Click, ClickAt, SlideOff, Cancelled, Key, Char, Down, Close, Hold, HoldOff, HoldThen, Wait };
   TKind Kind = TKind::Close;
-  std::string Name;        // Click, SlideOff, Cancelled: the on-screen key; Key: the keyboard key, as `edita` scripts name it
-  int X = 0, Y = 0;        // ClickAt: the point; SlideOff: where the pointer slides to and is released
+  std::string Name;        // Click, SlideOff, Cancelled, Hold*: the on-screen key; Key: the keyboard key, as `edita` scripts name it
+  int X = 0, Y = 0;        // ClickAt: the point; SlideOff, HoldOff: where the pointer slides to and is released
   std::uint16_t Code = 0;  // Char: the byte; Down: the virtual-key code
+  int Ms = 0;              // Hold*: how long the key is held (before sliding off, or the second touch); Wait
+  std::string Other;       // HoldThen: the key the second touch clicks
 };
 
 // The constructors a regression case is written with.
@@ -77,6 +80,30 @@ TEvent Key(std::string name) { return Make(TEvent::TKind::Key, std::move(name));
 TEvent Char(std::uint8_t c) { return Make(TEvent::TKind::Char, "", 0, 0, c); }
 TEvent Down(std::uint16_t vk) { return Make(TEvent::TKind::Down, "", 0, 0, vk); }
 TEvent Close() { return Make(TEvent::TKind::Close); }
+// Pressed on a key, held ms, released on it.
+TEvent Hold(std::string key, int ms) {
+  TEvent e = Make(TEvent::TKind::Hold, std::move(key));
+  e.Ms = ms;
+  return e;
+}
+// Pressed on a key, held ms, slid to (x, y), held 100 ms more and released there.
+TEvent HoldOff(std::string key, int ms, int x, int y) {
+  TEvent e = Make(TEvent::TKind::HoldOff, std::move(key), x, y);
+  e.Ms = ms;
+  return e;
+}
+// Pressed on a key, held ms, then a second touch clicks another key; the first is never released.
+TEvent HoldThen(std::string key, int ms, std::string other) {
+  TEvent e = Make(TEvent::TKind::HoldThen, std::move(key));
+  e.Ms = ms;
+  e.Other = std::move(other);
+  return e;
+}
+TEvent Wait(int ms) {
+  TEvent e = Make(TEvent::TKind::Wait);
+  e.Ms = ms;
+  return e;
+}
 }  // namespace Ev
 
 struct TSequence {
@@ -122,6 +149,13 @@ std::string Code(const TEvent& e) {
     case T::Char: return "Ev::Char(" + Hex(e.Code) + ")";
     case T::Down: return "Ev::Down(" + std::to_string(e.Code) + ")";
     case T::Close: return "Ev::Close()";
+    case T::Hold: return "Ev::Hold(\"" + e.Name + "\", " + std::to_string(e.Ms) + ")";
+    case T::HoldOff:
+      return "Ev::HoldOff(\"" + e.Name + "\", " + std::to_string(e.Ms) + ", " + std::to_string(e.X) + ", " +
+             std::to_string(e.Y) + ")";
+    case T::HoldThen:
+      return "Ev::HoldThen(\"" + e.Name + "\", " + std::to_string(e.Ms) + ", \"" + e.Other + "\")";
+    case T::Wait: return "Ev::Wait(" + std::to_string(e.Ms) + ")";
   }
   return "?";
 }
@@ -145,39 +179,53 @@ const TestKeys::TKey& KeyNamed(const std::string& name) {
   return *key;
 }
 
-// The messages the window receives for an event. Keys are aimed at where the key table has
-// them, which is where the model looks for them too, so a key out of its place shows as a
-// divergence.
-std::vector<Win::TInputEvent> InputOf(const TEvent& e) {
+// One entry of the window's input: an event, or time passing (WaitMs > 0).
+struct TInput {
+  Win::TInputEvent Event;
+  int WaitMs = 0;
+};
+
+TInput Waiting(int ms) { return {{}, ms}; }
+
+// The messages the window receives for an event, and the time between them. Keys are aimed at
+// where the key table has them, which is where the model looks for them too, so a key out of
+// its place shows as a divergence.
+std::vector<TInput> InputOf(const TEvent& e) {
   using T = TEvent::TKind;
+  const auto centre = [&e](K kind, const std::string& name) {
+    const TestKeys::TKey& key = KeyNamed(name);
+    return TInput{Pointer(kind, key.CentreX(), key.CentreY())};
+  };
   switch (e.Kind) {
-    case T::Click: {
-      const TestKeys::TKey& key = KeyNamed(e.Name);
-      return {Pointer(K::PointerDown, key.CentreX(), key.CentreY()), Pointer(K::PointerUp, key.CentreX(), key.CentreY())};
+    case T::Click: return {centre(K::PointerDown, e.Name), centre(K::PointerUp, e.Name)};
+    case T::ClickAt: return {{Pointer(K::PointerDown, e.X, e.Y)}, {Pointer(K::PointerUp, e.X, e.Y)}};
+    case T::SlideOff:
+      return {centre(K::PointerDown, e.Name), {Pointer(K::PointerMove, e.X, e.Y)}, {Pointer(K::PointerUp, e.X, e.Y)}};
+    case T::Cancelled: return {centre(K::PointerDown, e.Name), {Win::TInputEvent{K::Cancel}}, centre(K::PointerUp, e.Name)};
+    case T::Key: {
+      std::vector<TInput> inputs;
+      for (const Win::TInputEvent& k : Edita::KeyEvents(e.Name)) inputs.push_back({k});
+      return inputs;
     }
-    case T::ClickAt: return {Pointer(K::PointerDown, e.X, e.Y), Pointer(K::PointerUp, e.X, e.Y)};
-    case T::SlideOff: {
-      const TestKeys::TKey& key = KeyNamed(e.Name);
-      return {Pointer(K::PointerDown, key.CentreX(), key.CentreY()), Pointer(K::PointerMove, e.X, e.Y),
-              Pointer(K::PointerUp, e.X, e.Y)};
-    }
-    case T::Cancelled: {
-      const TestKeys::TKey& key = KeyNamed(e.Name);
-      return {Pointer(K::PointerDown, key.CentreX(), key.CentreY()), Win::TInputEvent{K::Cancel},
-              Pointer(K::PointerUp, key.CentreX(), key.CentreY())};
-    }
-    case T::Key: return Edita::KeyEvents(e.Name);
     case T::Char: {
       Win::TInputEvent c{K::Char};
       c.Char = static_cast<std::uint8_t>(e.Code);
-      return {c};
+      return {{c}};
     }
     case T::Down: {
       Win::TInputEvent down{K::KeyDown}, up{K::KeyUp};
       down.Key = up.Key = e.Code;
-      return {down, up};
+      return {{down}, {up}};
     }
-    case T::Close: return {Win::TInputEvent{K::Close}};
+    case T::Close: return {{Win::TInputEvent{K::Close}}};
+    case T::Hold: return {centre(K::PointerDown, e.Name), Waiting(e.Ms), centre(K::PointerUp, e.Name)};
+    case T::HoldOff:
+      return {centre(K::PointerDown, e.Name), Waiting(e.Ms), {Pointer(K::PointerMove, e.X, e.Y)}, Waiting(100),
+              {Pointer(K::PointerUp, e.X, e.Y)}};
+    case T::HoldThen:
+      return {centre(K::PointerDown, e.Name), Waiting(e.Ms), centre(K::PointerDown, e.Other),
+              centre(K::PointerUp, e.Other)};
+    case T::Wait: return {Waiting(e.Ms)};
   }
   return {};
 }
@@ -266,7 +314,8 @@ class TGenerator {
 
   TEvent Event() {
     const int roll = Between(0, 99);
-    if (roll < 40) return Ev::Click(std::string(Pick(Keys()).Name));
+    if (roll < 34) return Ev::Click(std::string(Pick(Keys()).Name));
+    if (roll < 40) return Held();
     if (roll < 44) return ClickNearAnEdge();
     if (roll < 48) return SlideOff();
     if (roll < 50) return Ev::Cancelled(std::string(Pick(Keys()).Name));
@@ -291,6 +340,24 @@ class TGenerator {
     if (Between(0, 3) == 0) return Ev::ClickAt(Between(-10, 760), Between(-10, 467));
     const TestKeys::TKey& k = Pick(Keys());
     return Ev::ClickAt(Between(k.Left - 2, k.Right() + 1), Between(k.Top - 2, k.Bottom() + 1));
+  }
+
+  // A key held for a while, the backspace key half of the time: released on it, slid off, a
+  // second touch, or simply time passing. The times are around the repeat's edges often.
+  TEvent Held() {
+    const int kind = Between(0, 5);
+    if (kind == 5) return Ev::Wait(Between(0, 1) ? Between(1, 200) : HoldMs());
+    const std::string key = Between(0, 1) ? "spdBackSpace" : std::string(Pick(Keys()).Name);
+    if (kind <= 2) return Ev::Hold(key, HoldMs());
+    if (kind == 3) {
+      const TEvent slide = SlideOff();
+      return Ev::HoldOff(key, HoldMs(), slide.X, slide.Y);
+    }
+    return Ev::HoldThen(key, HoldMs(), std::string(Pick(Keys()).Name));
+  }
+  int HoldMs() {
+    static const std::vector<int> edges = {0, 1, 499, 500, 501, 559, 560, 561, 1000};
+    return Between(0, 2) == 0 ? Pick(edges) : Between(0, 1500);
   }
 
   // Pressed on a key, then moved off it and released elsewhere, over another key or not.
@@ -338,6 +405,7 @@ struct TCoverage {
   int Endings[4] = {};
   int CaseStates[4] = {};     // (caps lock, shift) seen when an event was about to be sent
   int CaptionsApart = 0;      // captions not following caps lock XOR shift (after key-down 16)
+  long Repeats = 0;           // clicks of keys held down
 };
 
 // Each sequence is one EditaTexto call on a headless backend of its own, fed the way the
@@ -378,6 +446,7 @@ class ModelTest : public ::testing::Test {
 
     ++FCoverage.Sequences;
     FCoverage.Endings[static_cast<int>(FRun.Model->Ending())]++;
+    FCoverage.Repeats += FRun.Model->Repeats();
     if (FRun.Divergence) return FRun.Divergence;
     const TDialogModel& m = *FRun.Model;
     if (!m.Closed())
@@ -459,9 +528,14 @@ class ModelTest : public ::testing::Test {
       b.PushClose();
       return;
     }
-    for (const Win::TInputEvent& e : InputOf(FRun.Sequence->Events[i])) {
-      b.Push(e);
-      Apply(m, e);
+    for (const TInput& input : InputOf(FRun.Sequence->Events[i])) {
+      if (input.WaitMs > 0) {
+        b.PushWait(input.WaitMs);
+        m.Wait(input.WaitMs);
+        continue;
+      }
+      b.Push(input.Event);
+      Apply(m, input.Event);
       ++FCoverage.Events;
     }
   }
@@ -543,6 +617,7 @@ TEST_P(ModelShardTest, RandomSequencesAgreeWithTheModel) {
     EXPECT_GT(FCoverage.Endings[static_cast<int>(TEnding::Confirmed)], 0);
     EXPECT_GT(FCoverage.Endings[static_cast<int>(TEnding::Left)], 0);
     EXPECT_GT(FCoverage.Endings[static_cast<int>(TEnding::CloseRequested)], 0);
+    EXPECT_GT(FCoverage.Repeats, 0);
   }
 }
 
@@ -582,6 +657,17 @@ const std::vector<TSequence> kRegressions = {
     // Events after the one that closes the dialog reach nothing.
     {""s, ""s, {Ev::Key("shift+Return"), Ev::Char('b')}},
     {""s, ""s, {Ev::Char('q'), Ev::Click("sbtSair"), Ev::Click("sbtq")}},
+    // The backspace key held: one on release before 500 ms, one at 500 and every 60 ms after,
+    // none on release; sliding off or a second touch stops it; no other key repeats.
+    {""s, ""s, {Ev::Char('a'), Ev::Char('b'), Ev::Char('c'), Ev::Hold("spdBackSpace", 499), Ev::Key("Return")}},
+    {"x"s, ""s, {Ev::Key("a"), Ev::Key("b"), Ev::Key("c"), Ev::Hold("spdBackSpace", 500), Ev::Key("Return")}},
+    {""s, ""s, {Ev::Click("sbtFiltro"), Ev::Key("a"), Ev::Key("b"), Ev::Key("c"), Ev::Key("d"), Ev::Key("e"),
+                Ev::Hold("spdBackSpace", 620), Ev::Key("Return")}},
+    {""s, ""s, {Ev::Key("a"), Ev::Key("b"), Ev::Key("c"), Ev::Key("d"), Ev::Key("e"), Ev::Key("f"), Ev::Key("g"),
+                Ev::HoldOff("spdBackSpace", 561, 300, 60), Ev::HoldThen("spdBackSpace", 560, "sbtq"), Ev::Wait(900)}},
+    {""s, ""s, {Ev::Hold("sbtq", 1000), Ev::Hold("sbtEnter", 1000)}},
+    // Held past the dialog's end: the repeat goes with it.
+    {"abc"s, ""s, {Ev::Key("a"), Ev::HoldThen("spdBackSpace", 700, "sbtSair"), Ev::Wait(1000)}},
 };
 
 TEST_F(ModelTest, RegressionSequences) {
@@ -667,6 +753,28 @@ TEST(DialogModelTest, WorkedExamples) {
     type(m, "def");
     m.KeyDown(27);
     EXPECT_EQ(m.Result(), "abc");
+  }
+  {
+    // The backspace key held a second: one at 500 ms and eight more, 60 ms apart; its release
+    // deletes nothing more. Slid off at 560 ms and back on, it stops at two.
+    TDialogModel m("");
+    type(m, "abcdefghijkl");
+    const TestKeys::TKey& back = TestKeys::Key("spdBackSpace");
+    m.PointerDown(back.CentreX(), back.CentreY());
+    m.Wait(499);
+    EXPECT_EQ(m.EditLine(), "Abcdefghijkl");
+    m.Wait(501);
+    m.PointerUp(back.CentreX(), back.CentreY());
+    EXPECT_EQ(m.EditLine(), "Abc");
+    type(m, "defghi");
+    m.PointerDown(back.CentreX(), back.CentreY());
+    m.Wait(560);
+    m.PointerMove(0, 0);
+    m.PointerMove(back.CentreX(), back.CentreY());
+    m.Wait(1000);
+    m.PointerUp(back.CentreX(), back.CentreY());
+    EXPECT_EQ(m.EditLine(), "Abcdefg");
+    EXPECT_EQ(m.Repeats(), 11);
   }
   {
     TDialogModel m("abc");
