@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ constexpr const TKey& kW = TestKeys::Key("sbtw");
 constexpr const TKey& kCCdil = TestKeys::Key("sbtCCdil");
 constexpr const TKey& kEnter = TestKeys::Key("sbtEnter");
 constexpr const TKey& kShift = TestKeys::Key("sbtShift");
+constexpr const TKey& kBackSpace = TestKeys::Key("spdBackSpace");
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -217,6 +219,45 @@ TEST_P(EditaE2ETest, KeyHeldDownIsDrawnInThePressedColourUntilReleased) {
   const TRun run = Finish();
   ExpectDone(run);
   EXPECT_EQ(run.Out, "Q\n") << "the press and release typed other than one character";
+}
+
+// Held down for 1.2 s of real time, the backspace key deletes one character at 500 ms and one
+// every 60 ms after: twelve on time, eight at least however late the timers run.
+TEST_P(EditaE2ETest, BackspaceKeyHeldDeletesRepeatedlyAndItsReleaseNothingMore) {
+  const std::string typed = "abcdefghijklmnop";
+  const TXWindowId window = Open("");
+  ASSERT_TRUE(window) << Finish().Err;
+  ASSERT_TRUE(Focused(window)) << "the dialog never took the keyboard focus";
+  Xdotool("type " + typed);
+  Xdotool(At(window, kBackSpace) + " mousedown 1 sleep 1.2 mouseup 1");
+  Xdotool("key Return");
+  const TRun run = Finish();
+  ExpectDone(run);
+  ASSERT_FALSE(run.Out.empty());
+  const std::string left = run.Out.substr(0, run.Out.size() - 1);
+  const auto deleted = static_cast<int>(typed.size() - left.size());
+  std::cout << "the backspace key held 1.2 s deleted " << deleted << " characters (" << GetParam() << ")\n";
+  RecordProperty("deleted", deleted);
+  EXPECT_LE(left.size(), typed.size() - 8) << "printed '" << left << "'";
+  EXPECT_EQ(left, ("A" + typed.substr(1)).substr(0, left.size())) << "not the typed text's beginning";
+}
+
+// A physical key held shows its on-screen key pressed until it is let go.
+TEST_P(EditaE2ETest, PhysicalKeyHeldShowsItsOnScreenKeyPressed) {
+  const TXWindowId window = Open("");
+  ASSERT_TRUE(window) << Finish().Err;
+  ASSERT_TRUE(Focused(window)) << "the dialog never took the keyboard focus";
+  const auto face = [&](const TKey& key) { return PixelAt(window, key.Left + 6, key.Top + key.Height / 2); };
+  EXPECT_TRUE(WaitFor([&] { return face(kQ) == kGrey; })) << std::hex << face(kQ);
+  Xdotool("keydown q");
+  EXPECT_TRUE(WaitFor([&] { return face(kQ) == kBlack; })) << std::hex << face(kQ);
+  EXPECT_EQ(face(kW), kGrey) << "a key that is not held changed colour";
+  Xdotool("keyup q");
+  EXPECT_TRUE(WaitFor([&] { return face(kQ) == kGrey; })) << std::hex << face(kQ);
+  Xdotool("key Return");
+  const TRun run = Finish();
+  ExpectDone(run);
+  EXPECT_EQ(run.Out, "Q\n");
 }
 
 // On an X display the dialog needs no toolkit: SDL and what it brings are loaded only by a
