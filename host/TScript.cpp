@@ -194,8 +194,8 @@ void ReadKeyName(const TScriptLine& line, TAction& a,
                  std::vector<Win::TInputEvent> (*events)(std::string_view)) {
   const std::string verb(line.Verb);
   if (line.Words.size() != 1)
-    throw EScriptError(line.Number, "'" + verb + "' takes one key name, as in '" + verb + " Return' or '" + verb +
-                                        " shift+a'");
+    throw EScriptError(line.Number, "'" + verb + "' takes one key name, as in '" + verb +
+                                        " Return' or '" + verb + " shift+a'");
   try {
     a.Events = events(line.Words[0]);
   } catch (const std::invalid_argument& e) {

@@ -12,7 +12,19 @@
 namespace Edita {
 
 struct TAction {
-  enum class TKind { Click, Press, Release, Move, Key, KeyDown, KeyUp, Type, Close, Screenshot, Wait };
+  enum class TKind {
+    Click,
+    Press,
+    Release,
+    Move,
+    Key,
+    KeyDown,
+    KeyUp,
+    Type,
+    Close,
+    Screenshot,
+    Wait
+  };
   TKind Kind = TKind::Close;
   int Line = 0;
   std::string Name;  // Click: the component; Screenshot: the file

@@ -65,8 +65,7 @@ const TClassInfo& TfrmEdiTexto::StaticClass() {
       {
           VCL_METHOD(T, FormCreate),        VCL_METHOD(T, FormActivate),
           VCL_METHOD(T, FormClose),         VCL_METHOD(T, FormKeyPress),
-          VCL_METHOD(T, FormKeyDown),       VCL_METHOD(T, FormKeyUp),
-          VCL_METHOD(T, spdShiftClick),
+          VCL_METHOD(T, FormKeyDown),       VCL_METHOD(T, spdShiftClick),
           VCL_METHOD(T, sbtShiftClick),     VCL_METHOD(T, sbtCapsLockClick),
           VCL_METHOD(T, sbtEnterClick),     VCL_METHOD(T, sbtSairClick),
           VCL_METHOD(T, sbtFiltroClick),    VCL_METHOD(T, sbt1Click),
@@ -74,7 +73,7 @@ const TClassInfo& TfrmEdiTexto::StaticClass() {
           VCL_METHOD(T, sbtCorrigirClick),  VCL_METHOD(T, spd1Click),
           VCL_METHOD(T, spdCCdilClick),     VCL_METHOD(T, spdSairClick),
           VCL_METHOD(T, spdLimparClick),    VCL_METHOD(T, spdBackSpceClick),
-          VCL_METHOD(T, spdEnterlick),
+          VCL_METHOD(T, spdEnterlick),      VCL_METHOD(T, FormKeyUp),
       }};
   return info;
 }

@@ -178,7 +178,7 @@ class TfrmEdiTexto : public TForm {
   std::uint16_t FCharPendingVk = 0;     // the key-down whose character may come next
   TBlendedBitBtn* FFlashKey = nullptr;  // shown for a character that has no key-up
   TTimer* FFlashTimer = nullptr;
-  int FPostingText = 0;                 // PostText is sending
+  int FPostingText = 0;  // PostText is sending
 
   // The idle timeout.
   void RestartIdle();
