@@ -412,6 +412,21 @@ TEST_P(BackendContractTest, DisplayThatDoesNotExistIsAnErrorWithTheWayOut) {
   EXPECT_NE(message.find("--backend headless"), std::string::npos) << message;
 }
 
+// A scale nobody can mean stops the backend before it opens anything, naming the setting and
+// its value, with no advice to run without a display, which would not help.
+TEST_P(BackendContractTest, ScaleOutsideTheRangeStopsTheBackendNamingIt) {
+  setenv("EDITA_SCALE", "9", 1);
+  std::string message;
+  try {
+    Win::CreateBackend(Kind().Registered);
+  } catch (const Win::EBackendUnavailable& error) {
+    message = error.what();
+  }
+  unsetenv("EDITA_SCALE");
+  EXPECT_NE(message.find("EDITA_SCALE=\"9\""), std::string::npos) << message;
+  EXPECT_EQ(message.find("--backend"), std::string::npos) << message;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BackendContractTest, ::testing::ValuesIn(kBackends),
                          [](const ::testing::TestParamInfo<TBackendKind>& info) { return info.param.Name; });
 
@@ -432,8 +447,6 @@ void PrintTo(const TScaleCase& row, std::ostream* out) { *out << "EDITA_SCALE=" 
 const TScaleCase kScales[] = {
     {"Two", "2", 2.0, 640, 400, 1502, 916, 201, 101, 100, 50},
     {"OneAndAHalf", "1.5", 1.5, 853, 533, 1127, 687, 151, 76, 100, 50},
-    // Ignored: Xvfb's screen, near 96 dpi, is scale 1.
-    {"Invalid", "big", 1.0, 1280, 800, 751, 458, 100, 50, 100, 50},
 };
 
 class BackendScaleTest : public TBackendCase,

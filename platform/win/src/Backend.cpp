@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -131,6 +133,15 @@ TBackend& CurrentBackend() {
   if (!HasBackend()) {
     const std::string_view chosen = BackendNameFromEnvironment();
     Install(CreateBackend(chosen.empty() ? DefaultBackendName() : chosen));
+  } else if (Slot().Backend->DisplayLost()) {
+    // Only once the loss has been reported: a window still open on it learns of it first.
+    // Until a new one can start, the lost one stays, and its calls say what was lost.
+    std::unique_ptr<TBackend> fresh;
+    try {
+      fresh = CreateBackend(Slot().Backend->Name());
+    } catch (const std::exception&) {
+    }
+    if (fresh != nullptr) Install(std::move(fresh));
   }
   return *Slot().Backend;
 }
@@ -152,19 +163,18 @@ std::string_view DefaultBackendName() {
   return Fallback().Name;
 }
 
-// EDITA_SCALE wins so a user can correct a display that misreports its size.
+// EDITA_SCALE wins so a user can correct a display that misreports its size; a value that
+// cannot be meant is an error rather than a window of a size nobody asked for.
 std::optional<double> ScaleFromEnvironment() {
   const char* text = std::getenv("EDITA_SCALE");
   if (text == nullptr || *text == '\0') return std::nullopt;
   char* end = nullptr;
   const double value = std::strtod(text, &end);
   if (end != text && *end == '\0' && std::isfinite(value) && value > 0 && value <= 8) return value;
-  static bool reported = false;
-  if (!reported) {
-    reported = true;
-    Diagnostic("EDITA_SCALE=\"" + std::string(text) + "\" is not a number from 0 to 8; ignored");
-  }
-  return std::nullopt;
+  std::string shown(text, std::min<std::size_t>(std::strlen(text), 64));
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  throw EBackendUnavailable("EDITA_SCALE=\"" + shown + "\" is not a scale factor: give a number greater than 0 and at most 8");
 }
 
 std::unique_ptr<TBackend> CreateBackend(std::string_view name) {
@@ -174,6 +184,8 @@ std::unique_ptr<TBackend> CreateBackend(std::string_view name) {
   if (!info->ShowsWindows) return info->Create();
   try {
     return info->Create();
+  } catch (const EBackendUnavailable&) {
+    throw;  // a setting of the environment: no other backend would start with it either
   } catch (const std::runtime_error& error) {
     // Whatever kept the display from being used, the dialog can still run without one.
     throw EBackendUnavailable(std::string(error.what()) + "; use --backend " + std::string(Fallback().Name));

@@ -8,7 +8,13 @@
 //  - frames blitted into the window surface, only the dirty rectangles updated; a surface
 //    SDL re-creates (a resize) gets the whole frame
 //  - exposures answered from the surface where it still holds the frame
-//  - scale from EDITA_SCALE, else the display's resolution; HiDPI windows (points and pixels)
+//  - a window made larger than asked shows its frame centred, the rest in kSurroundPixel;
+//    input follows the frame
+//  - scale from EDITA_SCALE, else the display's resolution; HiDPI windows (points and pixels);
+//    a window's own scale where its request gives one (FitWindowScale)
+//  - on X11, the server going away: the calls report EDisplayLost, SDL is not called again
+//    (its teardown would write to the dead connection), and a backend created later in the
+//    process reports the same; neither Xlib's exit() nor SIGPIPE reaches the process
 //  - keys as virtual keys by symbol, else by position (SdlKeys); text from SDL's text input
 //    in Windows-1252, SDL's input methods and dead keys included
 //  - the left button; touch fingers, one at a time; focus loss ends a held press
@@ -53,6 +59,7 @@ class TSdlBackend final : public TBackend {
   void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) override;
   bool WaitInput(TInputEvent& event, int timeoutMs) override;
   void SetCursor(TCursorShape shape) override;
+  bool DisplayLost() const override { return FLost; }
 
   // SDL's id of the native window (0 when it is not open), for tests that push synthetic
   // SDL events at it.
@@ -72,6 +79,9 @@ class TSdlBackend final : public TBackend {
     int SurfaceHeight = 0;
     bool SurfaceStale = true;
     bool Shown = false;
+    double Scale = 1.0;  // the window's own
+    int OffsetX = 0;     // where the frame sits in the surface, in pixels
+    int OffsetY = 0;
   };
 
   void Translate(const SDL_Event& sdlEvent);
@@ -79,11 +89,16 @@ class TSdlBackend final : public TBackend {
   void TranslateFinger(const SDL_Event& sdlEvent);
   void TranslateWindowEvent(const SDL_Event& sdlEvent);
   void ToLogical(const TWindowState& state, int windowX, int windowY, int& x, int& y) const;
-  void BlitToSurface(SDL_Surface* surface, const TImageView& image, const TRect& rect);
+  void BlitToSurface(SDL_Surface* surface, const TImageView& image, const TRect& rect, int offsetX, int offsetY);
+  // SDL's X connection has gone: true once found; CheckConnection throws EDisplayLost then.
+  bool ConnectionLost();
+  void CheckConnection();
   SDL_Surface* FillWhole(TWindowState& state, const TImageView& image);
   void UploadWhole(TWindowState& state, const TImageView& image);
 
   double FScale = 1.0;
+  bool FScaleRequested = false;  // by EDITA_SCALE
+  bool FLost = false;
   TNativeWindows<std::uint32_t, TWindowState> FWindows;  // by SDL's window id
   std::vector<HWND> FOpenOrder;
   TInputQueue FPending;
