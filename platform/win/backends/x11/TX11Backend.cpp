@@ -302,7 +302,8 @@ unsigned long TX11Backend::CreateNativeWindow(int x, int y, int width, int heigh
   attributes.colormap = FColormap;
   attributes.bit_gravity = NorthWestGravity;
   attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                          ButtonReleaseMask | Button1MotionMask | FocusChangeMask | StructureNotifyMask;
+                          ButtonReleaseMask | Button1MotionMask | FocusChangeMask | StructureNotifyMask |
+                          VisibilityChangeMask;
   const unsigned long native =
       XCreateWindow(FDisplay, FRoot, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                     FDepth, InputOutput, static_cast<Visual*>(FVisual),

@@ -8,7 +8,9 @@
 //    until their first frame; borderless (Motif hints) when the request says so; WM_CLASS,
 //    UTF-8 and Latin-1 titles, WM_DELETE_WINDOW and _NET_WM_PING for the window manager; a
 //    dialog (_NET_WM_WINDOW_TYPE_DIALOG) of minimum = maximum size, above other windows
-//    (_NET_WM_STATE_ABOVE) while it is open
+//    (_NET_WM_STATE_ABOVE) while it is open, and brought back to the front when a window
+//    covers it whole (a full-screen application tapped behind it, which some window managers
+//    raise above every other layer while it has the focus)
 //  - a window the window manager makes larger than asked shows its frame centred, the rest
 //    in kSurroundPixel; input follows the frame
 //  - frames through a shared-memory segment the window paints into directly (FrameBuffer),
@@ -142,6 +144,7 @@ class TX11Backend final : public TBackend {
   void TranslateFocusOut(_XEvent& event, HWND window, TWindowState& state);
   void TranslateClientMessage(_XEvent& event, HWND window);
   void TranslateConfigure(_XEvent& event, HWND window, TWindowState& state);
+  void TranslateVisibility(_XEvent& event, TWindowState& state);
   bool IsTouchScreen(int device);
   void WarmKeyboard();
 

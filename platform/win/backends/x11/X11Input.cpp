@@ -126,6 +126,7 @@ void TX11Backend::Translate(XEvent& event) {
     case FocusOut: TranslateFocusOut(event, window, *state); return;
     case ClientMessage: TranslateClientMessage(event, window); return;
     case ConfigureNotify: TranslateConfigure(event, window, *state); return;
+    case VisibilityNotify: TranslateVisibility(event, *state); return;
     default: return;
   }
 }
@@ -201,6 +202,24 @@ void TX11Backend::TranslateClientMessage(XEvent& event, HWND window) {
     XSendEvent(FDisplay, FRoot, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
     XFlush(FDisplay);
   }
+}
+
+void TX11Backend::TranslateVisibility(XEvent& event, TWindowState& state) {
+  if (!state.Shown || event.xvisibility.state != VisibilityFullyObscured) return;
+  // Covered whole while it is open and modal: the person could no longer reach it, and the
+  // host would wait for ever. Asked back to the front as a pager would ask (source 2), which
+  // window managers grant without their focus-stealing rules; without one, raised directly.
+  XClientMessageEvent activate{};
+  activate.type = ClientMessage;
+  activate.window = state.Native;
+  activate.message_type = FAtoms[kNetActiveWindow];
+  activate.format = 32;
+  activate.data.l[0] = 2;
+  activate.data.l[1] = CurrentTime;
+  XSendEvent(FDisplay, FRoot, False, SubstructureNotifyMask | SubstructureRedirectMask,
+             reinterpret_cast<XEvent*>(&activate));
+  XRaiseWindow(FDisplay, state.Native);
+  XFlush(FDisplay);
 }
 
 bool TX11Backend::WaitInput(TInputEvent& event, int timeoutMs) {
