@@ -60,7 +60,9 @@ bool SdlDisplayReachable() {
 }
 
 std::unique_ptr<TBackend> CreateHeadless() {
-  return std::make_unique<THeadlessBackend>(TScreenInfo{1280, 800, ScaleFromEnvironment().value_or(1.0)});
+  const std::optional<double> requested = ScaleFromEnvironment();
+  return std::make_unique<THeadlessBackend>(
+      TScreenInfo{.Width = 1280, .Height = 800, .Scale = requested.value_or(1.0), .ScaleRequested = requested.has_value()});
 }
 
 std::unique_ptr<TBackend> CreateX11() { return std::make_unique<TX11Backend>(); }
