@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -60,11 +61,23 @@ void TPixelConverter::Convert(const TImageView& frame, const TRect& rect, std::u
                               int targetX, int targetY) const {
   const int bytes = BytesPerPixel();
   const bool msb = FLayout.MostSignificantFirst;
+  const bool nativeOrder = msb == (std::endian::native == std::endian::big);
   for (int y = rect.Top; y < rect.Bottom; ++y) {
     const auto* source =
         reinterpret_cast<const std::uint32_t*>(frame.Data + static_cast<std::size_t>(y) * frame.Stride) + rect.Left;
     std::uint8_t* out = target + static_cast<std::ptrdiff_t>(y - targetY) * stride +
                         static_cast<std::ptrdiff_t>(rect.Left - targetX) * bytes;
+    if (nativeOrder && bytes == 2) {
+      // RGB565 and its kin in the machine's own order, the common case: whole words.
+      for (int x = rect.Left; x < rect.Right; ++x, ++source, out += 2) {
+        const std::uint32_t word = *source;
+        const auto pixel = static_cast<std::uint16_t>(Pixel(static_cast<std::uint8_t>(word >> 16),
+                                                            static_cast<std::uint8_t>(word >> 8),
+                                                            static_cast<std::uint8_t>(word)));
+        std::memcpy(out, &pixel, 2);
+      }
+      continue;
+    }
     for (int x = rect.Left; x < rect.Right; ++x, ++source, out += bytes) {
       const std::uint32_t word = *source;
       const std::uint32_t pixel = Pixel(static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 8),
