@@ -405,7 +405,8 @@ TEST_P(BackendContractTest, WindowMadeLargerShowsItsFrameCentredAndInputFollows)
     return PixelAt(FNative, 5, 5) == (Win::kSurroundPixel & 0xFFFFFF) &&
            PixelAt(FNative, at.X + 10, at.Y + 10) == 0x808080u &&
            PixelAt(FNative, 1000, 620) == (Win::kSurroundPixel & 0xFFFFFF);  // on the screen
-  })) << "shown: " << std::hex << PixelAt(FNative, 5, 5) << " " << PixelAt(FNative, at.X + 10, at.Y + 10);
+  })) << "shown: "
+      << std::hex << PixelAt(FNative, 5, 5) << " " << PixelAt(FNative, at.X + 10, at.Y + 10);
   EXPECT_EQ(PixelAt(FNative, at.X - 1, at.Y + 100), Win::kSurroundPixel & 0xFFFFFF);
   EXPECT_EQ(PixelAt(FNative, at.X + kWidth, at.Y + 100), Win::kSurroundPixel & 0xFFFFFF);
   EXPECT_EQ(PixelAt(FNative, at.X + kWidth - 1, at.Y + kHeight - 1), 0x808080u);
@@ -421,8 +422,8 @@ TEST_P(BackendContractTest, WindowMadeLargerShowsItsFrameCentredAndInputFollows)
 // input, whatever the screen's scale.
 TEST_P(BackendContractTest, WindowTakesTheScaleItsRequestGives) {
   Make();
-  FBackend->OpenWindow(kWindow, {.Left = 10, .Top = 20, .Width = kWidth, .Height = kHeight, .TitleUtf8 = Title(),
-                                 .Scale = 0.5});
+  FBackend->OpenWindow(kWindow,
+                       {.Left = 10, .Top = 20, .Width = kWidth, .Height = kHeight, .TitleUtf8 = Title(), .Scale = 0.5});
   FImage.emplace(376, 229, kGrey);
   PresentAll();
   ASSERT_TRUE(WaitFor([&] { return static_cast<bool>(FNative = WindowTitled(TMapping::Viewable)); }));

@@ -34,7 +34,8 @@ class TFieldCase : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* program : {"Xvfb", "xdotool"})
-      if (!Installed(program)) GTEST_SKIP() << "skipped: " << program << " is not installed (scripts/install-deps test)";
+      if (!Installed(program))
+        GTEST_SKIP() << "skipped: " << program << " is not installed (scripts/install-deps test)";
     unsetenv("EDITA_SCALE");
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -56,9 +57,10 @@ class TFieldCase : public ::testing::Test {
 
   // Starts edita with the backend and waits for its dialog; the dialog, or none.
   TXWindowId StartEdita(const std::string& backend, const std::string& title) {
-    FProgram.emplace(Base("edita"), std::vector<std::string>{EDITA_PROGRAM, "--backend", backend, "--title", title,
-                                                             "--text", "Pedido: "},
-                     std::chrono::seconds(60));
+    FProgram.emplace(
+        Base("edita"),
+        std::vector<std::string>{EDITA_PROGRAM, "--backend", backend, "--title", title, "--text", "Pedido: "},
+        std::chrono::seconds(60));
     return AwaitDialog(title);
   }
 

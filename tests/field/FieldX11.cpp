@@ -76,8 +76,8 @@ TWindowManager::TWindowManager(const std::string& base, const std::vector<std::s
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     const Atom check = XInternAtom(*display, "_NET_SUPPORTING_WM_CHECK", False);
-    const bool set = XGetWindowProperty(*display, display.Root(), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                        &count, &after, &data) == Success &&
+    const bool set = XGetWindowProperty(*display, display.Root(), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                        &after, &data) == Success &&
                      count == 1;
     if (data != nullptr) XFree(data);
     return set;
@@ -115,7 +115,8 @@ std::string NetWmName(Display* display, Window window) {
   unsigned char* data = nullptr;
   std::string name;
   if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
-                         XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
+                         XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
+                         &data) == Success &&
       data != nullptr) {
     if (format == 8) name.assign(reinterpret_cast<const char*>(data), count);
     XFree(data);

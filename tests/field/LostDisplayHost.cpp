@@ -22,8 +22,8 @@
 
 namespace {
 
-using TEditaTexto = Vcl::String (*)(const Vcl::String& titulo, const Vcl::String& texto, std::int32_t,
-                                    std::int32_t, std::int32_t);
+using TEditaTexto = Vcl::String (*)(const Vcl::String& titulo, const Vcl::String& texto, std::int32_t, std::int32_t,
+                                    std::int32_t);
 
 void Call(TEditaTexto editaTexto, int number, const std::string& title) {
   std::cout << number << ": ";

@@ -31,18 +31,36 @@ const TScreenCase kScreens[] = {
     {"sdl_640x480", "sdl", {"-screen", "0", "640x480x24"}, nullptr, 640, 480, 640.0 / 751, false},
     {"x11_1280x800_dpi192", "x11", {"-screen", "0", "1280x800x24"}, "192", 1280, 800, 1.5, false},
     {"x11_depth16", "x11", {"-screen", "0", "1280x800x16"}, nullptr, 1280, 800, 1.0, true},
-    {"x11_depth16_without_mit_shm", "x11", {"-screen", "0", "1280x800x16", "-extension", "MIT-SHM"}, nullptr, 1280,
-     800, 1.0, true},
-    {"x11_without_mit_shm", "x11", {"-screen", "0", "1280x800x24", "-extension", "MIT-SHM"}, nullptr, 1280, 800, 1.0,
+    {"x11_depth16_without_mit_shm",
+     "x11",
+     {"-screen", "0", "1280x800x16", "-extension", "MIT-SHM"},
+     nullptr,
+     1280,
+     800,
+     1.0,
+     true},
+    {"x11_without_mit_shm",
+     "x11",
+     {"-screen", "0", "1280x800x24", "-extension", "MIT-SHM"},
+     nullptr,
+     1280,
+     800,
+     1.0,
      false},
-    {"sdl_without_mit_shm", "sdl", {"-screen", "0", "1280x800x24", "-extension", "MIT-SHM"}, nullptr, 1280, 800, 1.0,
+    {"sdl_without_mit_shm",
+     "sdl",
+     {"-screen", "0", "1280x800x24", "-extension", "MIT-SHM"},
+     nullptr,
+     1280,
+     800,
+     1.0,
      false},
 };
 
 // Points of the dialog whose colours are compared: the title bar's gradient, keys, the edit
 // line, the background between keys.
-const std::pair<int, int> kProbes[] = {{5, 5}, {375, 10}, {740, 30}, {44, 209}, {104, 259}, {675, 357},
-                                       {300, 150}, {10, 440}, {74, 200}, {400, 300}};
+const std::pair<int, int> kProbes[] = {{5, 5},     {375, 10},  {740, 30}, {44, 209}, {104, 259},
+                                       {675, 357}, {300, 150}, {10, 440}, {74, 200}, {400, 300}};
 
 class FieldScreenTest : public TFieldCase, public ::testing::WithParamInterface<TScreenCase> {
  protected:
@@ -114,9 +132,12 @@ TEST_P(FieldScreenTest, DialogFitsCentredTakesClicksAndShowsItsColours) {
     ASSERT_NE(shown[i], ~0ul);
     ASSERT_NE(full[i], ~0ul);
     const auto channel = [](unsigned long rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); };
-    EXPECT_LE(std::abs(channel(shown[i], 16) - channel(full[i], 16)), 255 / 31 + 1) << std::hex << shown[i] << " " << full[i];
-    EXPECT_LE(std::abs(channel(shown[i], 8) - channel(full[i], 8)), 255 / 63 + 1) << std::hex << shown[i] << " " << full[i];
-    EXPECT_LE(std::abs(channel(shown[i], 0) - channel(full[i], 0)), 255 / 31 + 1) << std::hex << shown[i] << " " << full[i];
+    EXPECT_LE(std::abs(channel(shown[i], 16) - channel(full[i], 16)), 255 / 31 + 1)
+        << std::hex << shown[i] << " " << full[i];
+    EXPECT_LE(std::abs(channel(shown[i], 8) - channel(full[i], 8)), 255 / 63 + 1)
+        << std::hex << shown[i] << " " << full[i];
+    EXPECT_LE(std::abs(channel(shown[i], 0) - channel(full[i], 0)), 255 / 31 + 1)
+        << std::hex << shown[i] << " " << full[i];
   }
 }
 

@@ -18,14 +18,16 @@ class FieldWindowManagerTest : public TFieldCase {
  protected:
   // The server, the application behind when asked for, and the window manager.
   void StartDesktop(const std::vector<std::string>& manager, bool applicationBehind) {
-    if (!Installed(manager[0])) GTEST_SKIP() << "skipped: " << manager[0] << " is not installed (scripts/install-deps test)";
+    if (!Installed(manager[0]))
+      GTEST_SKIP() << "skipped: " << manager[0] << " is not installed (scripts/install-deps test)";
     ASSERT_TRUE(StartServer({"-screen", "0", "1280x800x24"})) << FServer->Log();
     FManager.emplace(Base("wm"), manager);
     ASSERT_TRUE(FManager->Ready()) << manager[0] << " did not start: " << FManager->Log();
     if (applicationBehind) {
       FBehind.emplace(kBehind);
       ASSERT_TRUE(FBehind->Id());
-      ASSERT_TRUE(WaitFor([] { return ScreenPixel(640, 400) == kBehind; })) << "the application behind is not shown: " << std::hex << ScreenPixel(640, 400);
+      ASSERT_TRUE(WaitFor([] { return ScreenPixel(640, 400) == kBehind; }))
+          << "the application behind is not shown: " << std::hex << ScreenPixel(640, 400);
     }
   }
 

@@ -137,9 +137,18 @@ TEST(ScaleFromEnvironmentTest, AValueIsTakenAsGivenOrStopsEveryBackend) {
     const char* Value;
     std::optional<double> Scale;  // nothing: an error
   } cases[] = {
-      {"2", 2.0},  {"0.75", 0.75}, {"8", 8.0},       {"", std::nullopt}, {"big", std::nullopt},
-      {"0", std::nullopt}, {"-1", std::nullopt}, {"8.01", std::nullopt}, {"nan", std::nullopt},
-      {"inf", std::nullopt}, {"1e400", std::nullopt}, {"2x", std::nullopt},
+      {"2", 2.0},
+      {"0.75", 0.75},
+      {"8", 8.0},
+      {"", std::nullopt},
+      {"big", std::nullopt},
+      {"0", std::nullopt},
+      {"-1", std::nullopt},
+      {"8.01", std::nullopt},
+      {"nan", std::nullopt},
+      {"inf", std::nullopt},
+      {"1e400", std::nullopt},
+      {"2x", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("EDITA_SCALE=") + c.Value);

@@ -49,7 +49,8 @@ TEST_P(X11PixelsTest, ColoursComeBackWithinOneStepWhereTheRectangleSays) {
   std::vector<std::uint32_t> frame(12);
   for (std::size_t i = 0; i < frame.size(); ++i)
     frame[i] = 0xFF000000u | static_cast<std::uint32_t>((i * 37) & 0xFF) << 16 |
-               static_cast<std::uint32_t>((i * 91 + 13) & 0xFF) << 8 | static_cast<std::uint32_t>((255 - i * 19) & 0xFF);
+               static_cast<std::uint32_t>((i * 91 + 13) & 0xFF) << 8 |
+               static_cast<std::uint32_t>((255 - i * 19) & 0xFF);
   const Win::TImageView view{reinterpret_cast<const std::uint8_t*>(frame.data()), 4, 3, 16};
   const int bytes = converter.BytesPerPixel();
   const int stride = 2 * bytes + 3;  // rows further apart than the pixels need
@@ -62,9 +63,12 @@ TEST_P(X11PixelsTest, ColoursComeBackWithinOneStepWhereTheRectangleSays) {
       const std::uint32_t source = frame[static_cast<std::size_t>(y) * 4 + x];
       const std::uint8_t* at = image.data() + (y - rect.Top) * stride + (x - rect.Left) * bytes;
       const std::uint32_t shown = converter.Rgb(ReadPixel(at, bytes, c.Layout.MostSignificantFirst));
-      SCOPED_TRACE(testing::Message() << c.Name << " at " << x << "," << y << std::hex << " " << source << " shown as " << shown);
-      EXPECT_LE(std::abs(static_cast<int>((shown >> 16) & 0xFF) - static_cast<int>((source >> 16) & 0xFF)), step(c.RedBits));
-      EXPECT_LE(std::abs(static_cast<int>((shown >> 8) & 0xFF) - static_cast<int>((source >> 8) & 0xFF)), step(c.GreenBits));
+      SCOPED_TRACE(testing::Message() << c.Name << " at " << x << "," << y << std::hex << " " << source << " shown as "
+                                      << shown);
+      EXPECT_LE(std::abs(static_cast<int>((shown >> 16) & 0xFF) - static_cast<int>((source >> 16) & 0xFF)),
+                step(c.RedBits));
+      EXPECT_LE(std::abs(static_cast<int>((shown >> 8) & 0xFF) - static_cast<int>((source >> 8) & 0xFF)),
+                step(c.GreenBits));
       EXPECT_LE(std::abs(static_cast<int>(shown & 0xFF) - static_cast<int>(source & 0xFF)), step(c.BlueBits));
     }
     // Nothing past the rectangle's pixels in the row.
@@ -83,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, X11PixelsTest, ::testing::ValuesIn(kLayouts),
 TEST(X11PixelsLayoutTest, TheFramesOwnLayoutIsKnownAndImpossibleOnesAreRefused) {
   EXPECT_TRUE(TPixelConverter::IsFrameLayout({0xFF0000, 0xFF00, 0xFF, 32, std::endian::native == std::endian::big}));
   const TPixelLayout refused[] = {
-      {0, 0x07E0, 0x001F, 16, false},        // a channel of no bits
-      {0xF0F0, 0x0F00, 0x000F, 16, false},   // a mask in two runs
-      {0xF800, 0x07E0, 0x001F, 8, false},    // pixels of 8 bits
+      {0, 0x07E0, 0x001F, 16, false},       // a channel of no bits
+      {0xF0F0, 0x0F00, 0x000F, 16, false},  // a mask in two runs
+      {0xF800, 0x07E0, 0x001F, 8, false},   // pixels of 8 bits
   };
   for (const TPixelLayout& layout : refused) EXPECT_THROW(TPixelConverter{layout}, std::runtime_error);
 }

@@ -200,8 +200,10 @@ void TForm::ShowNativeWindow() {
     // Centred on the monitor measured at the window's scale. A screen smaller than the window
     // shows its top left corner rather than losing it.
     const double ownScale = screen.Scale > 0 ? screen.Scale : 1.0;
-    const double deviceWidth = screen.DeviceWidth > 0 ? screen.DeviceWidth : screen.Width * ownScale;
-    const double deviceHeight = screen.DeviceHeight > 0 ? screen.DeviceHeight : screen.Height * ownScale;
+    const double deviceWidth =
+        screen.DeviceWidth > 0 ? screen.DeviceWidth : screen.Width * ownScale;
+    const double deviceHeight =
+        screen.DeviceHeight > 0 ? screen.DeviceHeight : screen.Height * ownScale;
     left = std::max(0, static_cast<int>(std::floor((deviceWidth / scale - Width()) / 2)));
     top = std::max(0, static_cast<int>(std::floor((deviceHeight / scale - Height()) / 2)));
   }

@@ -14,7 +14,8 @@ TScreen* const Screen = new TScreen;
 void TScreen::SetCursor(TCursor cursor) {
   FCursor = cursor;
   WithDisplay([cursor] {
-    Win::CurrentBackend().SetCursor(cursor == crHourGlass ? Win::TCursorShape::Wait : Win::TCursorShape::Arrow);
+    Win::CurrentBackend().SetCursor(cursor == crHourGlass ? Win::TCursorShape::Wait
+                                                          : Win::TCursorShape::Arrow);
   });
 }
 

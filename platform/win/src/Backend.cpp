@@ -61,8 +61,10 @@ bool SdlDisplayReachable() {
 
 std::unique_ptr<TBackend> CreateHeadless() {
   const std::optional<double> requested = ScaleFromEnvironment();
-  return std::make_unique<THeadlessBackend>(
-      TScreenInfo{.Width = 1280, .Height = 800, .Scale = requested.value_or(1.0), .ScaleRequested = requested.has_value()});
+  return std::make_unique<THeadlessBackend>(TScreenInfo{.Width = 1280,
+                                                        .Height = 800,
+                                                        .Scale = requested.value_or(1.0),
+                                                        .ScaleRequested = requested.has_value()});
 }
 
 std::unique_ptr<TBackend> CreateX11() { return std::make_unique<TX11Backend>(); }
@@ -176,7 +178,8 @@ std::optional<double> ScaleFromEnvironment() {
   std::string shown(text, std::min<std::size_t>(std::strlen(text), 64));
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-  throw EBackendUnavailable("EDITA_SCALE=\"" + shown + "\" is not a scale factor: give a number greater than 0 and at most 8");
+  throw EBackendUnavailable("EDITA_SCALE=\"" + shown +
+                            "\" is not a scale factor: give a number greater than 0 and at most 8");
 }
 
 std::unique_ptr<TBackend> CreateBackend(std::string_view name) {

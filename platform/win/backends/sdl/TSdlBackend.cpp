@@ -115,7 +115,8 @@ bool TSdlBackend::ConnectionLost() {
     FLost = true;
     FTouch.Forget();
     if (LostDisplay().empty())
-      LostDisplay() = "the connection to " + XDisplayDescription(FX11Display) + " was lost: its X server has gone";
+      LostDisplay() = "the connection to " + XDisplayDescription(FX11Display) +
+                      " was lost: its X server has gone";
   }
   return FLost;
 }
@@ -148,7 +149,8 @@ void TSdlBackend::OpenWindow(HWND window, const TWindowRequest& request) {
   SDL_Window* native = SDL_CreateWindow(
       request.TitleUtf8.c_str(), bounds.x + DevicePixels(request.Left, scale),
       bounds.y + DevicePixels(request.Top, scale), std::max(1, DevicePixels(request.Width, scale)),
-      std::max(1, DevicePixels(request.Height, scale)), border | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+      std::max(1, DevicePixels(request.Height, scale)),
+      border | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (native == nullptr) throw SdlFailure("SDL cannot create a window");
   if (FX11Display == nullptr) {
     FX11Display = SdlX11Display(native);
@@ -188,13 +190,14 @@ std::uint32_t TSdlBackend::NativeWindowId(HWND window) const {
   return state == nullptr ? 0 : SDL_GetWindowID(state->Native);
 }
 
-void TSdlBackend::BlitToSurface(SDL_Surface* surface, const TImageView& image, const TRect& rect, int offsetX,
-                                int offsetY) {
+void TSdlBackend::BlitToSurface(SDL_Surface* surface, const TImageView& image, const TRect& rect,
+                                int offsetX, int offsetY) {
   if (IsXrgbWordLayout(surface->format->format)) {
     // Our frames are opaque, so cairo's premultiplied words are already the surface's words.
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
       throw SdlFailure("SDL cannot lock the window surface");
-    auto* origin = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(offsetY) * surface->pitch +
+    auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
+                   static_cast<std::ptrdiff_t>(offsetY) * surface->pitch +
                    static_cast<std::ptrdiff_t>(offsetX) * 4;
     CopyFrameRect(image, origin, surface->pitch, rect);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -221,10 +224,11 @@ SDL_Surface* TSdlBackend::FillWhole(TWindowState& state, const TImageView& image
   if (surface->w > image.Width || surface->h > image.Height) {
     const std::uint32_t surround = kSurroundPixel;
     SDL_FillRect(surface, nullptr,
-                 SDL_MapRGB(surface->format, static_cast<Uint8>(surround >> 16), static_cast<Uint8>(surround >> 8),
-                            static_cast<Uint8>(surround)));
+                 SDL_MapRGB(surface->format, static_cast<Uint8>(surround >> 16),
+                            static_cast<Uint8>(surround >> 8), static_cast<Uint8>(surround)));
   }
-  const TRect whole = ClipToFrame({0, 0, image.Width, image.Height}, surface->w - placement.X, surface->h - placement.Y);
+  const TRect whole = ClipToFrame({0, 0, image.Width, image.Height}, surface->w - placement.X,
+                                  surface->h - placement.Y);
   if (!whole.IsEmpty()) BlitToSurface(surface, image, whole, placement.X, placement.Y);
   state.Surface = surface;
   state.SurfaceWidth = surface->w;
@@ -273,11 +277,12 @@ void TSdlBackend::Present(HWND window, const TImageView& image, std::span<const 
   }
   std::vector<SDL_Rect> upload;
   for (const TRect& rect : dirty) {
-    const TRect clipped = ClipToFrame(ClipToFrame(rect, image.Width, image.Height), surface->w - state->OffsetX,
-                                      surface->h - state->OffsetY);
+    const TRect clipped = ClipToFrame(ClipToFrame(rect, image.Width, image.Height),
+                                      surface->w - state->OffsetX, surface->h - state->OffsetY);
     if (clipped.IsEmpty()) continue;
     BlitToSurface(surface, image, clipped, state->OffsetX, state->OffsetY);
-    upload.push_back({clipped.Left + state->OffsetX, clipped.Top + state->OffsetY, clipped.Width(), clipped.Height()});
+    upload.push_back({clipped.Left + state->OffsetX, clipped.Top + state->OffsetY, clipped.Width(),
+                      clipped.Height()});
   }
   if (upload.empty()) return;
   if (SDL_UpdateWindowSurfaceRects(state->Native, upload.data(), static_cast<int>(upload.size())) != 0)
@@ -411,14 +416,17 @@ bool TSdlBackend::WaitInput(TInputEvent& event, int timeoutMs) {
     int remaining = -1;
     if (timeoutMs >= 0) {
       const Uint64 elapsed = SDL_GetTicks64() - start;
-      remaining = elapsed >= static_cast<Uint64>(timeoutMs) ? 0 : timeoutMs - static_cast<int>(elapsed);
+      remaining =
+          elapsed >= static_cast<Uint64>(timeoutMs) ? 0 : timeoutMs - static_cast<int>(elapsed);
     }
     SDL_Event sdlEvent;
     if (remaining == 0) {
       // Once the time is up, what is already queued is still taken, but nothing is awaited.
       if (SDL_PollEvent(&sdlEvent) == 0) return false;
     } else if (FX11Display != nullptr) {
-      if (SDL_WaitEventTimeout(&sdlEvent, remaining < 0 ? kSliceMs : std::min(remaining, kSliceMs)) == 0) continue;
+      if (SDL_WaitEventTimeout(&sdlEvent,
+                               remaining < 0 ? kSliceMs : std::min(remaining, kSliceMs)) == 0)
+        continue;
     } else if (remaining < 0) {
       if (SDL_WaitEvent(&sdlEvent) == 0) throw SdlFailure("SDL cannot wait for input");
     } else if (SDL_WaitEventTimeout(&sdlEvent, remaining) == 0) {

@@ -89,7 +89,8 @@ class TSdlBackend final : public TBackend {
   void TranslateFinger(const SDL_Event& sdlEvent);
   void TranslateWindowEvent(const SDL_Event& sdlEvent);
   void ToLogical(const TWindowState& state, int windowX, int windowY, int& x, int& y) const;
-  void BlitToSurface(SDL_Surface* surface, const TImageView& image, const TRect& rect, int offsetX, int offsetY);
+  void BlitToSurface(SDL_Surface* surface, const TImageView& image, const TRect& rect, int offsetX,
+                     int offsetY);
   // SDL's X connection has gone: true once found; CheckConnection throws EDisplayLost then.
   bool ConnectionLost();
   void CheckConnection();

@@ -122,8 +122,8 @@ int BitsPerPixelOfDepth(Display* display, int depth) {
 // is one; any other true-colour visual of 15 to 32 bits gets them converted.
 void TX11Backend::ChooseVisual() {
   const auto layoutOf = [this](const Visual* visual, int depth) {
-    return TPixelLayout{visual->red_mask, visual->green_mask, visual->blue_mask, BitsPerPixelOfDepth(FDisplay, depth),
-                        ImageByteOrder(FDisplay) == MSBFirst};
+    return TPixelLayout{visual->red_mask, visual->green_mask, visual->blue_mask,
+                        BitsPerPixelOfDepth(FDisplay, depth), ImageByteOrder(FDisplay) == MSBFirst};
   };
   Visual* visual = DefaultVisual(FDisplay, FScreen);
   FDepth = DefaultDepth(FDisplay, FScreen);
@@ -143,7 +143,8 @@ void TX11Backend::ChooseVisual() {
       bool found = false;
       for (const int depth : {32, 30, 24, 16, 15})
         if (!found && XMatchVisualInfo(FDisplay, FScreen, depth, TrueColor, &info)) found = true;
-      if (!found) throw std::runtime_error(FDisplayName + " offers no true-colour visual of 15 to 32 bits");
+      if (!found)
+        throw std::runtime_error(FDisplayName + " offers no true-colour visual of 15 to 32 bits");
       visual = info.visual;
       FDepth = info.depth;
       FConverter = std::make_unique<TPixelConverter>(layoutOf(visual, FDepth));
@@ -152,11 +153,11 @@ void TX11Backend::ChooseVisual() {
   }
   FVisual = visual;
   const std::uint32_t surround = kSurroundPixel;
-  FSurroundPixel = FConverter ? FConverter->Pixel(static_cast<std::uint8_t>(surround >> 16),
-                                                  static_cast<std::uint8_t>(surround >> 8),
-                                                  static_cast<std::uint8_t>(surround))
-                 : FDepth >= 32 ? surround
-                                : surround & ((1ul << FDepth) - 1);
+  FSurroundPixel = FConverter     ? FConverter->Pixel(static_cast<std::uint8_t>(surround >> 16),
+                                                      static_cast<std::uint8_t>(surround >> 8),
+                                                      static_cast<std::uint8_t>(surround))
+                   : FDepth >= 32 ? surround
+                                  : surround & ((1ul << FDepth) - 1);
 }
 
 void TX11Backend::QueryExtensions(const TX11Options& options) {
@@ -302,8 +303,8 @@ unsigned long TX11Backend::CreateNativeWindow(int x, int y, int width, int heigh
   attributes.colormap = FColormap;
   attributes.bit_gravity = NorthWestGravity;
   attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                          ButtonReleaseMask | Button1MotionMask | FocusChangeMask | StructureNotifyMask |
-                          VisibilityChangeMask;
+                          ButtonReleaseMask | Button1MotionMask | FocusChangeMask |
+                          StructureNotifyMask | VisibilityChangeMask;
   const unsigned long native =
       XCreateWindow(FDisplay, FRoot, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                     FDepth, InputOutput, static_cast<Visual*>(FVisual),

@@ -158,7 +158,7 @@ class TX11Backend final : public TBackend {
   unsigned long FColormap = 0;
   void* FGc = nullptr;  // GC
   double FScale = 1.0;
-  bool FScaleRequested = false;  // by EDITA_SCALE
+  bool FScaleRequested = false;                 // by EDITA_SCALE
   std::unique_ptr<TPixelConverter> FConverter;  // for a visual not of the frames' layout
   unsigned long FSurroundPixel = 0;
   bool FShmAvailable = false;

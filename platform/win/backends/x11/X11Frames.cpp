@@ -65,7 +65,8 @@ bool TX11Backend::EnsureStore(TWindowState& state, int width, int height) {
   store->Image = XShmCreateImage(FDisplay, static_cast<Visual*>(FVisual), static_cast<unsigned>(FDepth), ZPixmap,
                                  nullptr, &store->Segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
   // A visual of the frames' own layout, or one whose pixels the frames are converted to.
-  if (store->Image == nullptr || (FConverter == nullptr && !IsNativeArgbLayout(store->Image))) return false;
+  if (store->Image == nullptr || (FConverter == nullptr && !IsNativeArgbLayout(store->Image)))
+    return false;
   const std::size_t bytes = static_cast<std::size_t>(store->Image->bytes_per_line) * height;
   store->Segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (store->Segment.shmid < 0) return false;
@@ -102,7 +103,8 @@ void TX11Backend::Upload(TWindowState& state, const TImageView& image, const TRe
   if (state.Store) {
     XImage* target = state.Store->Image;
     if (FConverter != nullptr)
-      FConverter->Convert(image, rect, reinterpret_cast<std::uint8_t*>(target->data), target->bytes_per_line);
+      FConverter->Convert(image, rect, reinterpret_cast<std::uint8_t*>(target->data),
+                          target->bytes_per_line);
     // A window that paints into the store itself needs nothing copied.
     else if (image.Data != reinterpret_cast<const std::uint8_t*>(target->data))
       CopyFrameRect(image, reinterpret_cast<std::uint8_t*>(target->data), target->bytes_per_line, rect);
@@ -115,9 +117,11 @@ void TX11Backend::Upload(TWindowState& state, const TImageView& image, const TRe
     // Over the wire in the visual's pixels: the rectangle converted into memory of its own.
     const int stride = (rect.Width() * FConverter->BytesPerPixel() + 3) & ~3;
     std::vector<char> pixels(static_cast<std::size_t>(stride) * rect.Height());
-    FConverter->Convert(image, rect, reinterpret_cast<std::uint8_t*>(pixels.data()), stride, rect.Left, rect.Top);
-    XImage* wrap = XCreateImage(FDisplay, static_cast<Visual*>(FVisual), static_cast<unsigned>(FDepth), ZPixmap, 0,
-                                pixels.data(), width, height, 32, stride);
+    FConverter->Convert(image, rect, reinterpret_cast<std::uint8_t*>(pixels.data()), stride,
+                        rect.Left, rect.Top);
+    XImage* wrap =
+        XCreateImage(FDisplay, static_cast<Visual*>(FVisual), static_cast<unsigned>(FDepth),
+                     ZPixmap, 0, pixels.data(), width, height, 32, stride);
     if (wrap == nullptr) throw std::runtime_error("cannot describe the frame to the X server");
     XPutImage(FDisplay, state.Native, static_cast<GC>(FGc), wrap, 0, 0, rect.Left + state.OffsetX,
               rect.Top + state.OffsetY, width, height);
@@ -132,22 +136,22 @@ void TX11Backend::Upload(TWindowState& state, const TImageView& image, const TRe
                               image.Stride);
   if (wrap == nullptr) throw std::runtime_error("cannot describe the frame to the X server");
   wrap->byte_order = kNativeByteOrder;
-  XPutImage(FDisplay, state.Native, static_cast<GC>(FGc), wrap, rect.Left, rect.Top, rect.Left + state.OffsetX,
-            rect.Top + state.OffsetY, width, height);
+  XPutImage(FDisplay, state.Native, static_cast<GC>(FGc), wrap, rect.Left, rect.Top,
+            rect.Left + state.OffsetX, rect.Top + state.OffsetY, width, height);
   wrap->data = nullptr;
   XDestroyImage(wrap);
 }
 
 void TX11Backend::UploadStored(TWindowState& state, const TRect& rect) {
-  XShmPutImage(FDisplay, state.Native, static_cast<GC>(FGc), state.Store->Image, rect.Left, rect.Top,
-               rect.Left + state.OffsetX, rect.Top + state.OffsetY, static_cast<unsigned>(rect.Width()),
-               static_cast<unsigned>(rect.Height()), False);
+  XShmPutImage(FDisplay, state.Native, static_cast<GC>(FGc), state.Store->Image, rect.Left,
+               rect.Top, rect.Left + state.OffsetX, rect.Top + state.OffsetY,
+               static_cast<unsigned>(rect.Width()), static_cast<unsigned>(rect.Height()), False);
 }
 
 bool TX11Backend::Resized(TWindowState& state, int width, int height) {
   const TFramePlacement placement = CentreFrame(width, height, state.FrameWidth, state.FrameHeight);
-  const bool moved = placement.X != state.OffsetX || placement.Y != state.OffsetY || width > state.Width ||
-                     height > state.Height;
+  const bool moved = placement.X != state.OffsetX || placement.Y != state.OffsetY ||
+                     width > state.Width || height > state.Height;
   state.Width = width;
   state.Height = height;
   state.OffsetX = placement.X;
@@ -157,13 +161,14 @@ bool TX11Backend::Resized(TWindowState& state, int width, int height) {
 }
 
 void TX11Backend::FillSurround(TWindowState& state, const TRect& area) {
-  const TRect frame{state.OffsetX, state.OffsetY, state.OffsetX + state.FrameWidth, state.OffsetY + state.FrameHeight};
+  const TRect frame{state.OffsetX, state.OffsetY, state.OffsetX + state.FrameWidth,
+                    state.OffsetY + state.FrameHeight};
   const int middleTop = std::max(area.Top, frame.Top);
   const int middleBottom = std::min(area.Bottom, frame.Bottom);
   const TRect parts[] = {
-      {area.Left, area.Top, area.Right, std::min(area.Bottom, frame.Top)},       // above
-      {area.Left, std::max(area.Top, frame.Bottom), area.Right, area.Bottom},    // below
-      {area.Left, middleTop, std::min(area.Right, frame.Left), middleBottom},    // left
+      {area.Left, area.Top, area.Right, std::min(area.Bottom, frame.Top)},      // above
+      {area.Left, std::max(area.Top, frame.Bottom), area.Right, area.Bottom},   // below
+      {area.Left, middleTop, std::min(area.Right, frame.Left), middleBottom},   // left
       {std::max(area.Left, frame.Right), middleTop, area.Right, middleBottom},  // right
   };
   for (const TRect& part : parts)

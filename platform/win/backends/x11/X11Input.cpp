@@ -113,7 +113,8 @@ void TX11Backend::Translate(XEvent& event) {
       return;
     case MotionNotify:
       if ((event.xmotion.state & Button1Mask) == 0) return;
-      FPending.Push(TKind::PointerMove, window, LogicalPixel(event.xmotion.x - state->OffsetX, state->Scale),
+      FPending.Push(TKind::PointerMove, window,
+                    LogicalPixel(event.xmotion.x - state->OffsetX, state->Scale),
                     LogicalPixel(event.xmotion.y - state->OffsetY, state->Scale));
       return;
     case Expose: TranslateExpose(event, window, *state); return;
@@ -154,8 +155,8 @@ void TX11Backend::TranslateExpose(XEvent& event, HWND window, TWindowState& stat
   const TRect area{exposed.x, exposed.y, exposed.x + exposed.width, exposed.y + exposed.height};
   FillSurround(state, area);
   if (state.Store) {
-    const TRect rect = ClipToFrame({area.Left - state.OffsetX, area.Top - state.OffsetY, area.Right - state.OffsetX,
-                                    area.Bottom - state.OffsetY},
+    const TRect rect = ClipToFrame({area.Left - state.OffsetX, area.Top - state.OffsetY,
+                                    area.Right - state.OffsetX, area.Bottom - state.OffsetY},
                                    state.FrameWidth, state.FrameHeight);
     if (!rect.IsEmpty()) UploadStored(state, rect);
     if (exposed.count == 0) XSync(FDisplay, False);
@@ -167,7 +168,9 @@ void TX11Backend::TranslateExpose(XEvent& event, HWND window, TWindowState& stat
 
 void TX11Backend::TranslateConfigure(XEvent& event, HWND window, TWindowState& state) {
   const XConfigureEvent& configure = event.xconfigure;
-  if (configure.window != state.Native || !Resized(state, configure.width, configure.height) || !state.Shown) return;
+  if (configure.window != state.Native || !Resized(state, configure.width, configure.height) ||
+      !state.Shown)
+    return;
   // The frame sits elsewhere now: the surround and the whole frame, from the shared copy where
   // there is one, else painted again by the window.
   if (!state.Store) {

@@ -49,22 +49,25 @@ TPixelConverter::TPixelConverter(const TPixelLayout& layout) : FLayout(layout) {
 }
 
 bool TPixelConverter::IsFrameLayout(const TPixelLayout& layout) {
-  return layout.BitsPerPixel == 32 && layout.MostSignificantFirst == (std::endian::native == std::endian::big) &&
+  return layout.BitsPerPixel == 32 &&
+         layout.MostSignificantFirst == (std::endian::native == std::endian::big) &&
          layout.RedMask == 0xFF0000 && layout.GreenMask == 0xFF00 && layout.BlueMask == 0xFF;
 }
 
 std::uint32_t TPixelConverter::Rgb(std::uint32_t pixel) const {
-  return Widen(pixel, FLayout.RedMask) << 16 | Widen(pixel, FLayout.GreenMask) << 8 | Widen(pixel, FLayout.BlueMask);
+  return Widen(pixel, FLayout.RedMask) << 16 | Widen(pixel, FLayout.GreenMask) << 8 |
+         Widen(pixel, FLayout.BlueMask);
 }
 
-void TPixelConverter::Convert(const TImageView& frame, const TRect& rect, std::uint8_t* target, int stride,
-                              int targetX, int targetY) const {
+void TPixelConverter::Convert(const TImageView& frame, const TRect& rect, std::uint8_t* target,
+                              int stride, int targetX, int targetY) const {
   const int bytes = BytesPerPixel();
   const bool msb = FLayout.MostSignificantFirst;
   const bool nativeOrder = msb == (std::endian::native == std::endian::big);
   for (int y = rect.Top; y < rect.Bottom; ++y) {
-    const auto* source =
-        reinterpret_cast<const std::uint32_t*>(frame.Data + static_cast<std::size_t>(y) * frame.Stride) + rect.Left;
+    const auto* source = reinterpret_cast<const std::uint32_t*>(
+                             frame.Data + static_cast<std::size_t>(y) * frame.Stride) +
+                         rect.Left;
     std::uint8_t* out = target + static_cast<std::ptrdiff_t>(y - targetY) * stride +
                         static_cast<std::ptrdiff_t>(rect.Left - targetX) * bytes;
     if (nativeOrder && bytes == 2) {
@@ -80,8 +83,9 @@ void TPixelConverter::Convert(const TImageView& frame, const TRect& rect, std::u
     }
     for (int x = rect.Left; x < rect.Right; ++x, ++source, out += bytes) {
       const std::uint32_t word = *source;
-      const std::uint32_t pixel = Pixel(static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 8),
-                                        static_cast<std::uint8_t>(word));
+      const std::uint32_t pixel =
+          Pixel(static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 8),
+                static_cast<std::uint8_t>(word));
       for (int i = 0; i < bytes; ++i) {
         const int shift = msb ? (bytes - 1 - i) * 8 : i * 8;
         out[i] = static_cast<std::uint8_t>(pixel >> shift);

@@ -16,7 +16,7 @@ struct TPixelLayout {
   unsigned long RedMask = 0;
   unsigned long GreenMask = 0;
   unsigned long BlueMask = 0;
-  int BitsPerPixel = 32;  // 16, 24 or 32
+  int BitsPerPixel = 32;              // 16, 24 or 32
   bool MostSignificantFirst = false;  // the image's byte order (MSBFirst)
 };
 
@@ -39,8 +39,8 @@ class TPixelConverter {
   // Converts `rect` of the frame (within it) into the image memory at `target`, rows `stride`
   // bytes apart, whose origin is the frame's (targetX, targetY): the rectangle lands at
   // (rect.Left - targetX, rect.Top - targetY).
-  void Convert(const TImageView& frame, const TRect& rect, std::uint8_t* target, int stride, int targetX = 0,
-               int targetY = 0) const;
+  void Convert(const TImageView& frame, const TRect& rect, std::uint8_t* target, int stride,
+               int targetX = 0, int targetY = 0) const;
   int BytesPerPixel() const { return FLayout.BitsPerPixel / 8; }
 
  private:
