@@ -95,6 +95,18 @@ class TFieldCase : public ::testing::Test {
     Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
   }
 
+  // The program waits for input, blocked in the kernel (poll), as a dialog open on the screen
+  // does between two touches: the moment the cases take its display away. SDL dereferences
+  // what Xlib answers about a connection that breaks while SDL handles the window's first
+  // events (SDL 2.26's X11 driver), which is not the case measured.
+  bool ProgramWaitsForInput() const {
+    const std::string path = "/proc/" + std::to_string(FProgram->Pid()) + "/wchan";
+    return WaitFor([&] {
+      const std::string wchan = TestProcess::ReadFile(path);
+      return wchan.find("poll") != std::string::npos || wchan.find("select") != std::string::npos;
+    });
+  }
+
   TRun FinishProgram() {
     TRun run = FProgram->Finish();
     FProgram.reset();

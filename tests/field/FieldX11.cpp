@@ -194,8 +194,13 @@ TFullScreenWindow::TFullScreenWindow(unsigned long rgb) {
   XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&fullScreen), 1);
   XStoreName(display, window, "the application behind");
-  XMapWindow(display, window);
-  XSync(display, False);
+  // Mapped again should a window manager busy starting lose the request.
+  int round = 0;
+  WaitFor([&] {
+    if (round++ % 20 == 0) XMapWindow(display, window);
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+  });
   FWindow = {window};
 }
 

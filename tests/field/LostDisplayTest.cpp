@@ -49,7 +49,10 @@ TEST_P(FieldLostDisplayTest, HostGetsTheRuntimesExceptionAndGoesOn) {
   std::remove(go.c_str());
   setenv("EDITA_BACKEND", c.Backend, 1);
   FProgram.emplace(Base("host"), std::vector<std::string>{LOST_DISPLAY_HOST, Title(), go}, std::chrono::seconds(60));
-  ASSERT_TRUE(AwaitDialog(Title())) << FinishProgram().Err;
+  const TXWindowId dialog = AwaitDialog(Title());
+  ASSERT_TRUE(dialog) << FinishProgram().Err;
+  ASSERT_TRUE(WaitFor([&] { return FocusWindow() == dialog; })) << "the dialog never took the keyboard";
+  ASSERT_TRUE(ProgramWaitsForInput());
 
   FServer->Kill();
   ASSERT_TRUE(WaitFor([&] { return TestProcess::ReadFile(Base("host.out")).find("waiting") != std::string::npos; }))
@@ -90,7 +93,10 @@ class FieldLostDisplayEditaTest : public TFieldCase, public ::testing::WithParam
 TEST_P(FieldLostDisplayEditaTest, EditaSaysItAndFails) {
   ASSERT_TRUE(StartServer({"-screen", "0", "1280x800x24"})) << FServer->Log();
   const std::string display = FServer->Display();
-  ASSERT_TRUE(StartEdita(GetParam(), Title())) << FinishProgram().Err;
+  const TXWindowId dialog = StartEdita(GetParam(), Title());
+  ASSERT_TRUE(dialog) << FinishProgram().Err;
+  ASSERT_TRUE(WaitFor([&] { return FocusWindow() == dialog; })) << "the dialog never took the keyboard";
+  ASSERT_TRUE(ProgramWaitsForInput());
   FServer->Kill();
   const TRun run = FinishProgram();
   EXPECT_FALSE(run.Hung) << "still running at its time limit; killed";

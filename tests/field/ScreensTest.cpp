@@ -94,6 +94,8 @@ class FieldScreenTest : public TFieldCase, public ::testing::WithParamInterface<
     EXPECT_NEAR(window->X, (c.ScreenWidth - window->Width) / 2, 1);
     EXPECT_NEAR(window->Y, (c.ScreenHeight - window->Height) / 2, 1);
 
+    // Input once the dialog has the keyboard, as a person starts typing once it is up.
+    EXPECT_TRUE(WaitFor([&] { return FocusWindow() == dialog; })) << "the dialog never took the keyboard";
     const TPlacement placed = Placed(*window, c.Scale);
     Xdotool("mousemove 0 0");
     for (const auto& [x, y] : kProbes) {
@@ -102,7 +104,6 @@ class FieldScreenTest : public TFieldCase, public ::testing::WithParamInterface<
     }
     // A click on the key drawn there types it; Return confirms.
     ClickKey(placed, "sbtq");
-    EXPECT_TRUE(WaitFor([&] { return FocusWindow() == dialog; })) << "the dialog never took the keyboard";
     Xdotool("key Return");
     const TRun run = FinishProgram();
     EXPECT_FALSE(run.Hung);

@@ -26,8 +26,9 @@ class FieldWindowManagerTest : public TFieldCase {
     if (applicationBehind) {
       FBehind.emplace(kBehind);
       ASSERT_TRUE(FBehind->Id());
-      ASSERT_TRUE(WaitFor([] { return ScreenPixel(640, 400) == kBehind; }))
-          << "the application behind is not shown: " << std::hex << ScreenPixel(640, 400);
+      // Away from the middle of the screen, where a window manager shows its own notices.
+      ASSERT_TRUE(WaitFor([] { return ScreenPixel(20, 20) == kBehind && ScreenPixel(1260, 780) == kBehind; }))
+          << "the application behind is not shown: " << std::hex << ScreenPixel(20, 20);
     }
   }
 

@@ -1,8 +1,11 @@
 #include "backends/sdl/TSdlBackend.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -402,11 +405,6 @@ void TSdlBackend::TranslateWindowEvent(const SDL_Event& sdlEvent) {
 }
 
 bool TSdlBackend::WaitInput(TInputEvent& event, int timeoutMs) {
-  // SDL's X11 wait, once its server has gone, returns at once and tries again for as long as
-  // it was asked to wait: it is asked for a quarter of a second at most, and the connection is
-  // looked at in between. On a live display the slices cost a wake-up now and then, nothing
-  // more: events, and those pushed from other threads, still end the wait at once.
-  constexpr int kSliceMs = 250;
   const TNoSigpipe noSigpipe;
   const Uint64 start = SDL_GetTicks64();
   for (;;) {
@@ -416,23 +414,44 @@ bool TSdlBackend::WaitInput(TInputEvent& event, int timeoutMs) {
     int remaining = -1;
     if (timeoutMs >= 0) {
       const Uint64 elapsed = SDL_GetTicks64() - start;
-      remaining =
-          elapsed >= static_cast<Uint64>(timeoutMs) ? 0 : timeoutMs - static_cast<int>(elapsed);
+      remaining = elapsed >= static_cast<Uint64>(timeoutMs) ? 0 : timeoutMs - static_cast<int>(elapsed);
     }
     SDL_Event sdlEvent;
-    if (remaining == 0) {
+    if (FX11Display != nullptr) {
+      if (!WaitX11Event(sdlEvent, remaining)) return false;
+    } else if (remaining == 0) {
       // Once the time is up, what is already queued is still taken, but nothing is awaited.
       if (SDL_PollEvent(&sdlEvent) == 0) return false;
-    } else if (FX11Display != nullptr) {
-      if (SDL_WaitEventTimeout(&sdlEvent,
-                               remaining < 0 ? kSliceMs : std::min(remaining, kSliceMs)) == 0)
-        continue;
     } else if (remaining < 0) {
       if (SDL_WaitEvent(&sdlEvent) == 0) throw SdlFailure("SDL cannot wait for input");
     } else if (SDL_WaitEventTimeout(&sdlEvent, remaining) == 0) {
       return false;
     }
     Translate(sdlEvent);
+  }
+}
+
+bool TSdlBackend::WaitX11Event(SDL_Event& sdlEvent, int timeoutMs) {
+  // SDL's own wait, once its server has gone, also returns at once and tries again for as
+  // long as it was asked to wait. Events pushed from other threads do not wake a wait on the
+  // connection: it looks at SDL's queue every 50 ms.
+  constexpr int kSliceMs = 50;
+  using TClock = std::chrono::steady_clock;
+  const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    CheckConnection();
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+    CheckConnection();
+    int wait = kSliceMs;
+    if (timeoutMs >= 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
+      if (left <= 0) return false;
+      wait = static_cast<int>(std::min<long long>(left, kSliceMs));
+    }
+    pollfd connection{SdlX11Socket(FX11Display), POLLIN | POLLRDHUP, 0};
+    if (poll(&connection, 1, wait) < 0 && errno != EINTR)
+      throw std::runtime_error(std::string("cannot wait for X input: ") + std::strerror(errno));
   }
 }
 

@@ -94,6 +94,10 @@ class TSdlBackend final : public TBackend {
   // SDL's X connection has gone: true once found; CheckConnection throws EDisplayLost then.
   bool ConnectionLost();
   void CheckConnection();
+  // SDL's next event on X11, waited for on the connection itself: SDL reads the connection
+  // only while its server is there (SDL 2.26 dereferences what Xlib answers about a connection
+  // that broke while it reads it). False when the time ran out.
+  bool WaitX11Event(SDL_Event& sdlEvent, int timeoutMs);
   SDL_Surface* FillWhole(TWindowState& state, const TImageView& image);
   void UploadWhole(TWindowState& state, const TImageView& image);
 
