@@ -16,17 +16,21 @@ constexpr unsigned long kSurround = 0x202020;
 
 class FieldWindowManagerTest : public TFieldCase {
  protected:
-  // The server, the application behind when asked for, and the window manager.
+  // The server, the application behind when asked for, and the window manager, which takes
+  // the application over as it starts (as on a kiosk whose application runs first).
   void StartDesktop(const std::vector<std::string>& manager, bool applicationBehind) {
     if (!Installed(manager[0]))
       GTEST_SKIP() << "skipped: " << manager[0] << " is not installed (scripts/install-deps test)";
     ASSERT_TRUE(StartServer({"-screen", "0", "1280x800x24"})) << FServer->Log();
-    FManager.emplace(Base("wm"), manager);
-    ASSERT_TRUE(FManager->Ready()) << manager[0] << " did not start: " << FManager->Log();
     if (applicationBehind) {
       FBehind.emplace(kBehind);
       ASSERT_TRUE(FBehind->Id());
-      // Away from the middle of the screen, where a window manager shows its own notices.
+      ASSERT_TRUE(WaitFor([] { return ScreenPixel(20, 20) == kBehind; }))
+          << "the application behind is not shown: " << std::hex << ScreenPixel(20, 20);
+    }
+    FManager.emplace(Base("wm"), manager);
+    ASSERT_TRUE(FManager->Ready()) << manager[0] << " did not start: " << FManager->Log();
+    if (applicationBehind) {
       ASSERT_TRUE(WaitFor([] { return ScreenPixel(20, 20) == kBehind && ScreenPixel(1260, 780) == kBehind; }))
           << "the application behind is not shown: " << std::hex << ScreenPixel(20, 20);
     }
