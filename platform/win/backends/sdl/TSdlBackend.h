@@ -24,6 +24,9 @@
 //  - resizing, minimising, maximising: windows are of the size the form asks
 //  - painting straight into the surface (FrameBuffer): each Present copies the dirty part
 //  - the secondary buttons and the wheel; displays other than the first
+//  - an X server that goes away before the first window exists (SDL's connection is learnt
+//    from it) or while SDL reads its events still ends the process through Xlib or SDL; on
+//    X11 an event pushed from another thread is seen within 50 ms, not at once
 #pragma once
 
 #include <cstdint>
