@@ -387,6 +387,58 @@ TEST_P(BackendContractTest, WaitCursorShowsOverTheWindowUntilTheArrowIsAsked) {
   }));
 }
 
+// -- Windows of another size than asked --------------------------------------------------------
+
+// A window manager that fills the screen with its windows makes the window larger than its
+// frame: the frame is shown centred, the rest in the plain surround colour, and input is
+// measured from the frame.
+TEST_P(BackendContractTest, WindowMadeLargerShowsItsFrameCentredAndInputFollows) {
+  ASSERT_NO_FATAL_FAILURE(OpenShown());
+  ASSERT_TRUE(ResizeWindow(FNative, 1001, 700));
+  const Win::TFramePlacement at = Win::CentreFrame(1001, 700, kWidth, kHeight);
+  ASSERT_EQ(at.X, 125);
+  EXPECT_TRUE(WaitFor([&] {
+    // The window asks for its frame again where the backend keeps no copy of it.
+    TInputEvent event;
+    while (FBackend->WaitInput(event, 0))
+      if (event.Kind == TKind::Expose) PresentAll();
+    return PixelAt(FNative, 5, 5) == (Win::kSurroundPixel & 0xFFFFFF) &&
+           PixelAt(FNative, at.X + 10, at.Y + 10) == 0x808080u &&
+           PixelAt(FNative, 1000, 620) == (Win::kSurroundPixel & 0xFFFFFF);  // on the screen
+  })) << "shown: "
+      << std::hex << PixelAt(FNative, 5, 5) << " " << PixelAt(FNative, at.X + 10, at.Y + 10);
+  EXPECT_EQ(PixelAt(FNative, at.X - 1, at.Y + 100), Win::kSurroundPixel & 0xFFFFFF);
+  EXPECT_EQ(PixelAt(FNative, at.X + kWidth, at.Y + 100), Win::kSurroundPixel & 0xFFFFFF);
+  EXPECT_EQ(PixelAt(FNative, at.X + kWidth - 1, at.Y + kHeight - 1), 0x808080u);
+
+  Click(at.X + 100, at.Y + 50);
+  const auto down = Next(*FBackend, {TKind::PointerDown});
+  ASSERT_TRUE(down);
+  EXPECT_EQ(down->X, 100);
+  EXPECT_EQ(down->Y, 50);
+}
+
+// A window's own scale, as its owner chose it to fit the screen, sizes it and measures its
+// input, whatever the screen's scale.
+TEST_P(BackendContractTest, WindowTakesTheScaleItsRequestGives) {
+  Make();
+  FBackend->OpenWindow(kWindow,
+                       {.Left = 10, .Top = 20, .Width = kWidth, .Height = kHeight, .TitleUtf8 = Title(), .Scale = 0.5});
+  FImage.emplace(376, 229, kGrey);
+  PresentAll();
+  ASSERT_TRUE(WaitFor([&] { return static_cast<bool>(FNative = WindowTitled(TMapping::Viewable)); }));
+  const TOnScreen state = WhenViewable(FNative);
+  EXPECT_EQ(state.Width, 376);
+  EXPECT_EQ(state.Height, 229);
+  EXPECT_EQ(state.X, 5);
+  EXPECT_EQ(state.Y, 10);
+  Click(50, 25);
+  const auto down = Next(*FBackend, {TKind::PointerDown});
+  ASSERT_TRUE(down);
+  EXPECT_EQ(down->X, 100);
+  EXPECT_EQ(down->Y, 50);
+}
+
 // -- No display -----------------------------------------------------------------------------
 
 // The backend cannot start, and the error says how the dialog can still run.
@@ -412,6 +464,21 @@ TEST_P(BackendContractTest, DisplayThatDoesNotExistIsAnErrorWithTheWayOut) {
   EXPECT_NE(message.find("--backend headless"), std::string::npos) << message;
 }
 
+// A scale nobody can mean stops the backend before it opens anything, naming the setting and
+// its value, with no advice to run without a display, which would not help.
+TEST_P(BackendContractTest, ScaleOutsideTheRangeStopsTheBackendNamingIt) {
+  setenv("EDITA_SCALE", "9", 1);
+  std::string message;
+  try {
+    Win::CreateBackend(Kind().Registered);
+  } catch (const Win::EBackendUnavailable& error) {
+    message = error.what();
+  }
+  unsetenv("EDITA_SCALE");
+  EXPECT_NE(message.find("EDITA_SCALE=\"9\""), std::string::npos) << message;
+  EXPECT_EQ(message.find("--backend"), std::string::npos) << message;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BackendContractTest, ::testing::ValuesIn(kBackends),
                          [](const ::testing::TestParamInfo<TBackendKind>& info) { return info.param.Name; });
 
@@ -432,8 +499,6 @@ void PrintTo(const TScaleCase& row, std::ostream* out) { *out << "EDITA_SCALE=" 
 const TScaleCase kScales[] = {
     {"Two", "2", 2.0, 640, 400, 1502, 916, 201, 101, 100, 50},
     {"OneAndAHalf", "1.5", 1.5, 853, 533, 1127, 687, 151, 76, 100, 50},
-    // Ignored: Xvfb's screen, near 96 dpi, is scale 1.
-    {"Invalid", "big", 1.0, 1280, 800, 751, 458, 100, 50, 100, 50},
 };
 
 class BackendScaleTest : public TBackendCase,

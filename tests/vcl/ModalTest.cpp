@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "vcl/Exceptions.h"
 #include "vcl/TForm.h"
 #include "vcl/TScreen.h"
 #include "vcl/TTimer.h"
@@ -234,6 +235,99 @@ TEST_F(TModalTest, ATimerRunsFromTheModalLoopAndStopsWhenDisabledOrRestarted) {
   FForm->ShowModal();
   EXPECT_EQ(ticks, (std::vector<std::int64_t>{100, 200, 450}));
   EXPECT_EQ(FBackend->NowMs(), 1000);
+}
+
+// The window opens at the scale that fits it on the monitor and centred there in that scale's
+// pixels, the scale travelling in the request; a screen too small even at 0.5 shows its
+// corner. EDITA_SCALE's is taken as it is.
+TEST_F(TModalTest, WindowOpensAtTheScaleThatFitsCentredOnTheMonitor) {
+  const struct {
+    const char* Name;
+    Win::TScreenInfo Screen;
+    double Scale;
+    int Left, Top;
+  } cases[] = {
+      {"fits", {1280, 800, 1.0, 1280, 800}, 1.0, 264, 171},
+      {"Xft.dpi 192 on 1280x800", {640, 400, 2.0, 1280, 800}, 1.5, 51, 37},
+      {"640x480", {640, 480, 1.0, 640, 480}, 640.0 / 751, 0, 52},
+      {"320x200", {320, 200, 1.0, 320, 200}, 0.5, 0, 0},
+      {"EDITA_SCALE=2 on 1280x800", {640, 400, 2.0, 1280, 800, true}, 2.0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto backend = std::make_unique<Win::THeadlessBackend>(c.Screen);
+    Win::THeadlessBackend* headless = backend.get();
+    Win::SetBackend(std::move(backend));
+    FForm->SetBounds(0, 0, 751, 458);
+    FForm->SetPosition(TPosition::poScreenCenter);
+    headless->PushClose();
+    FForm->ShowModal();
+    const Win::TWindowRequest* request = headless->Request(FForm->Handle());
+    ASSERT_NE(request, nullptr);
+    EXPECT_DOUBLE_EQ(request->Scale, c.Scale);
+    EXPECT_DOUBLE_EQ(FForm->Scale(), c.Scale);
+    EXPECT_EQ(request->Left, c.Left);
+    EXPECT_EQ(request->Top, c.Top);
+  }
+}
+
+// A backend whose display goes away while a window waits for input; named after a backend
+// that can start here, or after none.
+class TLosingBackend final : public Win::TBackend {
+ public:
+  explicit TLosingBackend(std::string_view name) : FName(name) {}
+  std::string_view Name() const override { return FName; }
+  Win::TScreenInfo Screen() override {
+    if (FLost) throw Win::EDisplayLost(kMessage);
+    return {1280, 800, 1.0};
+  }
+  void OpenWindow(Win::HWND, const Win::TWindowRequest&) override {
+    if (FLost) throw Win::EDisplayLost(kMessage);
+  }
+  void CloseWindow(Win::HWND) override {}
+  void SetTitle(Win::HWND, std::string_view) override {}
+  void Present(Win::HWND, const Win::TImageView&, std::span<const Win::TRect>) override {}
+  bool WaitInput(Win::TInputEvent&, int) override {
+    FLost = true;
+    throw Win::EDisplayLost(kMessage);
+  }
+  void SetCursor(Win::TCursorShape) override {}
+  bool DisplayLost() const override { return FLost; }
+  static constexpr const char* kMessage = "the connection to the X display \":9\" was lost";
+
+ private:
+  std::string FName;
+  bool FLost = false;
+};
+
+// The display going away ends the modal loop and reaches the caller as the runtime's
+// exception; afterwards the screen reports the same at once, or works again where a backend of
+// the same name can start.
+TEST_F(TModalTest, DisplayLostEndsTheLoopAsTheRuntimesExceptionAndThenReportsOrRecovers) {
+  const struct {
+    const char* Name;  // the lost backend's
+    bool Recovers;
+  } cases[] = {{"no-such-backend", false}, {"headless", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Win::SetBackend(std::make_unique<TLosingBackend>(c.Name));
+    try {
+      FForm->ShowModal();
+      ADD_FAILURE() << "ShowModal returned";
+    } catch (const EDisplayLost& lost) {
+      EXPECT_STREQ(lost.what(), TLosingBackend::kMessage);
+    }
+    EXPECT_FALSE(FForm->Modal());
+    EXPECT_EQ(Screen->ActiveForm(), nullptr);
+    Screen->SetCursor(crDefault);  // a lost display takes the cursor back without a word
+    if (c.Recovers) {
+      EXPECT_EQ(Screen->Width(), 1280);
+      EXPECT_EQ(Win::CurrentBackend().Name(), "headless");
+      EXPECT_FALSE(Win::CurrentBackend().DisplayLost());
+    } else {
+      EXPECT_THROW(Screen->Width(), EDisplayLost);
+    }
+  }
 }
 
 }  // namespace

@@ -58,16 +58,4 @@ TEST(DiagnosticTest, AHostsSinkTakesEveryLineUntilItIsRemoved) {
   EXPECT_EQ(lines.size(), 2u);
 }
 
-// An invalid EDITA_SCALE is ignored and said once, however often the scale is asked for.
-TEST(DiagnosticTest, AnInvalidScaleIsReportedOnce) {
-  std::vector<std::string> lines;
-  SetDiagnosticSink([&](std::string_view message) { lines.emplace_back(message); });
-  setenv("EDITA_SCALE", "big", 1);
-  EXPECT_EQ(ScaleFromEnvironment(), std::nullopt);
-  EXPECT_EQ(ScaleFromEnvironment(), std::nullopt);
-  unsetenv("EDITA_SCALE");
-  SetDiagnosticSink({});
-  EXPECT_EQ(lines, (std::vector<std::string>{"EDITA_SCALE=\"big\" is not a number from 0 to 8; ignored"}));
-}
-
 }  // namespace

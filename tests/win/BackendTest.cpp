@@ -130,6 +130,78 @@ TEST(CreateBackendTest, AnXDisplayThatIsNotThereIsUnavailableNamingTheWayOut) {
   }
 }
 
+// EDITA_SCALE as given, or an error naming it and its value, which no backend starts with; the
+// headless one included, as it shows its screenshots at that scale.
+TEST(ScaleFromEnvironmentTest, AValueIsTakenAsGivenOrStopsEveryBackend) {
+  const struct {
+    const char* Value;
+    std::optional<double> Scale;  // nothing: an error
+  } cases[] = {
+      {"2", 2.0},
+      {"0.75", 0.75},
+      {"8", 8.0},
+      {"", std::nullopt},
+      {"big", std::nullopt},
+      {"0", std::nullopt},
+      {"-1", std::nullopt},
+      {"8.01", std::nullopt},
+      {"nan", std::nullopt},
+      {"inf", std::nullopt},
+      {"1e400", std::nullopt},
+      {"2x", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("EDITA_SCALE=") + c.Value);
+    const TEnvironment scale("EDITA_SCALE", c.Value);
+    if (c.Scale || *c.Value == '\0') {
+      EXPECT_EQ(ScaleFromEnvironment(), c.Scale);
+      continue;
+    }
+    try {
+      (void)ScaleFromEnvironment();
+      ADD_FAILURE() << "taken";
+    } catch (const EBackendUnavailable& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("EDITA_SCALE=\"") + c.Value + "\""), std::string::npos)
+          << e.what();
+    }
+    try {
+      CreateBackend("headless");
+      ADD_FAILURE() << "the headless backend started";
+    } catch (const EBackendUnavailable& e) {
+      EXPECT_EQ(std::string(e.what()).find("--backend"), std::string::npos) << "advice that cannot help: " << e.what();
+    }
+  }
+}
+
+// The scale a window opens at: the screen's own where it fits, capped to the monitor in
+// quarter steps down to 1, below 1 just fitting, never below 0.5; EDITA_SCALE's as given.
+TEST(FitWindowScaleTest, TheWholeWindowFitsTheMonitor) {
+  const struct {
+    const char* Name;
+    TScreenInfo Screen;
+    double Scale;
+  } cases[] = {
+      {"fits at its own scale", {1280, 800, 1.0, 1280, 800}, 1.0},
+      {"HiDPI that fits", {1920, 1200, 2.0, 3840, 2400}, 2.0},
+      {"Xft.dpi 192 on 1280x800", {640, 400, 2.0, 1280, 800}, 1.5},
+      {"800x480", {800, 480, 1.0, 800, 480}, 1.0},
+      {"640x480", {640, 480, 1.0, 640, 480}, 640.0 / 751},
+      {"too small even at 0.5", {320, 200, 1.0, 320, 200}, 0.5},
+      {"device size unknown", {1280, 800, 1.0}, 1.0},
+      {"EDITA_SCALE=5", {256, 160, 5.0, 1280, 800, true}, 5.0},
+      {"EDITA_SCALE=0.75", {1707, 1067, 0.75, 1280, 800, true}, 0.75},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(FitWindowScale(c.Screen, 751, 458), c.Scale) << c.Name;
+    // Whatever the scale, the window fits where it can.
+    const double scale = FitWindowScale(c.Screen, 751, 458);
+    if (!c.Screen.ScaleRequested && scale > kMinimumFitScale && c.Screen.DeviceWidth > 0) {
+      EXPECT_LE(751 * scale, c.Screen.DeviceWidth + 1e-6) << c.Name;
+      EXPECT_LE(458 * scale, c.Screen.DeviceHeight + 1e-6) << c.Name;
+    }
+  }
+}
+
 }  // namespace
 
 TEST(CentreFrameTest, ALargerWindowCentresTheFrameAndASmallerOneShowsItsCorner) {

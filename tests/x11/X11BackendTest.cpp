@@ -4,6 +4,7 @@
 // checked by backends/BackendContractTest.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "backends/x11/TX11Backend.h"
 #include "support/BackendInput.h"
@@ -100,6 +102,27 @@ TEST_P(X11FramePathTest, WindowIsTitledInUtf8AndAsksForNoDecorations) {
   ASSERT_GE(motif->Values.size(), 3u);
   EXPECT_NE(motif->Values[0] & 2, 0);
   EXPECT_EQ(motif->Values[2], 0);
+}
+
+// What the window says it is, so that window managers keep it at its size and in front: a
+// dialog (kiosk window managers keep dialogs at their own size instead of filling the screen
+// with them), of one size (minimum = maximum), above the other windows while it is open.
+TEST_P(X11FramePathTest, WindowIsADialogOfOneSizeAboveTheRest) {
+  ASSERT_NO_FATAL_FAILURE(OpenShown({.SharedMemory = GetParam().SharedMemory}));
+  const std::vector<std::string> types = AtomsOf(FNative, "_NET_WM_WINDOW_TYPE");
+  ASSERT_FALSE(types.empty());
+  EXPECT_EQ(types[0], "_NET_WM_WINDOW_TYPE_DIALOG");
+  const std::vector<std::string> states = AtomsOf(FNative, "_NET_WM_STATE");
+  EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_ABOVE"), states.end());
+  // XSizeHints on the wire: flags, x, y, width, height, then the minimum and maximum sizes.
+  const std::optional<TProperty> hints = PropertyOf(FNative, "WM_NORMAL_HINTS");
+  ASSERT_TRUE(hints);
+  ASSERT_GE(hints->Values.size(), 9u);
+  EXPECT_EQ(hints->Values[0] & (16 | 32), 16 | 32);  // PMinSize | PMaxSize
+  EXPECT_EQ(hints->Values[5], kWidth);
+  EXPECT_EQ(hints->Values[6], kHeight);
+  EXPECT_EQ(hints->Values[7], kWidth);
+  EXPECT_EQ(hints->Values[8], kHeight);
 }
 
 const TFramePath kPaths[] = {{"shm", true}, {"wire", false}};

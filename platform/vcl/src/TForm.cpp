@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "CairoColor.h"
+#include "DisplayCalls.h"
 #include "vcl/Reader.h"
 #include "vcl/TScreen.h"
 #include "win/Application.h"
@@ -187,22 +188,31 @@ void TForm::DispatchPointer(Win::UINT message, TPoint p) {
 
 void TForm::ShowNativeWindow() {
   const Win::TScreenInfo screen = Win::CurrentBackend().Screen();
-  if (screen.Scale != FScale) {
-    FScale = screen.Scale > 0 ? screen.Scale : 1.0;
+  // The window's own scale: the screen's, or less where the window would not fit the monitor.
+  const double scale = Win::FitWindowScale(screen, Width(), Height());
+  if (scale != FScale) {
+    FScale = scale;
     DropSurface();
   }
   int left = Left(), top = Top();
   if (FPosition == TPosition::poScreenCenter || FPosition == TPosition::poDesktopCenter ||
       FPosition == TPosition::poMainFormCenter || FPosition == TPosition::poOwnerFormCenter) {
-    // A screen smaller than the window shows its top left corner rather than losing it.
-    left = std::max(0, (screen.Width - Width()) / 2);
-    top = std::max(0, (screen.Height - Height()) / 2);
+    // Centred on the monitor measured at the window's scale. A screen smaller than the window
+    // shows its top left corner rather than losing it.
+    const double ownScale = screen.Scale > 0 ? screen.Scale : 1.0;
+    const double deviceWidth =
+        screen.DeviceWidth > 0 ? screen.DeviceWidth : screen.Width * ownScale;
+    const double deviceHeight =
+        screen.DeviceHeight > 0 ? screen.DeviceHeight : screen.Height * ownScale;
+    left = std::max(0, static_cast<int>(std::floor((deviceWidth / scale - Width()) / 2)));
+    top = std::max(0, static_cast<int>(std::floor((deviceHeight / scale - Height()) / 2)));
   }
   Win::TWindowRequest request{left, top, Width(), Height(), NativeTitle(Caption())};
   // Window managers and their rules know a program's windows by the program's name, whatever
   // the form's class.
   request.ClassName = Win::ApplicationName();
   request.Borderless = FBorderStyle == TFormBorderStyle::bsNone;
+  request.Scale = scale;
   Win::ShowNativeWindow(Handle(), request);
   FShowing = true;
   InvalidateAll();
@@ -237,17 +247,20 @@ int TForm::ShowModal() {
     }
   } scope{this, alive};
 
-  ShowNativeWindow();
-  if (OnShow) OnShow(this);
-  if (*alive) Activate();
-  while (*alive) {
-    if (FModalResult != mrNone) {
-      CloseModal();
-      if (!*alive || FModalResult != mrNone) break;
+  // A display that goes away ends the loop: the window went with it, and the caller learns why.
+  WithDisplay([&] {
+    ShowNativeWindow();
+    if (OnShow) OnShow(this);
+    if (*alive) Activate();
+    while (*alive) {
+      if (FModalResult != mrNone) {
+        CloseModal();
+        if (!*alive || FModalResult != mrNone) break;
+      }
+      Update();
+      Win::PumpOne(-1);
     }
-    Update();
-    Win::PumpOne(-1);
-  }
+  });
   return *alive ? FModalResult : mrCancel;
 }
 

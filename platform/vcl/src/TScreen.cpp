@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DisplayCalls.h"
 #include "win/Backend.h"
 
 namespace Vcl {
@@ -12,12 +13,18 @@ TScreen* const Screen = new TScreen;
 
 void TScreen::SetCursor(TCursor cursor) {
   FCursor = cursor;
-  Win::CurrentBackend().SetCursor(cursor == crHourGlass ? Win::TCursorShape::Wait
-                                                        : Win::TCursorShape::Arrow);
+  WithDisplay([cursor] {
+    Win::CurrentBackend().SetCursor(cursor == crHourGlass ? Win::TCursorShape::Wait
+                                                          : Win::TCursorShape::Arrow);
+  });
 }
 
-int TScreen::Width() const { return Win::CurrentBackend().Screen().Width; }
-int TScreen::Height() const { return Win::CurrentBackend().Screen().Height; }
+int TScreen::Width() const {
+  return WithDisplay([] { return Win::CurrentBackend().Screen().Width; });
+}
+int TScreen::Height() const {
+  return WithDisplay([] { return Win::CurrentBackend().Screen().Height; });
+}
 
 void TScreen::PopModal(TForm* form) {
   const auto it = std::find(FModal.rbegin(), FModal.rend(), form);

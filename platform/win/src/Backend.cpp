@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -59,7 +61,11 @@ bool SdlDisplayReachable() {
 }
 
 std::unique_ptr<TBackend> CreateHeadless() {
-  return std::make_unique<THeadlessBackend>(TScreenInfo{1280, 800, ScaleFromEnvironment().value_or(1.0)});
+  const std::optional<double> requested = ScaleFromEnvironment();
+  return std::make_unique<THeadlessBackend>(TScreenInfo{.Width = 1280,
+                                                        .Height = 800,
+                                                        .Scale = requested.value_or(1.0),
+                                                        .ScaleRequested = requested.has_value()});
 }
 
 std::unique_ptr<TBackend> CreateX11() { return std::make_unique<TX11Backend>(); }
@@ -132,6 +138,15 @@ TBackend& CurrentBackend() {
   if (!HasBackend()) {
     const std::string_view chosen = BackendNameFromEnvironment();
     Install(CreateBackend(chosen.empty() ? DefaultBackendName() : chosen));
+  } else if (Slot().Backend->DisplayLost()) {
+    // Only once the loss has been reported: a window still open on it learns of it first.
+    // Until a new one can start, the lost one stays, and its calls say what was lost.
+    std::unique_ptr<TBackend> fresh;
+    try {
+      fresh = CreateBackend(Slot().Backend->Name());
+    } catch (const std::exception&) {
+    }
+    if (fresh != nullptr) Install(std::move(fresh));
   }
   return *Slot().Backend;
 }
@@ -153,19 +168,19 @@ std::string_view DefaultBackendName() {
   return Fallback().Name;
 }
 
-// EDITA_SCALE wins so a user can correct a display that misreports its size.
+// EDITA_SCALE wins so a user can correct a display that misreports its size; a value that
+// cannot be meant is an error rather than a window of a size nobody asked for.
 std::optional<double> ScaleFromEnvironment() {
   const char* text = std::getenv("EDITA_SCALE");
   if (text == nullptr || *text == '\0') return std::nullopt;
   char* end = nullptr;
   const double value = std::strtod(text, &end);
   if (end != text && *end == '\0' && std::isfinite(value) && value > 0 && value <= 8) return value;
-  static bool reported = false;
-  if (!reported) {
-    reported = true;
-    Diagnostic("EDITA_SCALE=\"" + std::string(text) + "\" is not a number from 0 to 8; ignored");
-  }
-  return std::nullopt;
+  std::string shown(text, std::min<std::size_t>(std::strlen(text), 64));
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  throw EBackendUnavailable("EDITA_SCALE=\"" + shown +
+                            "\" is not a scale factor: give a number greater than 0 and at most 8");
 }
 
 std::int64_t TBackend::NowMs() {
@@ -180,6 +195,8 @@ std::unique_ptr<TBackend> CreateBackend(std::string_view name) {
   if (!info->ShowsWindows) return info->Create();
   try {
     return info->Create();
+  } catch (const EBackendUnavailable&) {
+    throw;  // a setting of the environment: no other backend would start with it either
   } catch (const std::runtime_error& error) {
     // Whatever kept the display from being used, the dialog can still run without one.
     throw EBackendUnavailable(std::string(error.what()) + "; use --backend " + std::string(Fallback().Name));

@@ -89,6 +89,20 @@ std::optional<TProperty> PropertyOf(TXWindowId window, const char* name) {
   return property;
 }
 
+std::vector<std::string> AtomsOf(TXWindowId window, const char* name) {
+  std::vector<std::string> names;
+  const std::optional<TProperty> property = PropertyOf(window, name);
+  if (!property || property->Type != "ATOM") return names;
+  TXConnection display;
+  if (*display == nullptr) return names;
+  for (const long atom : property->Values) {
+    char* text = XGetAtomName(*display, static_cast<Atom>(atom));
+    names.emplace_back(text != nullptr ? text : "");
+    if (text != nullptr) XFree(text);
+  }
+  return names;
+}
+
 TXWindowId TopLevelTitled(const std::string& title, TTitle which, TMapping mapping) {
   TXConnection display;
   if (*display == nullptr) return {};
@@ -195,6 +209,14 @@ bool BindKeysym(const char* name) {
   }
   if (map != nullptr) XFree(map);
   return bound;
+}
+
+bool ResizeWindow(TXWindowId window, int width, int height) {
+  TXConnection display;
+  if (*display == nullptr) return false;
+  XResizeWindow(*display, window.Value, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(*display, False);
+  return display.Ok();
 }
 
 bool EnableAutoRepeat() {

@@ -34,6 +34,8 @@ struct TProperty {
 
 // Empty when the window has no such property.
 std::optional<TProperty> PropertyOf(TXWindowId window, const char* name);
+// The names of the atoms a 32-bit property of atoms holds, in order; empty when there is none.
+std::vector<std::string> AtomsOf(TXWindowId window, const char* name);
 
 // Which of a window's titles a search compares: _NET_WM_NAME, UTF-8, which window managers
 // show where it is set; or the older WM_NAME, in the client's locale's encoding (Latin-1 for
@@ -84,6 +86,10 @@ bool SendDeleteWindow(TXWindowId window);
 // server's life. xdotool would otherwise bind it only for the instant of typing, and a
 // client that reads its events afterwards finds the key meaning nothing. False on failure.
 bool BindKeysym(const char* name);
+
+// Resizes the window as a window manager that fills the screen with its windows does. False
+// when the X server is unreachable.
+bool ResizeWindow(TXWindowId window, int width, int height);
 
 // Turns the server's keyboard auto-repeat on, as `xset r on` does; true when it is on.
 bool EnableAutoRepeat();

@@ -27,6 +27,10 @@ VCL_EXCEPTION(EReadError, Exception);
 VCL_EXCEPTION(EResNotFound, Exception);
 VCL_EXCEPTION(EPackageError, Exception);
 VCL_EXCEPTION(EOutOfResources, Exception);
+// The display the windows were shown on has gone (its server ended, the connection broke); the
+// message names the display. The dialog that was open has ended; a later call reports the same
+// at once, or works again once a display can be reached.
+VCL_EXCEPTION(EDisplayLost, Exception);
 
 #undef VCL_EXCEPTION
 

@@ -20,6 +20,9 @@ struct THandlerState {
   bool StaleWakeupsPass = false;
   int* Trapped = nullptr;  // set while a request's outcome is being checked
   std::set<std::pair<int, int>> Reported;
+  XIOErrorHandler PreviousIo = nullptr;
+  std::set<Display*> Surviving;  // connections whose server may go
+  std::set<Display*> Lost;       // ... and has gone
 };
 
 // Never destroyed: Xlib calls the handler for as long as the process talks to a server, and a
@@ -51,11 +54,28 @@ int OnXError(Display* display, XErrorEvent* error) {
   return state.Previous ? state.Previous(display, error) : 0;
 }
 
+// The server of a connection has gone. For one that survives it, Xlib's line is not printed
+// and the exit handler below is called next; any other goes to the handler before ours (Xlib's
+// own prints its line and ends the process).
+int OnXIOError(Display* display) {
+  THandlerState& state = State();
+  if (state.Surviving.contains(display)) {
+    state.Lost.insert(display);
+    return 0;
+  }
+  return state.PreviousIo != nullptr ? state.PreviousIo(display) : 0;
+}
+
+// Returning is what keeps Xlib from calling exit(): the call that found the server gone returns
+// as a failed one, and every later call on the connection returns at once.
+void OnXIOErrorExit(Display* display, void*) { State().Lost.insert(display); }
+
 void Install() {
   THandlerState& state = State();
   if (state.Installed) return;
   state.Installed = true;
   state.Previous = XSetErrorHandler(&OnXError);
+  state.PreviousIo = XSetIOErrorHandler(&OnXIOError);
 }
 
 }  // namespace
@@ -63,9 +83,26 @@ void Install() {
 void WatchXErrors(Display* display) {
   Install();
   State().Watched.insert(display);
+  SurviveXServerLoss(display);
 }
 
-void UnwatchXErrors(Display* display) { State().Watched.erase(display); }
+void UnwatchXErrors(Display* display) {
+  State().Watched.erase(display);
+  ForgetXServerLoss(display);
+}
+
+void SurviveXServerLoss(Display* display) {
+  if (display == nullptr) return;
+  Install();
+  State().Surviving.insert(display);
+  XSetIOErrorExitHandler(display, &OnXIOErrorExit, nullptr);
+}
+
+void ForgetXServerLoss(Display* display) {
+  THandlerState& state = State();
+  state.Surviving.erase(display);
+  state.Lost.erase(display);
+}
 
 int CheckedXRequests(Display* display, const std::function<void()>& requests) {
   THandlerState& state = State();
@@ -84,10 +121,16 @@ void TolerateStaleWakeups() {
 }
 
 bool XServerGone(Display* display) {
+  if (State().Lost.contains(display)) return true;
   // A hang-up is reported whatever was asked for; POLLRDHUP also tells of a TCP connection the
   // server's side has shut down. Events still unread do not count: they are only POLLIN.
   pollfd connection{ConnectionNumber(display), POLLRDHUP, 0};
   return poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+std::string XDisplayDescription(Display* display) {
+  const char* name = display != nullptr ? DisplayString(display) : nullptr;
+  return std::string("the X display \"") + (name != nullptr ? name : "") + "\"";
 }
 
 }  // namespace Win

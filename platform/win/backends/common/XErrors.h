@@ -7,15 +7,25 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 struct _XDisplay;
 
 namespace Win {
 
 // The x11 backend's own connections: errors on them are reported once each (by request and
-// error) as a Diagnostic and otherwise ignored.
+// error) as a Diagnostic and otherwise ignored, and the server going away is survived
+// (SurviveXServerLoss).
 void WatchXErrors(_XDisplay* display);
 void UnwatchXErrors(_XDisplay* display);
+
+// The server at the other end going away is not the end of the process: Xlib neither prints
+// its line nor calls exit() (libX11's I/O error handler returns, and so does the connection's
+// I/O error exit handler); the connection is marked lost, and Xlib's calls on it return at
+// once, sending nothing. For the x11 backend's connections and SDL's; ForgetXServerLoss when
+// the connection is closed, as its address may be reused.
+void SurviveXServerLoss(_XDisplay* display);
+void ForgetXServerLoss(_XDisplay* display);
 
 // Runs `requests` on a watched connection and waits for the server's verdict on them: the X
 // error code, or 0. Nothing is reported.
@@ -28,10 +38,14 @@ int CheckedXRequests(_XDisplay* display, const std::function<void()>& requests);
 // the handler it finds and calls it for what it does not handle itself.
 void TolerateStaleWakeups();
 
-// Whether the server at the other end of the connection has gone (the connection hung up),
-// asked of the socket alone. A request on such a connection, even the last flush of a closing
-// display, has Xlib's I/O error handler end the process with status 1: a backend closing then,
-// as the process ends, lets go of its own memory and sends nothing.
+// Whether the server at the other end of the connection has gone: Xlib found it so on a
+// connection that survives it, or the socket has hung up. On a connection that does not
+// survive it a request, even the last flush of a closing display, has Xlib's I/O error handler
+// end the process with status 1: a backend closing then lets go of its own memory and sends
+// nothing.
 bool XServerGone(_XDisplay* display);
+
+// "the X display ":1"" (the name the connection was opened with), for messages.
+std::string XDisplayDescription(_XDisplay* display);
 
 }  // namespace Win

@@ -14,4 +14,12 @@ _XDisplay* SdlX11Display(SDL_Window* window) {
   return nullptr;
 }
 
+int SdlX11Socket(_XDisplay* display) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  return ConnectionNumber(display);
+#else
+  return -1;
+#endif
+}
+
 }  // namespace Win

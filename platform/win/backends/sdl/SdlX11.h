@@ -10,5 +10,7 @@ namespace Win {
 
 // The X connection SDL shows the window through; null when SDL does not run on X11.
 _XDisplay* SdlX11Display(SDL_Window* window);
+// The connection's socket, which SDL reads its events from.
+int SdlX11Socket(_XDisplay* display);
 
 }  // namespace Win

@@ -1,8 +1,12 @@
 #include "backends/sdl/TSdlBackend.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -10,6 +14,7 @@
 
 #include "backends/common/FrameCopy.h"
 #include "backends/common/Scale.h"
+#include "backends/common/TNoSigpipe.h"
 #include "backends/common/XErrors.h"
 #include "backends/sdl/SdlKeys.h"
 #include "backends/sdl/SdlX11.h"
@@ -19,6 +24,13 @@ namespace {
 
 std::runtime_error SdlFailure(const std::string& what) {
   return std::runtime_error(what + ": " + SDL_GetError());
+}
+
+// Set once SDL's X connection has lost its server. SDL keeps that connection for the process's
+// life (its teardown would write to it), so every SDL backend made afterwards reports the same.
+std::string& LostDisplay() {
+  static std::string& message = *new std::string;
+  return message;
 }
 
 double ScaleFromDisplay() {
@@ -44,6 +56,10 @@ bool IsXrgbWordLayout(Uint32 format) {
 }  // namespace
 
 TSdlBackend::TSdlBackend() {
+  const TNoSigpipe noSigpipe;
+  if (!LostDisplay().empty()) throw EDisplayLost(LostDisplay());
+  // Before SDL starts: a scale nobody can mean stops the backend.
+  const std::optional<double> requested = ScaleFromEnvironment();
   // Without this SDL probes for an accelerated framebuffer by creating an OpenGL context,
   // which costs more time and memory than the whole dialog.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -77,58 +93,98 @@ TSdlBackend::TSdlBackend() {
     throw std::runtime_error(std::string("SDL found no display (it offers only its '") + driver +
                              "' driver, which shows nothing)");
   }
-  const std::optional<double> requested = ScaleFromEnvironment();
+  FScaleRequested = requested.has_value();
   FScale = requested ? *requested : ScaleFromDisplay();
 }
 
 TSdlBackend::~TSdlBackend() {
+  const TNoSigpipe noSigpipe;
   // SDL's teardown closes its X connections, which on a server that has gone ends the process
-  // from Xlib's I/O error handler. The windows went with the server; SDL is left as it is.
-  if (FX11Display != nullptr && XServerGone(FX11Display)) return;
+  // from Xlib's I/O error handler (SDL's second connection, used for its wake-ups, does not
+  // survive the loss). The windows went with the server; SDL is left as it is.
+  if (ConnectionLost()) return;
   for (auto& [window, state] : FWindows) SDL_DestroyWindow(state.Native);
   if (FArrowCursor != nullptr) SDL_FreeCursor(FArrowCursor);
   if (FWaitCursor != nullptr) SDL_FreeCursor(FWaitCursor);
   // Reference-counted, so a replacement backend created before this one is destroyed keeps
   // its video subsystem; only the last one shuts SDL down.
+  if (FX11Display != nullptr) ForgetXServerLoss(FX11Display);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
+bool TSdlBackend::ConnectionLost() {
+  if (!FLost && FX11Display != nullptr && XServerGone(FX11Display)) {
+    FLost = true;
+    FTouch.Forget();
+    if (LostDisplay().empty())
+      LostDisplay() = "the connection to " + XDisplayDescription(FX11Display) +
+                      " was lost: its X server has gone";
+  }
+  return FLost;
+}
+
+void TSdlBackend::CheckConnection() {
+  if (ConnectionLost()) throw EDisplayLost(LostDisplay());
+}
+
 TScreenInfo TSdlBackend::Screen() {
+  const TNoSigpipe noSigpipe;
+  CheckConnection();
   SDL_Rect bounds{};
   if (SDL_GetDisplayBounds(0, &bounds) != 0) throw SdlFailure("SDL cannot measure the screen");
-  return {LogicalLength(bounds.w, FScale), LogicalLength(bounds.h, FScale), FScale};
+  return {.Width = LogicalLength(bounds.w, FScale),
+          .Height = LogicalLength(bounds.h, FScale),
+          .Scale = FScale,
+          .DeviceWidth = bounds.w,
+          .DeviceHeight = bounds.h,
+          .ScaleRequested = FScaleRequested};
 }
 
 void TSdlBackend::OpenWindow(HWND window, const TWindowRequest& request) {
+  const TNoSigpipe noSigpipe;
+  CheckConnection();
   FWindows.RequireClosed(window);
   SDL_Rect bounds{};
   SDL_GetDisplayBounds(0, &bounds);
+  const double scale = request.Scale > 0 ? request.Scale : FScale;
   const Uint32 border = request.Borderless ? SDL_WINDOW_BORDERLESS : 0;
   SDL_Window* native = SDL_CreateWindow(
-      request.TitleUtf8.c_str(), bounds.x + DevicePixels(request.Left, FScale),
-      bounds.y + DevicePixels(request.Top, FScale), std::max(1, DevicePixels(request.Width, FScale)),
-      std::max(1, DevicePixels(request.Height, FScale)), border | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+      request.TitleUtf8.c_str(), bounds.x + DevicePixels(request.Left, scale),
+      bounds.y + DevicePixels(request.Top, scale), std::max(1, DevicePixels(request.Width, scale)),
+      std::max(1, DevicePixels(request.Height, scale)),
+      border | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (native == nullptr) throw SdlFailure("SDL cannot create a window");
-  if (FX11Display == nullptr) FX11Display = SdlX11Display(native);
-  FWindows.Add(window, SDL_GetWindowID(native)).Native = native;
+  if (FX11Display == nullptr) {
+    FX11Display = SdlX11Display(native);
+    // From here on the server going away is reported, not the end of the process.
+    SurviveXServerLoss(FX11Display);
+  }
+  TWindowState& state = FWindows.Add(window, SDL_GetWindowID(native));
+  state.Native = native;
+  state.Scale = scale;
   FOpenOrder.push_back(window);
   SDL_StartTextInput();
 }
 
 void TSdlBackend::CloseWindow(HWND window) {
+  const TNoSigpipe noSigpipe;
   const std::optional<TWindowState> state = FWindows.Take(window);
   if (!state) return;
-  SDL_DestroyWindow(state->Native);
   std::erase(FOpenOrder, window);
   FPending.Forget(window);
   FTouch.ForgetWindow(window);
+  // The window went with the server: SDL would wait for its unmapping for ever.
+  if (ConnectionLost()) return;
+  SDL_DestroyWindow(state->Native);
   // Takes the X server's answers (unmap, focus moving on) now, so the window is off the screen
   // while whatever follows is being prepared rather than at the next wait.
   SDL_PumpEvents();
 }
 
 void TSdlBackend::SetTitle(HWND window, std::string_view titleUtf8) {
+  const TNoSigpipe noSigpipe;
+  if (ConnectionLost()) return;
   if (TWindowState* state = FWindows.Find(window)) SDL_SetWindowTitle(state->Native, std::string(titleUtf8).c_str());
 }
 
@@ -137,12 +193,16 @@ std::uint32_t TSdlBackend::NativeWindowId(HWND window) const {
   return state == nullptr ? 0 : SDL_GetWindowID(state->Native);
 }
 
-void TSdlBackend::BlitToSurface(SDL_Surface* surface, const TImageView& image, const TRect& rect) {
+void TSdlBackend::BlitToSurface(SDL_Surface* surface, const TImageView& image, const TRect& rect,
+                                int offsetX, int offsetY) {
   if (IsXrgbWordLayout(surface->format->format)) {
     // Our frames are opaque, so cairo's premultiplied words are already the surface's words.
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
       throw SdlFailure("SDL cannot lock the window surface");
-    CopyFrameRect(image, static_cast<std::uint8_t*>(surface->pixels), surface->pitch, rect);
+    auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
+                   static_cast<std::ptrdiff_t>(offsetY) * surface->pitch +
+                   static_cast<std::ptrdiff_t>(offsetX) * 4;
+    CopyFrameRect(image, origin, surface->pitch, rect);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return;
   }
@@ -151,7 +211,7 @@ void TSdlBackend::BlitToSurface(SDL_Surface* surface, const TImageView& image, c
   if (source == nullptr) throw SdlFailure("SDL cannot wrap the frame");
   SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
   SDL_Rect from{rect.Left, rect.Top, rect.Width(), rect.Height()};
-  SDL_Rect to = from;
+  SDL_Rect to{rect.Left + offsetX, rect.Top + offsetY, rect.Width(), rect.Height()};
   const int result = SDL_BlitSurface(source, &from, surface, &to);
   SDL_FreeSurface(source);
   if (result != 0) throw SdlFailure("SDL cannot convert the frame for the window");
@@ -159,8 +219,20 @@ void TSdlBackend::BlitToSurface(SDL_Surface* surface, const TImageView& image, c
 
 SDL_Surface* TSdlBackend::FillWhole(TWindowState& state, const TImageView& image) {
   SDL_Surface* surface = WindowSurface(state.Native);
-  const TRect whole = ClipToFrame({0, 0, image.Width, image.Height}, surface->w, surface->h);
-  if (!whole.IsEmpty()) BlitToSurface(surface, image, whole);
+  // A surface larger than the frame (the window manager made the window so) shows it centred
+  // in the surround colour.
+  const TFramePlacement placement = CentreFrame(surface->w, surface->h, image.Width, image.Height);
+  state.OffsetX = placement.X;
+  state.OffsetY = placement.Y;
+  if (surface->w > image.Width || surface->h > image.Height) {
+    const std::uint32_t surround = kSurroundPixel;
+    SDL_FillRect(surface, nullptr,
+                 SDL_MapRGB(surface->format, static_cast<Uint8>(surround >> 16),
+                            static_cast<Uint8>(surround >> 8), static_cast<Uint8>(surround)));
+  }
+  const TRect whole = ClipToFrame({0, 0, image.Width, image.Height}, surface->w - placement.X,
+                                  surface->h - placement.Y);
+  if (!whole.IsEmpty()) BlitToSurface(surface, image, whole, placement.X, placement.Y);
   state.Surface = surface;
   state.SurfaceWidth = surface->w;
   state.SurfaceHeight = surface->h;
@@ -178,6 +250,8 @@ void TSdlBackend::UploadWhole(TWindowState& state, const TImageView& image) {
 }
 
 void TSdlBackend::Present(HWND window, const TImageView& image, std::span<const TRect> dirty) {
+  const TNoSigpipe noSigpipe;
+  CheckConnection();
   if (dirty.empty()) return;
   TWindowState* state = FWindows.Find(window);
   if (state == nullptr || image.Data == nullptr || image.Width <= 0 || image.Height <= 0) return;
@@ -195,6 +269,7 @@ void TSdlBackend::Present(HWND window, const TImageView& image, std::span<const 
     SDL_SetWindowInputFocus(state->Native);
     state->Shown = true;
     if (SDL_UpdateWindowSurface(state->Native) != 0) UploadWhole(*state, image);
+    CheckConnection();
     return;
   }
   SDL_Surface* surface = WindowSurface(state->Native);
@@ -205,14 +280,17 @@ void TSdlBackend::Present(HWND window, const TImageView& image, std::span<const 
   }
   std::vector<SDL_Rect> upload;
   for (const TRect& rect : dirty) {
-    const TRect clipped = ClipToFrame(ClipToFrame(rect, image.Width, image.Height), surface->w, surface->h);
+    const TRect clipped = ClipToFrame(ClipToFrame(rect, image.Width, image.Height),
+                                      surface->w - state->OffsetX, surface->h - state->OffsetY);
     if (clipped.IsEmpty()) continue;
-    BlitToSurface(surface, image, clipped);
-    upload.push_back({clipped.Left, clipped.Top, clipped.Width(), clipped.Height()});
+    BlitToSurface(surface, image, clipped, state->OffsetX, state->OffsetY);
+    upload.push_back({clipped.Left + state->OffsetX, clipped.Top + state->OffsetY, clipped.Width(),
+                      clipped.Height()});
   }
   if (upload.empty()) return;
   if (SDL_UpdateWindowSurfaceRects(state->Native, upload.data(), static_cast<int>(upload.size())) != 0)
     UploadWhole(*state, image);
+  CheckConnection();
 }
 
 void TSdlBackend::ToLogical(const TWindowState& state, int windowX, int windowY, int& x,
@@ -223,8 +301,8 @@ void TSdlBackend::ToLogical(const TWindowState& state, int windowX, int windowY,
   SDL_GetWindowSizeInPixels(state.Native, &pixelsW, &pixelsH);
   const double ratioX = pointsW > 0 && pixelsW > 0 ? static_cast<double>(pixelsW) / pointsW : 1.0;
   const double ratioY = pointsH > 0 && pixelsH > 0 ? static_cast<double>(pixelsH) / pointsH : 1.0;
-  x = LogicalPixel(windowX * ratioX, FScale);
-  y = LogicalPixel(windowY * ratioY, FScale);
+  x = LogicalPixel(windowX * ratioX - state.OffsetX, state.Scale);
+  y = LogicalPixel(windowY * ratioY - state.OffsetY, state.Scale);
 }
 
 void TSdlBackend::Translate(const SDL_Event& sdlEvent) {
@@ -290,8 +368,8 @@ void TSdlBackend::TranslateFinger(const SDL_Event& sdlEvent) {
   if (state == nullptr) return;
   int pixelsW = 0, pixelsH = 0;
   SDL_GetWindowSizeInPixels(state->Native, &pixelsW, &pixelsH);
-  const int x = LogicalPixel(finger.x * pixelsW, FScale);
-  const int y = LogicalPixel(finger.y * pixelsH, FScale);
+  const int x = LogicalPixel(finger.x * pixelsW - state->OffsetX, state->Scale);
+  const int y = LogicalPixel(finger.y * pixelsH - state->OffsetY, state->Scale);
   if (sdlEvent.type == SDL_FINGERDOWN)
     FTouch.Begin(id, window, x, y, FPending);
   else if (sdlEvent.type == SDL_FINGERMOTION)
@@ -327,27 +405,59 @@ void TSdlBackend::TranslateWindowEvent(const SDL_Event& sdlEvent) {
 }
 
 bool TSdlBackend::WaitInput(TInputEvent& event, int timeoutMs) {
+  const TNoSigpipe noSigpipe;
   const Uint64 start = SDL_GetTicks64();
   for (;;) {
+    // A display that has gone ends the wait before anything still queued from it.
+    CheckConnection();
     if (FPending.Pop(event)) return true;
-    SDL_Event sdlEvent;
-    if (timeoutMs < 0) {
-      if (SDL_WaitEvent(&sdlEvent) == 0) throw SdlFailure("SDL cannot wait for input");
-    } else {
+    int remaining = -1;
+    if (timeoutMs >= 0) {
       const Uint64 elapsed = SDL_GetTicks64() - start;
-      const int remaining = elapsed >= static_cast<Uint64>(timeoutMs)
-                                ? 0
-                                : timeoutMs - static_cast<int>(elapsed);
+      remaining = elapsed >= static_cast<Uint64>(timeoutMs) ? 0 : timeoutMs - static_cast<int>(elapsed);
+    }
+    SDL_Event sdlEvent;
+    if (FX11Display != nullptr) {
+      if (!WaitX11Event(sdlEvent, remaining)) return false;
+    } else if (remaining == 0) {
       // Once the time is up, what is already queued is still taken, but nothing is awaited.
-      const int got = remaining == 0 ? SDL_PollEvent(&sdlEvent)
-                                     : SDL_WaitEventTimeout(&sdlEvent, remaining);
-      if (got == 0) return false;
+      if (SDL_PollEvent(&sdlEvent) == 0) return false;
+    } else if (remaining < 0) {
+      if (SDL_WaitEvent(&sdlEvent) == 0) throw SdlFailure("SDL cannot wait for input");
+    } else if (SDL_WaitEventTimeout(&sdlEvent, remaining) == 0) {
+      return false;
     }
     Translate(sdlEvent);
   }
 }
 
+bool TSdlBackend::WaitX11Event(SDL_Event& sdlEvent, int timeoutMs) {
+  // SDL's own wait, once its server has gone, also returns at once and tries again for as
+  // long as it was asked to wait. Events pushed from other threads do not wake a wait on the
+  // connection: it looks at SDL's queue every 50 ms.
+  constexpr int kSliceMs = 50;
+  using TClock = std::chrono::steady_clock;
+  const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    CheckConnection();
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+    CheckConnection();
+    int wait = kSliceMs;
+    if (timeoutMs >= 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
+      if (left <= 0) return false;
+      wait = static_cast<int>(std::min<long long>(left, kSliceMs));
+    }
+    pollfd connection{SdlX11Socket(FX11Display), POLLIN | POLLRDHUP, 0};
+    if (poll(&connection, 1, wait) < 0 && errno != EINTR)
+      throw std::runtime_error(std::string("cannot wait for X input: ") + std::strerror(errno));
+  }
+}
+
 void TSdlBackend::SetCursor(TCursorShape shape) {
+  const TNoSigpipe noSigpipe;
+  if (ConnectionLost()) return;
   SDL_Cursor*& cursor = shape == TCursorShape::Wait ? FWaitCursor : FArrowCursor;
   if (cursor == nullptr)
     cursor = SDL_CreateSystemCursor(shape == TCursorShape::Wait ? SDL_SYSTEM_CURSOR_WAIT

@@ -8,7 +8,13 @@
 //  - frames blitted into the window surface, only the dirty rectangles updated; a surface
 //    SDL re-creates (a resize) gets the whole frame
 //  - exposures answered from the surface where it still holds the frame
-//  - scale from EDITA_SCALE, else the display's resolution; HiDPI windows (points and pixels)
+//  - a window made larger than asked shows its frame centred, the rest in kSurroundPixel;
+//    input follows the frame
+//  - scale from EDITA_SCALE, else the display's resolution; HiDPI windows (points and pixels);
+//    a window's own scale where its request gives one (FitWindowScale)
+//  - on X11, the server going away: the calls report EDisplayLost, SDL is not called again
+//    (its teardown would write to the dead connection), and a backend created later in the
+//    process reports the same; neither Xlib's exit() nor SIGPIPE reaches the process
 //  - keys as virtual keys by symbol, else by position (SdlKeys); text from SDL's text input
 //    in Windows-1252, SDL's input methods and dead keys included
 //  - the left button; touch fingers, one at a time; focus loss ends a held press
@@ -18,6 +24,9 @@
 //  - resizing, minimising, maximising: windows are of the size the form asks
 //  - painting straight into the surface (FrameBuffer): each Present copies the dirty part
 //  - the secondary buttons and the wheel; displays other than the first
+//  - an X server that goes away before the first window exists (SDL's connection is learnt
+//    from it) or while SDL reads its events still ends the process through Xlib or SDL; on
+//    X11 an event pushed from another thread is seen within 50 ms, not at once
 #pragma once
 
 #include <cstdint>
@@ -53,6 +62,7 @@ class TSdlBackend final : public TBackend {
   void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) override;
   bool WaitInput(TInputEvent& event, int timeoutMs) override;
   void SetCursor(TCursorShape shape) override;
+  bool DisplayLost() const override { return FLost; }
 
   // SDL's id of the native window (0 when it is not open), for tests that push synthetic
   // SDL events at it.
@@ -72,6 +82,9 @@ class TSdlBackend final : public TBackend {
     int SurfaceHeight = 0;
     bool SurfaceStale = true;
     bool Shown = false;
+    double Scale = 1.0;  // the window's own
+    int OffsetX = 0;     // where the frame sits in the surface, in pixels
+    int OffsetY = 0;
   };
 
   void Translate(const SDL_Event& sdlEvent);
@@ -79,11 +92,21 @@ class TSdlBackend final : public TBackend {
   void TranslateFinger(const SDL_Event& sdlEvent);
   void TranslateWindowEvent(const SDL_Event& sdlEvent);
   void ToLogical(const TWindowState& state, int windowX, int windowY, int& x, int& y) const;
-  void BlitToSurface(SDL_Surface* surface, const TImageView& image, const TRect& rect);
+  void BlitToSurface(SDL_Surface* surface, const TImageView& image, const TRect& rect, int offsetX,
+                     int offsetY);
+  // SDL's X connection has gone: true once found; CheckConnection throws EDisplayLost then.
+  bool ConnectionLost();
+  void CheckConnection();
+  // SDL's next event on X11, waited for on the connection itself: SDL reads the connection
+  // only while its server is there (SDL 2.26 dereferences what Xlib answers about a connection
+  // that broke while it reads it). False when the time ran out.
+  bool WaitX11Event(SDL_Event& sdlEvent, int timeoutMs);
   SDL_Surface* FillWhole(TWindowState& state, const TImageView& image);
   void UploadWhole(TWindowState& state, const TImageView& image);
 
   double FScale = 1.0;
+  bool FScaleRequested = false;  // by EDITA_SCALE
+  bool FLost = false;
   TNativeWindows<std::uint32_t, TWindowState> FWindows;  // by SDL's window id
   std::vector<HWND> FOpenOrder;
   TInputQueue FPending;

@@ -23,6 +23,7 @@
 #include "win/Codepage.h"
 #include "backends/common/FrameCopy.h"
 #include "backends/common/Scale.h"
+#include "backends/common/TNoSigpipe.h"
 #include "backends/common/XErrors.h"
 #include "backends/x11/X11Atoms.h"
 
@@ -74,55 +75,102 @@ void SetProperty(Display* display, Window window, Atom property, Atom type, int 
 // -- Connection -----------------------------------------------------------------------------
 
 TX11Backend::TX11Backend(TX11Options options) {
+  const TNoSigpipe noSigpipe;
+  // Before anything is opened: a scale nobody can mean stops the backend.
+  const std::optional<double> requested = ScaleFromEnvironment();
   const char* name = std::getenv("DISPLAY");
   FDisplay = XOpenDisplay(nullptr);
   if (FDisplay == nullptr)
     throw std::runtime_error(std::string("cannot open the X display \"") + (name ? name : "") + "\"");
   WatchXErrors(FDisplay);
+  FDisplayName = XDisplayDescription(FDisplay);
   FScreen = DefaultScreen(FDisplay);
   FRoot = RootWindow(FDisplay, FScreen);
-  ChooseVisual(name);
+  try {
+    ChooseVisual();
+  } catch (...) {
+    UnwatchXErrors(FDisplay);
+    XCloseDisplay(FDisplay);
+    throw;
+  }
 
   FAtoms.resize(kAtomCount);
   XInternAtoms(FDisplay, const_cast<char**>(kAtomNames), kAtomCount, False, FAtoms.data());
   QueryExtensions(options);
 
   FMonitor = PrimaryMonitor();
-  const std::optional<double> requested = ScaleFromEnvironment();
+  FScaleRequested = requested.has_value();
   FScale = requested ? *requested : ScaleFromDisplay(FDisplay, FMonitor.Width, FMonitor.WidthMm);
 }
 
-// Frames are 32-bit words 0x00RRGGBB: the visual must take them as they are.
-void TX11Backend::ChooseVisual(const char* displayName) {
+namespace {
+
+int BitsPerPixelOfDepth(Display* display, int depth) {
+  int count = 0;
+  int bits = 0;
+  if (XPixmapFormatValues* formats = XListPixmapFormats(display, &count)) {
+    for (int i = 0; i < count; ++i)
+      if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
+    XFree(formats);
+  }
+  return bits;
+}
+
+}  // namespace
+
+// Frames are 32-bit words 0x00RRGGBB: a visual that takes them as they are is used where there
+// is one; any other true-colour visual of 15 to 32 bits gets them converted.
+void TX11Backend::ChooseVisual() {
+  const auto layoutOf = [this](const Visual* visual, int depth) {
+    return TPixelLayout{visual->red_mask, visual->green_mask, visual->blue_mask,
+                        BitsPerPixelOfDepth(FDisplay, depth), ImageByteOrder(FDisplay) == MSBFirst};
+  };
   Visual* visual = DefaultVisual(FDisplay, FScreen);
   FDepth = DefaultDepth(FDisplay, FScreen);
   FColormap = DefaultColormap(FDisplay, FScreen);
-  const bool defaultFits = (FDepth == 24 || FDepth == 32) && visual->c_class == TrueColor &&
-                           visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
-                           visual->blue_mask == 0xFF;
-  if (!defaultFits) {
+  const bool defaultTrueColour = visual->c_class == TrueColor && FDepth >= 15 && FDepth <= 32;
+  if (!defaultTrueColour || !TPixelConverter::IsFrameLayout(layoutOf(visual, FDepth))) {
     XVisualInfo info{};
-    if (!XMatchVisualInfo(FDisplay, FScreen, 24, TrueColor, &info) || info.red_mask != 0xFF0000 ||
-        info.green_mask != 0xFF00 || info.blue_mask != 0xFF) {
-      UnwatchXErrors(FDisplay);
-      XCloseDisplay(FDisplay);
-      throw std::runtime_error(std::string("the X display \"") + (displayName ? displayName : "") +
-                               "\" offers no 24-bit true-colour visual");
+    const bool direct = XMatchVisualInfo(FDisplay, FScreen, 24, TrueColor, &info) &&
+                        TPixelConverter::IsFrameLayout(layoutOf(info.visual, 24));
+    if (direct) {
+      visual = info.visual;
+      FDepth = 24;
+      FColormap = XCreateColormap(FDisplay, FRoot, visual, AllocNone);
+    } else if (defaultTrueColour) {
+      FConverter = std::make_unique<TPixelConverter>(layoutOf(visual, FDepth));
+    } else {
+      bool found = false;
+      for (const int depth : {32, 30, 24, 16, 15})
+        if (!found && XMatchVisualInfo(FDisplay, FScreen, depth, TrueColor, &info)) found = true;
+      if (!found)
+        throw std::runtime_error(FDisplayName + " offers no true-colour visual of 15 to 32 bits");
+      visual = info.visual;
+      FDepth = info.depth;
+      FConverter = std::make_unique<TPixelConverter>(layoutOf(visual, FDepth));
+      FColormap = XCreateColormap(FDisplay, FRoot, visual, AllocNone);
     }
-    visual = info.visual;
-    FDepth = 24;
-    FColormap = XCreateColormap(FDisplay, FRoot, visual, AllocNone);
   }
   FVisual = visual;
+  const std::uint32_t surround = kSurroundPixel;
+  FSurroundPixel = FConverter     ? FConverter->Pixel(static_cast<std::uint8_t>(surround >> 16),
+                                                      static_cast<std::uint8_t>(surround >> 8),
+                                                      static_cast<std::uint8_t>(surround))
+                   : FDepth >= 32 ? surround
+                                  : surround & ((1ul << FDepth) - 1);
 }
 
 void TX11Backend::QueryExtensions(const TX11Options& options) {
-  int major = 0, minor = 0;
-  Bool pixmaps = False;
-  FShmAvailable = options.SharedMemory && XShmQueryVersion(FDisplay, &major, &minor, &pixmaps) == True;
-
   int event = 0, error = 0;
   int opcode = 0;
+  // Asked for by name first: Xlib's own query prints a line where the server has no MIT-SHM,
+  // and frames over the connection are a normal way to run.
+  if (options.SharedMemory && XQueryExtension(FDisplay, "MIT-SHM", &opcode, &event, &error)) {
+    int major = 0, minor = 0;
+    Bool pixmaps = False;
+    FShmAvailable = XShmQueryVersion(FDisplay, &major, &minor, &pixmaps) == True;
+  }
+
   if (XQueryExtension(FDisplay, "XInputExtension", &opcode, &event, &error)) {
     int xiMajor = 2, xiMinor = 2;
     if (XIQueryVersion(FDisplay, &xiMajor, &xiMinor) == Success && (xiMajor > 2 || (xiMajor == 2 && xiMinor >= 2)))
@@ -133,10 +181,12 @@ void TX11Backend::QueryExtensions(const TX11Options& options) {
 }
 
 TX11Backend::~TX11Backend() {
-  if (XServerGone(FDisplay)) {
+  const TNoSigpipe noSigpipe;
+  if (FLost || XServerGone(FDisplay)) {
     // The server took the windows, the cursor and the segments' attachments with it; the
-    // frames' own memory goes with FWindows. The connection is left as it is: closing it
-    // would flush it first.
+    // frames' own memory goes with FWindows. Closed while it still survives its server: what
+    // closing sends fails at once, and Xlib lets go of the connection's memory.
+    XCloseDisplay(FDisplay);
     UnwatchXErrors(FDisplay);
     return;
   }
@@ -147,8 +197,26 @@ TX11Backend::~TX11Backend() {
   if (FWaitCursor != 0) XFreeCursor(FDisplay, FWaitCursor);
   if (FGc != nullptr) XFreeGC(FDisplay, static_cast<GC>(FGc));
   if (FColormap != DefaultColormap(FDisplay, FScreen)) XFreeColormap(FDisplay, FColormap);
-  UnwatchXErrors(FDisplay);
   XCloseDisplay(FDisplay);
+  UnwatchXErrors(FDisplay);
+}
+
+bool TX11Backend::ConnectionLost() {
+  if (!FLost && XServerGone(FDisplay)) {
+    FLost = true;
+    // Whatever a press or a key held belonged to went with the windows.
+    FTouch.Forget();
+    FKeysDown.reset();
+  }
+  return FLost;
+}
+
+void TX11Backend::CheckConnection() {
+  if (ConnectionLost()) ReportLost();
+}
+
+void TX11Backend::ReportLost() {
+  throw EDisplayLost("the connection to " + FDisplayName + " was lost: its X server has gone");
 }
 
 TX11Backend::TMonitor TX11Backend::PrimaryMonitor() {
@@ -173,18 +241,30 @@ TX11Backend::TMonitor TX11Backend::PrimaryMonitor() {
 }
 
 TScreenInfo TX11Backend::Screen() {
-  FMonitor = PrimaryMonitor();
-  return {LogicalLength(FMonitor.Width, FScale), LogicalLength(FMonitor.Height, FScale), FScale};
+  const TNoSigpipe noSigpipe;
+  CheckConnection();
+  const TMonitor monitor = PrimaryMonitor();
+  CheckConnection();
+  FMonitor = monitor;
+  return {.Width = LogicalLength(FMonitor.Width, FScale),
+          .Height = LogicalLength(FMonitor.Height, FScale),
+          .Scale = FScale,
+          .DeviceWidth = FMonitor.Width,
+          .DeviceHeight = FMonitor.Height,
+          .ScaleRequested = FScaleRequested};
 }
 
 // -- Windows --------------------------------------------------------------------------------
 
 void TX11Backend::OpenWindow(HWND window, const TWindowRequest& request) {
+  const TNoSigpipe noSigpipe;
+  CheckConnection();
   FWindows.RequireClosed(window);
-  const int width = std::max(1, DevicePixels(request.Width, FScale));
-  const int height = std::max(1, DevicePixels(request.Height, FScale));
-  const int x = FMonitor.X + DevicePixels(request.Left, FScale);
-  const int y = FMonitor.Y + DevicePixels(request.Top, FScale);
+  const double scale = request.Scale > 0 ? request.Scale : FScale;
+  const int width = std::max(1, DevicePixels(request.Width, scale));
+  const int height = std::max(1, DevicePixels(request.Height, scale));
+  const int x = FMonitor.X + DevicePixels(request.Left, scale);
+  const int y = FMonitor.Y + DevicePixels(request.Top, scale);
   const unsigned long native = CreateNativeWindow(x, y, width, height);
   DescribeToWindowManager(native, request, x, y, width, height);
 
@@ -198,9 +278,18 @@ void TX11Backend::OpenWindow(HWND window, const TWindowRequest& request) {
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
     XISelectEvents(FDisplay, native, &mask, 1);
   }
-  if (FGc == nullptr) FGc = XCreateGC(FDisplay, native, 0, nullptr);
+  if (FGc == nullptr) {
+    // Its foreground paints the surround of a frame in a window larger than it.
+    XGCValues values{};
+    values.foreground = FSurroundPixel;
+    FGc = XCreateGC(FDisplay, native, GCForeground, &values);
+  }
 
-  FWindows.Add(window, native).Native = native;
+  TWindowState& state = FWindows.Add(window, native);
+  state.Native = native;
+  state.Scale = scale;
+  state.Width = width;
+  state.Height = height;
   SetTitle(window, request.TitleUtf8);
   SetCursor(FCursorShape);
 }
@@ -214,7 +303,8 @@ unsigned long TX11Backend::CreateNativeWindow(int x, int y, int width, int heigh
   attributes.colormap = FColormap;
   attributes.bit_gravity = NorthWestGravity;
   attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                          ButtonReleaseMask | Button1MotionMask | FocusChangeMask | StructureNotifyMask;
+                          ButtonReleaseMask | Button1MotionMask | FocusChangeMask |
+                          StructureNotifyMask | VisibilityChangeMask;
   const unsigned long native =
       XCreateWindow(FDisplay, FRoot, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                     FDepth, InputOutput, static_cast<Visual*>(FVisual),
@@ -255,13 +345,27 @@ void TX11Backend::DescribeToWindowManager(unsigned long native, const TWindowReq
     const long motif[5] = {2, 0, 0, 0, 0};
     SetProperty(FDisplay, native, FAtoms[kMotifWmHints], FAtoms[kMotifWmHints], 32, motif, 5);
   }
-  const long type = static_cast<long>(FAtoms[kNetWmWindowTypeNormal]);
-  SetProperty(FDisplay, native, FAtoms[kNetWmWindowType], XA_ATOM, 32, &type, 1);
+  // A dialog: window managers that fill the screen with their windows (a kiosk's) keep one at
+  // its own size. Above the others while it is open, so a tap on the window behind it cannot
+  // bury it out of reach. Window managers that know no dialogs take it as a normal window.
+  const long types[] = {static_cast<long>(FAtoms[kNetWmWindowTypeDialog]),
+                        static_cast<long>(FAtoms[kNetWmWindowTypeNormal])};
+  SetProperty(FDisplay, native, FAtoms[kNetWmWindowType], XA_ATOM, 32, types, 2);
+  const long above = static_cast<long>(FAtoms[kNetWmStateAbove]);
+  SetProperty(FDisplay, native, FAtoms[kNetWmState], XA_ATOM, 32, &above, 1);
 }
 
 void TX11Backend::CloseWindow(HWND window) {
+  const TNoSigpipe noSigpipe;
   std::optional<TWindowState> state = FWindows.Take(window);
   if (!state) return;
+  if (ConnectionLost()) {
+    // The window went with the server; only our own memory is left to let go of.
+    state->Store.reset();
+    FPending.Forget(window);
+    FTouch.ForgetWindow(window);
+    return;
+  }
   // Off the screen first; the frame's segment is let go of after that.
   XDestroyWindow(FDisplay, state->Native);
   XFlush(FDisplay);
@@ -273,8 +377,9 @@ void TX11Backend::CloseWindow(HWND window) {
 }
 
 void TX11Backend::SetTitle(HWND window, std::string_view titleUtf8) {
+  const TNoSigpipe noSigpipe;
   TWindowState* state = FWindows.Find(window);
-  if (state == nullptr) return;
+  if (state == nullptr || ConnectionLost()) return;
   const std::string utf8(titleUtf8);
   SetProperty(FDisplay, state->Native, FAtoms[kNetWmName], FAtoms[kUtf8String], 8, utf8.data(),
               static_cast<int>(utf8.size()));
@@ -293,8 +398,9 @@ void TX11Backend::Focus(TWindowState& state) {
 }
 
 void TX11Backend::SetCursor(TCursorShape shape) {
+  const TNoSigpipe noSigpipe;
   FCursorShape = shape;
-  if (FWindows.Empty()) return;  // taken when a window opens
+  if (FWindows.Empty() || ConnectionLost()) return;  // taken when a window opens
   if (shape == TCursorShape::Wait && FWaitCursor == 0) FWaitCursor = XCreateFontCursor(FDisplay, XC_watch);
   // The arrow is the desktop's own: the window simply shows no cursor of its own.
   for (auto& [window, state] : FWindows) {
@@ -309,34 +415,50 @@ void TX11Backend::SetCursor(TCursorShape shape) {
 // -- Presenting -----------------------------------------------------------------------------
 
 void TX11Backend::Present(HWND window, const TImageView& image, std::span<const TRect> dirty) {
+  const TNoSigpipe noSigpipe;
+  CheckConnection();
   if (dirty.empty()) return;
   TWindowState* state = FWindows.Find(window);
   if (state == nullptr || image.Data == nullptr || image.Width <= 0 || image.Height <= 0) return;
+  if (state->FrameWidth != image.Width || state->FrameHeight != image.Height) state->Placed = false;
   state->FrameWidth = image.Width;
   state->FrameHeight = image.Height;
+  Resized(*state, state->Width, state->Height);
   EnsureStore(*state, image.Width, image.Height);
 
+  const TRect wholeFrame{0, 0, image.Width, image.Height};
   if (!state->Shown) {
     // Mapped, then the whole frame right behind it: without a window manager the window is
     // viewable as soon as the map is done, so it is never seen empty.
     XMapRaised(FDisplay, state->Native);
     state->ShownSerial = NextRequest(FDisplay);
-    Upload(*state, image, {0, 0, image.Width, image.Height});
+    FillSurround(*state, {0, 0, state->Width, state->Height});
+    Upload(*state, image, wholeFrame);
+    state->Placed = true;
     Focus(*state);
     state->Shown = true;
     XSync(FDisplay, False);
+    CheckConnection();
     WarmKeyboard();
     return;
   }
-  for (const TRect& rect : dirty) {
-    const TRect clipped = ClipToFrame(rect, image.Width, image.Height);
-    if (!clipped.IsEmpty()) Upload(*state, image, clipped);
+  if (!state->Placed) {
+    // The window's size or the frame's changed: the surround and the whole frame again.
+    FillSurround(*state, {0, 0, state->Width, state->Height});
+    Upload(*state, image, wholeFrame);
+    state->Placed = true;
+  } else {
+    for (const TRect& rect : dirty) {
+      const TRect clipped = ClipToFrame(rect, image.Width, image.Height);
+      if (!clipped.IsEmpty()) Upload(*state, image, clipped);
+    }
   }
   // The server has read the shared frame before the next one is written into it.
   if (state->Store)
     XSync(FDisplay, False);
   else
     XFlush(FDisplay);
+  CheckConnection();
 }
 
 }  // namespace Win

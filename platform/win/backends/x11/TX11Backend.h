@@ -6,11 +6,22 @@
 // Implemented:
 //  - windows placed where asked on the primary monitor (RandR), of one fixed size, hidden
 //    until their first frame; borderless (Motif hints) when the request says so; WM_CLASS,
-//    UTF-8 and Latin-1 titles, WM_DELETE_WINDOW and _NET_WM_PING for the window manager
+//    UTF-8 and Latin-1 titles, WM_DELETE_WINDOW and _NET_WM_PING for the window manager; a
+//    dialog (_NET_WM_WINDOW_TYPE_DIALOG) of minimum = maximum size, above other windows
+//    (_NET_WM_STATE_ABOVE) while it is open, and brought back to the front when a window
+//    covers it whole (a full-screen application tapped behind it, which some window managers
+//    raise above every other layer while it has the focus)
+//  - a window the window manager makes larger than asked shows its frame centred, the rest
+//    in kSurroundPixel; input follows the frame
 //  - frames through a shared-memory segment the window paints into directly (FrameBuffer),
-//    over the connection otherwise; only the dirty rectangles are sent
+//    over the connection otherwise; only the dirty rectangles are sent; on a true-colour
+//    visual of another layout (RGB565, 15 to 32 bits) the dirty rectangles are converted as
+//    they are presented
 //  - exposures answered from the shared frame, without repainting the window
-//  - scale from EDITA_SCALE, else Xft.dpi, else the monitor's physical size
+//  - scale from EDITA_SCALE, else Xft.dpi, else the monitor's physical size; a window's own
+//    scale where its request gives one (FitWindowScale)
+//  - the server going away: the calls report EDisplayLost, nothing more is sent, and neither
+//    Xlib's exit() nor SIGPIPE reaches the process
 //  - keys as virtual keys and Windows-1252 text (X11Keys), dead accents, auto-repeat
 //  - the primary button; XInput 2.2 touch on touch screens, one finger at a time
 //  - the keyboard taken with no window manager; focus loss ends a held press
@@ -19,13 +30,14 @@
 //  - resizing, minimising, maximising: windows are of the size the form asks
 //  - input methods (XIM): text comes from the keyboard layout and dead keys alone
 //  - the secondary buttons and the wheel; touchpads move the pointer only
-//  - frames of another visual than 24-bit true colour; monitors other than the primary
+//  - pseudo-colour and grey-scale visuals; monitors other than the primary
 #pragma once
 
 #include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "win/Backend.h"
@@ -33,6 +45,7 @@
 #include "backends/common/TNativeWindows.h"
 #include "backends/common/TSingleTouch.h"
 #include "backends/x11/X11Keys.h"
+#include "backends/x11/X11Pixels.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -63,10 +76,13 @@ class TX11Backend final : public TBackend {
   void SetCursor(TCursorShape shape) override;
   std::shared_ptr<std::uint8_t> FrameBuffer(HWND window, int width, int height, int& stride) override;
 
-  // The X window behind a window (0 when it is not open), and whether frames travel through
-  // shared memory; for tests.
+  bool DisplayLost() const override { return FLost; }
+
+  // The X window behind a window (0 when it is not open), whether frames travel through
+  // shared memory, and whether they are converted to the visual's pixels; for tests.
   unsigned long NativeWindow(HWND window) const;
   bool UsesSharedMemory() const { return FShmAvailable; }
+  bool ConvertsPixels() const { return FConverter != nullptr; }
 
  private:
   struct TFrameStore;  // the window's shared-memory image, when it has one (X11Frames.cpp)
@@ -75,6 +91,13 @@ class TX11Backend final : public TBackend {
     std::shared_ptr<TFrameStore> Store;
     int FrameWidth = 0;
     int FrameHeight = 0;
+    double Scale = 1.0;  // the window's own
+    // The window's size as the window manager made it, and where the frame sits in it.
+    int Width = 0;
+    int Height = 0;
+    int OffsetX = 0;
+    int OffsetY = 0;
+    bool Placed = false;  // the surround and the frame are where they belong
     bool Shown = false;
     // Requests after this serial were made once the whole frame was on the window: an
     // exposure the server reported before that needs nothing.
@@ -90,7 +113,12 @@ class TX11Backend final : public TBackend {
   };
 
   // Connection and windows (TX11Backend.cpp).
-  void ChooseVisual(const char* displayName);
+  void ChooseVisual();
+  // The server has gone: true once found, after which the windows are let go of without a
+  // request. CheckConnection throws EDisplayLost then.
+  bool ConnectionLost();
+  void CheckConnection();
+  [[noreturn]] void ReportLost();
   void QueryExtensions(const TX11Options& options);
   TMonitor PrimaryMonitor();
   unsigned long CreateNativeWindow(int x, int y, int width, int height);
@@ -101,6 +129,10 @@ class TX11Backend final : public TBackend {
   // Frames (X11Frames.cpp).
   void Upload(TWindowState& state, const TImageView& image, const TRect& rect);
   void UploadStored(TWindowState& state, const TRect& rect);
+  // The window's size changed: where the frame sits follows. True when it moved.
+  bool Resized(TWindowState& state, int width, int height);
+  // Paints the part of `area` (window pixels) outside the frame in the surround colour.
+  void FillSurround(TWindowState& state, const TRect& area);
   void ReleaseStore(TWindowState& state);
   bool EnsureStore(TWindowState& state, int width, int height);
 
@@ -111,10 +143,14 @@ class TX11Backend final : public TBackend {
   void TranslateExpose(_XEvent& event, HWND window, TWindowState& state);
   void TranslateFocusOut(_XEvent& event, HWND window, TWindowState& state);
   void TranslateClientMessage(_XEvent& event, HWND window);
+  void TranslateConfigure(_XEvent& event, HWND window, TWindowState& state);
+  void TranslateVisibility(_XEvent& event, TWindowState& state);
   bool IsTouchScreen(int device);
   void WarmKeyboard();
 
   _XDisplay* FDisplay = nullptr;
+  std::string FDisplayName;  // as messages name it
+  bool FLost = false;
   int FScreen = 0;
   unsigned long FRoot = 0;
   void* FVisual = nullptr;  // Visual*
@@ -122,6 +158,9 @@ class TX11Backend final : public TBackend {
   unsigned long FColormap = 0;
   void* FGc = nullptr;  // GC
   double FScale = 1.0;
+  bool FScaleRequested = false;                 // by EDITA_SCALE
+  std::unique_ptr<TPixelConverter> FConverter;  // for a visual not of the frames' layout
+  unsigned long FSurroundPixel = 0;
   bool FShmAvailable = false;
   bool FKeyboardWarm = false;
   int FXiOpcode = -1;  // XInput 2.2 touch, when the server has it

@@ -14,12 +14,25 @@ enum TAtom {
   kMotifWmHints,
   kNetWmWindowType,
   kNetWmWindowTypeNormal,
+  kNetWmWindowTypeDialog,
+  kNetWmState,
+  kNetWmStateAbove,
+  kNetActiveWindow,
   kAtomCount
 };
 
-inline constexpr const char* kAtomNames[kAtomCount] = {
-    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PING",          "_NET_WM_NAME",
-    "_NET_WM_PID",  "UTF8_STRING",      "_MOTIF_WM_HINTS",       "_NET_WM_WINDOW_TYPE",
-    "_NET_WM_WINDOW_TYPE_NORMAL"};
+inline constexpr const char* kAtomNames[kAtomCount] = {"WM_PROTOCOLS",
+                                                       "WM_DELETE_WINDOW",
+                                                       "_NET_WM_PING",
+                                                       "_NET_WM_NAME",
+                                                       "_NET_WM_PID",
+                                                       "UTF8_STRING",
+                                                       "_MOTIF_WM_HINTS",
+                                                       "_NET_WM_WINDOW_TYPE",
+                                                       "_NET_WM_WINDOW_TYPE_NORMAL",
+                                                       "_NET_WM_WINDOW_TYPE_DIALOG",
+                                                       "_NET_WM_STATE",
+                                                       "_NET_WM_STATE_ABOVE",
+                                                       "_NET_ACTIVE_WINDOW"};
 
 }  // namespace Win

@@ -9,10 +9,13 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <bit>
+#include <vector>
 #include <stdexcept>
 
 #include "backends/common/FrameCopy.h"
+#include "backends/common/TNoSigpipe.h"
 #include "backends/common/XErrors.h"
 
 namespace Win {
@@ -50,7 +53,7 @@ bool IsNativeArgbLayout(const XImage* image) {
 
 void TX11Backend::ReleaseStore(TWindowState& state) {
   if (!state.Store) return;
-  XShmDetach(FDisplay, &state.Store->Segment);
+  if (!ConnectionLost()) XShmDetach(FDisplay, &state.Store->Segment);
   state.Store.reset();
 }
 
@@ -61,7 +64,9 @@ bool TX11Backend::EnsureStore(TWindowState& state, int width, int height) {
   auto store = std::make_shared<TFrameStore>();
   store->Image = XShmCreateImage(FDisplay, static_cast<Visual*>(FVisual), static_cast<unsigned>(FDepth), ZPixmap,
                                  nullptr, &store->Segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  if (store->Image == nullptr || !IsNativeArgbLayout(store->Image)) return false;
+  // A visual of the frames' own layout, or one whose pixels the frames are converted to.
+  if (store->Image == nullptr || (FConverter == nullptr && !IsNativeArgbLayout(store->Image)))
+    return false;
   const std::size_t bytes = static_cast<std::size_t>(store->Image->bytes_per_line) * height;
   store->Segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (store->Segment.shmid < 0) return false;
@@ -85,6 +90,9 @@ bool TX11Backend::EnsureStore(TWindowState& state, int width, int height) {
 }
 
 std::shared_ptr<std::uint8_t> TX11Backend::FrameBuffer(HWND window, int width, int height, int& stride) {
+  // Converted frames are painted in the window's own memory and converted as presented.
+  if (FConverter != nullptr || ConnectionLost()) return nullptr;
+  const TNoSigpipe noSigpipe;
   TWindowState* state = FWindows.Find(window);
   if (state == nullptr || !EnsureStore(*state, width, height)) return nullptr;
   stride = state->Store->Image->bytes_per_line;
@@ -94,10 +102,31 @@ std::shared_ptr<std::uint8_t> TX11Backend::FrameBuffer(HWND window, int width, i
 void TX11Backend::Upload(TWindowState& state, const TImageView& image, const TRect& rect) {
   if (state.Store) {
     XImage* target = state.Store->Image;
+    if (FConverter != nullptr)
+      FConverter->Convert(image, rect, reinterpret_cast<std::uint8_t*>(target->data),
+                          target->bytes_per_line);
     // A window that paints into the store itself needs nothing copied.
-    if (image.Data != reinterpret_cast<const std::uint8_t*>(target->data))
+    else if (image.Data != reinterpret_cast<const std::uint8_t*>(target->data))
       CopyFrameRect(image, reinterpret_cast<std::uint8_t*>(target->data), target->bytes_per_line, rect);
     UploadStored(state, rect);
+    return;
+  }
+  const auto width = static_cast<unsigned>(rect.Width());
+  const auto height = static_cast<unsigned>(rect.Height());
+  if (FConverter != nullptr) {
+    // Over the wire in the visual's pixels: the rectangle converted into memory of its own.
+    const int stride = (rect.Width() * FConverter->BytesPerPixel() + 3) & ~3;
+    std::vector<char> pixels(static_cast<std::size_t>(stride) * rect.Height());
+    FConverter->Convert(image, rect, reinterpret_cast<std::uint8_t*>(pixels.data()), stride,
+                        rect.Left, rect.Top);
+    XImage* wrap =
+        XCreateImage(FDisplay, static_cast<Visual*>(FVisual), static_cast<unsigned>(FDepth),
+                     ZPixmap, 0, pixels.data(), width, height, 32, stride);
+    if (wrap == nullptr) throw std::runtime_error("cannot describe the frame to the X server");
+    XPutImage(FDisplay, state.Native, static_cast<GC>(FGc), wrap, 0, 0, rect.Left + state.OffsetX,
+              rect.Top + state.OffsetY, width, height);
+    wrap->data = nullptr;
+    XDestroyImage(wrap);
     return;
   }
   // Over the wire, straight from the frame; Xlib converts where the server's order differs.
@@ -107,15 +136,45 @@ void TX11Backend::Upload(TWindowState& state, const TImageView& image, const TRe
                               image.Stride);
   if (wrap == nullptr) throw std::runtime_error("cannot describe the frame to the X server");
   wrap->byte_order = kNativeByteOrder;
-  XPutImage(FDisplay, state.Native, static_cast<GC>(FGc), wrap, rect.Left, rect.Top, rect.Left, rect.Top,
-            static_cast<unsigned>(rect.Width()), static_cast<unsigned>(rect.Height()));
+  XPutImage(FDisplay, state.Native, static_cast<GC>(FGc), wrap, rect.Left, rect.Top,
+            rect.Left + state.OffsetX, rect.Top + state.OffsetY, width, height);
   wrap->data = nullptr;
   XDestroyImage(wrap);
 }
 
 void TX11Backend::UploadStored(TWindowState& state, const TRect& rect) {
-  XShmPutImage(FDisplay, state.Native, static_cast<GC>(FGc), state.Store->Image, rect.Left, rect.Top, rect.Left,
-               rect.Top, static_cast<unsigned>(rect.Width()), static_cast<unsigned>(rect.Height()), False);
+  XShmPutImage(FDisplay, state.Native, static_cast<GC>(FGc), state.Store->Image, rect.Left,
+               rect.Top, rect.Left + state.OffsetX, rect.Top + state.OffsetY,
+               static_cast<unsigned>(rect.Width()), static_cast<unsigned>(rect.Height()), False);
+}
+
+bool TX11Backend::Resized(TWindowState& state, int width, int height) {
+  const TFramePlacement placement = CentreFrame(width, height, state.FrameWidth, state.FrameHeight);
+  const bool moved = placement.X != state.OffsetX || placement.Y != state.OffsetY ||
+                     width > state.Width || height > state.Height;
+  state.Width = width;
+  state.Height = height;
+  state.OffsetX = placement.X;
+  state.OffsetY = placement.Y;
+  if (moved) state.Placed = false;
+  return moved;
+}
+
+void TX11Backend::FillSurround(TWindowState& state, const TRect& area) {
+  const TRect frame{state.OffsetX, state.OffsetY, state.OffsetX + state.FrameWidth,
+                    state.OffsetY + state.FrameHeight};
+  const int middleTop = std::max(area.Top, frame.Top);
+  const int middleBottom = std::min(area.Bottom, frame.Bottom);
+  const TRect parts[] = {
+      {area.Left, area.Top, area.Right, std::min(area.Bottom, frame.Top)},      // above
+      {area.Left, std::max(area.Top, frame.Bottom), area.Right, area.Bottom},   // below
+      {area.Left, middleTop, std::min(area.Right, frame.Left), middleBottom},   // left
+      {std::max(area.Left, frame.Right), middleTop, area.Right, middleBottom},  // right
+  };
+  for (const TRect& part : parts)
+    if (!part.IsEmpty())
+      XFillRectangle(FDisplay, state.Native, static_cast<GC>(FGc), part.Left, part.Top,
+                     static_cast<unsigned>(part.Width()), static_cast<unsigned>(part.Height()));
 }
 
 }  // namespace Win

@@ -24,6 +24,7 @@ constexpr TInputEvent::TKind kExposeKind = TInputEvent::TKind::Expose;
 
 #include "backends/common/FrameCopy.h"
 #include "backends/common/Scale.h"
+#include "backends/common/TNoSigpipe.h"
 #include "backends/x11/X11Atoms.h"
 
 namespace Win {
@@ -70,8 +71,11 @@ void TX11Backend::TranslateTouch(XEvent& event) {
     const auto* touch = static_cast<const XIDeviceEvent*>(cookie.data);
     const HWND window = FWindows.WindowOf(touch->event);
     const TSingleTouch::TId id{touch->sourceid, touch->detail};
-    const int x = LogicalPixel(touch->event_x, FScale);
-    const int y = LogicalPixel(touch->event_y, FScale);
+    // A touch that goes on outside its window is still the pressing window's.
+    const TWindowState* state = FWindows.Find(window != NullWindow ? window : FTouch.Window());
+    const double scale = state != nullptr ? state->Scale : FScale;
+    const int x = LogicalPixel(touch->event_x - (state != nullptr ? state->OffsetX : 0), scale);
+    const int y = LogicalPixel(touch->event_y - (state != nullptr ? state->OffsetY : 0), scale);
     if (cookie.evtype == XI_TouchBegin) {
       if (window != NullWindow && IsTouchScreen(touch->sourceid)) FTouch.Begin(id, window, x, y, FPending);
     } else if (cookie.evtype == XI_TouchUpdate) {
@@ -104,12 +108,14 @@ void TX11Backend::Translate(XEvent& event) {
     case ButtonRelease:
       if (event.xbutton.button != Button1) return;
       FPending.Push(event.type == ButtonPress ? TKind::PointerDown : TKind::PointerUp, window,
-                    LogicalPixel(event.xbutton.x, FScale), LogicalPixel(event.xbutton.y, FScale));
+                    LogicalPixel(event.xbutton.x - state->OffsetX, state->Scale),
+                    LogicalPixel(event.xbutton.y - state->OffsetY, state->Scale));
       return;
     case MotionNotify:
       if ((event.xmotion.state & Button1Mask) == 0) return;
-      FPending.Push(TKind::PointerMove, window, LogicalPixel(event.xmotion.x, FScale),
-                    LogicalPixel(event.xmotion.y, FScale));
+      FPending.Push(TKind::PointerMove, window,
+                    LogicalPixel(event.xmotion.x - state->OffsetX, state->Scale),
+                    LogicalPixel(event.xmotion.y - state->OffsetY, state->Scale));
       return;
     case Expose: TranslateExpose(event, window, *state); return;
     case MapNotify:
@@ -120,6 +126,8 @@ void TX11Backend::Translate(XEvent& event) {
       return;
     case FocusOut: TranslateFocusOut(event, window, *state); return;
     case ClientMessage: TranslateClientMessage(event, window); return;
+    case ConfigureNotify: TranslateConfigure(event, window, *state); return;
+    case VisibilityNotify: TranslateVisibility(event, *state); return;
     default: return;
   }
 }
@@ -144,8 +152,11 @@ void TX11Backend::TranslateKey(XEvent& event, HWND window) {
 void TX11Backend::TranslateExpose(XEvent& event, HWND window, TWindowState& state) {
   if (!state.Shown || event.xexpose.serial < state.ShownSerial) return;
   const XExposeEvent& exposed = event.xexpose;
+  const TRect area{exposed.x, exposed.y, exposed.x + exposed.width, exposed.y + exposed.height};
+  FillSurround(state, area);
   if (state.Store) {
-    const TRect rect = ClipToFrame({exposed.x, exposed.y, exposed.x + exposed.width, exposed.y + exposed.height},
+    const TRect rect = ClipToFrame({area.Left - state.OffsetX, area.Top - state.OffsetY,
+                                    area.Right - state.OffsetX, area.Bottom - state.OffsetY},
                                    state.FrameWidth, state.FrameHeight);
     if (!rect.IsEmpty()) UploadStored(state, rect);
     if (exposed.count == 0) XSync(FDisplay, False);
@@ -153,6 +164,23 @@ void TX11Backend::TranslateExpose(XEvent& event, HWND window, TWindowState& stat
   }
   // No copy of the frame here: the window paints it again.
   if (exposed.count == 0) FPending.Push(kExposeKind, window);
+}
+
+void TX11Backend::TranslateConfigure(XEvent& event, HWND window, TWindowState& state) {
+  const XConfigureEvent& configure = event.xconfigure;
+  if (configure.window != state.Native || !Resized(state, configure.width, configure.height) ||
+      !state.Shown)
+    return;
+  // The frame sits elsewhere now: the surround and the whole frame, from the shared copy where
+  // there is one, else painted again by the window.
+  if (!state.Store) {
+    FPending.Push(kExposeKind, window);
+    return;
+  }
+  FillSurround(state, {0, 0, state.Width, state.Height});
+  UploadStored(state, {0, 0, state.FrameWidth, state.FrameHeight});
+  state.Placed = true;
+  XSync(FDisplay, False);
 }
 
 void TX11Backend::TranslateFocusOut(XEvent& event, HWND window, TWindowState& state) {
@@ -179,10 +207,31 @@ void TX11Backend::TranslateClientMessage(XEvent& event, HWND window) {
   }
 }
 
+void TX11Backend::TranslateVisibility(XEvent& event, TWindowState& state) {
+  if (!state.Shown || event.xvisibility.state != VisibilityFullyObscured) return;
+  // Covered whole while it is open and modal: the person could no longer reach it, and the
+  // host would wait for ever. Asked back to the front as a pager would ask (source 2), which
+  // window managers grant without their focus-stealing rules; without one, raised directly.
+  XClientMessageEvent activate{};
+  activate.type = ClientMessage;
+  activate.window = state.Native;
+  activate.message_type = FAtoms[kNetActiveWindow];
+  activate.format = 32;
+  activate.data.l[0] = 2;
+  activate.data.l[1] = CurrentTime;
+  XSendEvent(FDisplay, FRoot, False, SubstructureNotifyMask | SubstructureRedirectMask,
+             reinterpret_cast<XEvent*>(&activate));
+  XRaiseWindow(FDisplay, state.Native);
+  XFlush(FDisplay);
+}
+
 bool TX11Backend::WaitInput(TInputEvent& event, int timeoutMs) {
   using TClock = std::chrono::steady_clock;
+  const TNoSigpipe noSigpipe;
   const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   for (;;) {
+    // A display that has gone ends the wait before anything still queued from it.
+    CheckConnection();
     if (FPending.Pop(event)) return true;
     if (XPending(FDisplay) > 0) {
       XEvent xEvent;
@@ -199,8 +248,10 @@ bool TX11Backend::WaitInput(TInputEvent& event, int timeoutMs) {
     pollfd connection{ConnectionNumber(FDisplay), POLLIN, 0};
     const int ready = poll(&connection, 1, wait);
     if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("cannot wait for X input: ") + std::strerror(errno));
-    if (ready > 0 && (connection.revents & (POLLERR | POLLHUP)) != 0)
-      throw std::runtime_error("the connection to the X display was lost");
+    if (ready > 0 && (connection.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+      if (!ConnectionLost()) FLost = true;
+      ReportLost();
+    }
   }
 }
 

@@ -52,7 +52,9 @@ struct TInputEvent {
 };
 
 struct TWindowRequest {
-  int Left = 0;  // logical pixels on the screen
+  // From the screen's top left corner, in logical pixels of the window's scale (device pixels
+  // divided by Scale, or by the screen's scale where Scale is 0).
+  int Left = 0;
   int Top = 0;
   int Width = 0;  // logical client size
   int Height = 0;
@@ -73,7 +75,21 @@ struct TScreenInfo {
   int Width = 0;  // logical pixels
   int Height = 0;
   double Scale = 1.0;  // device pixels per logical pixel
+  // The monitor's size in device pixels; 0: Width and Height times Scale.
+  int DeviceWidth = 0;
+  int DeviceHeight = 0;
+  // Scale is the one EDITA_SCALE asks for, honoured as given; otherwise the display's own
+  // (Xft.dpi, the monitor's resolution), which a window may go below to fit the screen.
+  bool ScaleRequested = false;
 };
+
+// The scale a window of this logical size opens at on the screen: the screen's own where the
+// whole window fits the monitor at it; else the largest quarter step down to 1 at which it
+// fits; below 1 (a screen smaller than the window), the scale at which it just fits, down to
+// kMinimumFitScale, where it stays even if it does not fit (and opens at the screen's corner).
+// A scale EDITA_SCALE asks for is returned as it is.
+inline constexpr double kMinimumFitScale = 0.5;
+double FitWindowScale(const TScreenInfo& screen, int logicalWidth, int logicalHeight);
 
 // Where a frame sits in a native window the window manager made larger than asked (a kiosk
 // window manager filling the screen): centred, the rest a plain dark colour; input minus the
@@ -121,6 +137,9 @@ class TBackend {
   virtual std::shared_ptr<std::uint8_t> FrameBuffer(HWND window, int width, int height, int& stride) {
     return nullptr;
   }
+
+  // True once the backend has reported that its display has gone (EDisplayLost).
+  virtual bool DisplayLost() const { return false; }
 };
 
 // A backend the window system can create, as the table of Backends() lists it.
@@ -145,15 +164,28 @@ const TBackendInfo* FindBackend(std::string_view name);
 // The backends' names as a sentence lists them ("headless, x11 or sdl"), each between quotes.
 std::string BackendNameList(std::string_view quote = {});
 
-// A backend that exists but cannot start here (no display, a module missing): the message
-// names the cause and the backend to use instead.
+// A backend that exists but cannot start here (no display, a module missing, a setting of the
+// environment it cannot use): the message names the cause and, for a display that cannot be
+// used, the backend to use instead.
 class EBackendUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
+// The display a backend showed its windows on has gone (its server ended, the connection
+// broke); the message names the display. Its windows went with it: the backend lets go of them
+// without touching the display, and every call that needs the display reports this again at
+// once. CurrentBackend replaces such a backend, at its next use, by a new one of the same name
+// where that one can start (a display is back).
+class EDisplayLost : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The process-wide backend. SetBackend replaces it (tests, the host's --backend option);
-// CurrentBackend creates the one EDITA_BACKEND names on first use, else the default.
+// CurrentBackend creates the one EDITA_BACKEND names on first use, else the default, and
+// replaces one whose display has gone by a new one of the same name when that can start (else
+// it keeps the lost one, whose calls report the loss).
 void SetBackend(std::unique_ptr<TBackend> backend);
 TBackend& CurrentBackend();
 bool HasBackend();
@@ -169,8 +201,9 @@ bool DisplayReachable();
 std::string_view DefaultBackendName();
 // The backend EDITA_BACKEND names, as it is written ("" when it is unset or empty).
 std::string_view BackendNameFromEnvironment();
-// The scale factor EDITA_SCALE asks for, if it holds a positive number; an invalid value is
-// reported once as a Diagnostic and ignored.
+// The scale factor EDITA_SCALE asks for; nothing when it is unset or empty. Throws
+// EBackendUnavailable naming EDITA_SCALE and its value when that is not a number greater than 0
+// and at most 8: no backend starts with it.
 std::optional<double> ScaleFromEnvironment();
 
 }  // namespace Win

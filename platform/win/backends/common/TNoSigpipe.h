@@ -1,0 +1,23 @@
+// A display's socket written to after its server has gone raises SIGPIPE, whose default action
+// ends the process: the host's, not ours to end. While one of these lives, SIGPIPE is blocked on
+// the calling thread, and one raised meanwhile is taken away before the old mask is back; the
+// write itself fails with EPIPE, which the display's library reports as a lost connection.
+#pragma once
+
+#include <signal.h>
+
+namespace Win {
+
+class TNoSigpipe {
+ public:
+  TNoSigpipe();
+  ~TNoSigpipe();
+  TNoSigpipe(const TNoSigpipe&) = delete;
+  TNoSigpipe& operator=(const TNoSigpipe&) = delete;
+
+ private:
+  sigset_t FSaved{};
+  bool FWasPending = false;  // one that was there before is the host's, and stays
+};
+
+}  // namespace Win
