@@ -11,7 +11,7 @@
 //    over the connection otherwise; only the dirty rectangles are sent
 //  - exposures answered from the shared frame, without repainting the window
 //  - scale from EDITA_SCALE, else Xft.dpi, else the monitor's physical size
-//  - keys as virtual keys and Windows-1252 text (X11Keys), dead accents, auto-repeat
+//  - keys as virtual keys and Windows-1252 text (common/Keysyms), dead accents, auto-repeat
 //  - the primary button; XInput 2.2 touch on touch screens, one finger at a time
 //  - the keyboard taken with no window manager; focus loss ends a held press
 //  - the wait cursor (the arrow is the desktop's own)
@@ -32,7 +32,7 @@
 #include "backends/common/TInputQueue.h"
 #include "backends/common/TNativeWindows.h"
 #include "backends/common/TSingleTouch.h"
-#include "backends/x11/X11Keys.h"
+#include "backends/common/Keysyms.h"
 
 struct _XDisplay;
 union _XEvent;
