@@ -123,6 +123,12 @@ void TWaylandBackend::CopyPlaced(const TImageView& frame, const TRect& rect, TSh
 TWaylandBackend::TWaylandBackend() {
   const char* named = std::getenv("WAYLAND_DISPLAY");
   FDisplayName = named != nullptr && *named != '\0' ? named : "wayland-0";
+  // libwayland would say so on stderr itself.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (FDisplayName[0] != '/' && (runtime == nullptr || *runtime != '/'))
+    throw std::runtime_error("cannot connect to the Wayland display \"" + FDisplayName +
+                             "\": XDG_RUNTIME_DIR names no folder");
+  errno = 0;
   FDisplay = wl_display_connect(nullptr);
   if (FDisplay == nullptr)
     throw std::runtime_error("cannot connect to the Wayland display \"" + FDisplayName + "\": " +
