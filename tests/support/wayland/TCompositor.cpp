@@ -39,8 +39,9 @@ constexpr const char* kTreeScript = R"(
 import json, sys
 def walk(node):
     if node.get("app_id") == sys.argv[1] and node.get("type") in ("con", "floating_con"):
-        r = node["rect"]
-        print(node["type"], r["x"], r["y"], r["width"], r["height"], node.get("border", ""), node.get("name") or "")
+        r, w = node["rect"], node.get("window_rect") or {"x": 0, "y": 0}
+        print(node["type"], r["x"] + w["x"], r["y"] + w["y"], r["width"], r["height"], node.get("border", ""),
+              node.get("name") or "")
         sys.exit(0)
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         walk(child)

@@ -42,9 +42,9 @@ struct TShot {
 // A window as sway's tree shows it.
 struct TSwayWindow {
   std::string Type;  // "floating_con" for a floating window, "con" for a tiled one
-  int X = 0;         // of the container on the output, logical
+  int X = 0;         // of the window's own area on the output (within sway's border), logical
   int Y = 0;
-  int Width = 0;
+  int Width = 0;     // of the container
   int Height = 0;
   std::string Border;
   std::string Title;
