@@ -3,6 +3,7 @@
 // wtype's virtual keyboards), weston's kiosk shell and cage (a window made as large as the
 // screen). The backend runs in the test; the compositors run as an unprivileged user.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -432,6 +433,30 @@ TEST_F(WaylandBackendTest, CompositorGoneEndsTheWaitWithTheDisplaysName) {
     EXPECT_EQ(error.what(), first);
   }
   EXPECT_NO_THROW(FBackend.reset());
+}
+
+// -- No compositor --------------------------------------------------------------------------
+
+// The backend cannot start, and the error names the display and how the dialog can still run.
+TEST(WaylandNoCompositorTest, DisplayThatDoesNotExistIsAnErrorWithTheWayOut) {
+  char folder[] = "/tmp/edita-no-compositor.XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setenv("XDG_RUNTIME_DIR", folder, 1);
+  setenv("WAYLAND_DISPLAY", "wayland-none", 1);
+  std::string direct, made;
+  try {
+    Win::TWaylandBackend backend;
+  } catch (const std::runtime_error& error) {
+    direct = error.what();
+  }
+  try {
+    Win::CreateBackend("wayland");
+  } catch (const std::runtime_error& error) {
+    made = error.what();
+  }
+  rmdir(folder);
+  EXPECT_NE(direct.find("Wayland display \"wayland-none\""), std::string::npos) << direct;
+  EXPECT_NE(made.find("--backend headless"), std::string::npos) << made;
 }
 
 // -- Kiosk compositors ----------------------------------------------------------------------
