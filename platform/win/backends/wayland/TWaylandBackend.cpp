@@ -101,6 +101,11 @@ void FillPixels(std::uint8_t* data, int stride, const TRect& rect, std::uint32_t
   }
 }
 
+// Frames in flight a window may have before one is written while the compositor holds it.
+constexpr std::size_t kMostBuffers = 4;
+// Round trips the first frame waits for the compositor's first configure.
+constexpr int kConfigureRoundtrips = 50;
+
 TRect Offset(const TRect& rect, const TFramePlacement& by) {
   return {rect.Left + by.X, rect.Top + by.Y, rect.Right + by.X, rect.Bottom + by.Y};
 }
@@ -502,6 +507,9 @@ TWaylandBackend::TShmBuffer* TWaylandBackend::FreeBuffer(TWindowState& state, co
     for (auto& buffer : state.Buffers)
       if (!buffer->Busy) return buffer.get();
   }
+  // A compositor that holds on to all of them: the oldest is written again rather than the
+  // memory growing without end.
+  if (state.Buffers.size() >= kMostBuffers) return state.Buffers.front().get();
   auto buffer = std::make_unique<TShmBuffer>();
   buffer->Width = layout.BufferWidth;
   buffer->Height = layout.BufferHeight;
@@ -593,7 +601,9 @@ void TWaylandBackend::Present(HWND window, const TImageView& image, std::span<co
   TWindowState* state = FWindows.Find(window);
   if (state == nullptr || image.Data == nullptr || image.Width <= 0 || image.Height <= 0) return;
   // The first frame waits for the compositor's first configure: only then may a buffer go.
-  while (!state->Configured) {
+  for (int trip = 0; !state->Configured; ++trip) {
+    if (trip == kConfigureRoundtrips)
+      throw std::runtime_error("the Wayland display \"" + FDisplayName + "\" never configured the window");
     Roundtrip();
     state = FWindows.Find(window);
     if (state == nullptr) return;
