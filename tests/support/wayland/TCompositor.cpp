@@ -198,7 +198,8 @@ std::vector<std::string> TCompositor::Command(const std::vector<std::string>& pr
   std::vector<std::string> argv;
   if (FDropToNobody)
     argv = {"setpriv", "--reuid=" + std::to_string(FUid), "--regid=" + std::to_string(FGid), "--clear-groups"};
-  argv.insert(argv.end(), {"env", "-u", "DISPLAY", "HOME=" + FRuntimeDir, "XDG_RUNTIME_DIR=" + FRuntimeDir,
+  // The program picks its backend itself, as on a kiosk: the one for WAYLAND_DISPLAY.
+  argv.insert(argv.end(), {"env", "-u", "DISPLAY", "-u", "EDITA_BACKEND", "HOME=" + FRuntimeDir, "XDG_RUNTIME_DIR=" + FRuntimeDir,
                            "WAYLAND_DISPLAY=" + FSocket});
   if (!FSwaySocket.empty()) argv.push_back("SWAYSOCK=" + FSwaySocket);
   argv.insert(argv.end(), program.begin(), program.end());

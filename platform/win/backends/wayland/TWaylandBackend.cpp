@@ -362,11 +362,12 @@ void TWaylandBackend::OpenWindow(HWND window, const TWindowRequest& request) {
         if (state == nullptr || std::find(state->Outputs.begin(), state->Outputs.end(), output) != state->Outputs.end())
           return;
         state->Outputs.push_back(output);
-        if (state->Shown) link->Backend->FPending.Push(TInputEvent::TKind::Expose, link->Window);
+        link->Backend->RescaleIfMoved(link->Window);
       },
       [](void* data, wl_surface*, wl_output* output) {
         const auto* link = static_cast<TWindowLink*>(data);
         if (TWindowState* state = link->Backend->FWindows.Find(link->Window)) std::erase(state->Outputs, output);
+        link->Backend->RescaleIfMoved(link->Window);
       },
   };
   wl_surface_add_listener(surface, &kSurface, state.Link.get());
@@ -378,7 +379,7 @@ void TWaylandBackend::OpenWindow(HWND window, const TWindowRequest& request) {
           TWindowState* state = link->Backend->FWindows.Find(link->Window);
           if (state == nullptr || scale == 0) return;
           state->PreferredScale = scale / 120.0;
-          if (state->Shown) link->Backend->FPending.Push(TInputEvent::TKind::Expose, link->Window);
+          link->Backend->RescaleIfMoved(link->Window);
         },
     };
     wp_fractional_scale_v1_add_listener(state.Fractional, &kFractional, state.Link.get());
@@ -455,6 +456,14 @@ void TWaylandBackend::Configure(HWND window, std::uint32_t serial) {
   xdg_surface_ack_configure(state->XdgSurface, serial);
   state->AckSerial = 0;
   wl_surface_commit(state->Surface);
+}
+
+// A window on an output of another scale (moved, or the output's scale changed) shows its
+// next frame laid out for it: the window layer is asked for a whole one.
+void TWaylandBackend::RescaleIfMoved(HWND window) {
+  TWindowState* state = FWindows.Find(window);
+  if (state != nullptr && state->Shown && OutputScale(state) != state->CommittedScale)
+    FPending.Push(TInputEvent::TKind::Expose, window);
 }
 
 void TWaylandBackend::DestroyWindow(TWindowState& state) {
@@ -538,8 +547,10 @@ TWaylandBackend::TShmBuffer* TWaylandBackend::FreeBuffer(TWindowState& state, co
 }
 
 void TWaylandBackend::Commit(TWindowState& state, const TImageView& image, std::span<const TRect> dirty) {
-  const TSurfaceLayout layout = LayoutSurface(image.Width, image.Height, state.ConfiguredWidth, state.ConfiguredHeight,
-                                              OutputScale(&state), FViewporter != nullptr);
+  const double scale = OutputScale(&state);
+  const TSurfaceLayout layout =
+      LayoutSurface(image.Width, image.Height, state.ConfiguredWidth, state.ConfiguredHeight, scale, FViewporter != nullptr);
+  state.CommittedScale = scale;
   const bool relaid = !state.Current || *state.Current != layout;
   TShmBuffer* target = FreeBuffer(state, layout);
   for (auto& buffer : state.Buffers) {

@@ -157,6 +157,7 @@ class TWaylandBackend final : public TBackend {
     bool Shown = false;
     bool Activated = false;
     std::optional<TSurfaceLayout> Current;  // what the last commit showed
+    double CommittedScale = 0;              // the output scale it was laid out for
     std::vector<std::unique_ptr<TShmBuffer>> Buffers;
     std::vector<wl_output*> Outputs;  // the outputs it is on
   };
@@ -174,6 +175,7 @@ class TWaylandBackend final : public TBackend {
 
   // Windows and frames (TWaylandBackend.cpp).
   void Configure(HWND window, std::uint32_t serial);
+  void RescaleIfMoved(HWND window);
   void Commit(TWindowState& state, const TImageView& image, std::span<const TRect> dirty);
   TShmBuffer* FreeBuffer(TWindowState& state, const TSurfaceLayout& layout);
   static void CopyPlaced(const TImageView& frame, const TRect& rect, TShmBuffer& buffer, const TFramePlacement& at);
