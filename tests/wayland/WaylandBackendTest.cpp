@@ -373,6 +373,40 @@ TEST_F(WaylandBackendTest, VirtualKeyboardsComingAndGoingTypeEachTime) {
   }
 }
 
+// The wait cursor over the window while asked for, the arrow again after; a window opened
+// while waiting shows it from the start. Read back from screenshots with the cursor drawn in.
+TEST_F(WaylandBackendTest, WaitCursorShowsOverTheWindowUntilTheArrowIsAsked) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(OpenShown());
+  const TestWayland::TSwayWindow shown = *FCompositor->SwayWindow("edita");
+  const int x = shown.X + 200, y = shown.Y + 200;
+  ASSERT_TRUE(FCompositor->Swaymsg("seat - cursor set " + std::to_string(x) + " " + std::to_string(y)));
+  // The cursor's square, as the screen shows it.
+  const auto cursor = [&] {
+    std::vector<std::uint32_t> square;
+    if (const auto shot = FCompositor->Screenshot(true))
+      for (int dy = -4; dy < 28; ++dy)
+        for (int dx = -4; dx < 28; ++dx) square.push_back(shot->At(x + dx, y + dy));
+    return square;
+  };
+  std::vector<std::uint32_t> arrow;
+  ASSERT_TRUE(PumpUntil([&] {
+    arrow = cursor();
+    return !arrow.empty() && std::any_of(arrow.begin(), arrow.end(), [](std::uint32_t p) { return p != 0x808080; });
+  })) << "no cursor over the window";
+  FBackend->SetCursor(Win::TCursorShape::Wait);
+  std::vector<std::uint32_t> waiting;
+  EXPECT_TRUE(PumpUntil([&] { return (waiting = cursor()) != arrow; })) << "the wait cursor never showed";
+  FBackend->SetCursor(Win::TCursorShape::Arrow);
+  EXPECT_TRUE(PumpUntil([&] { return cursor() == arrow; })) << "the arrow did not come back";
+  FBackend->SetCursor(Win::TCursorShape::Wait);
+  FBackend->CloseWindow(kWindow);
+  ASSERT_TRUE(WaitFor([&] { return !FCompositor->SwayWindow("edita"); }));
+  OpenShown();
+  EXPECT_TRUE(PumpUntil([&] { return cursor() == waiting; })) << "a window opened while waiting showed no wait cursor";
+}
+
 // -- The compositor's requests --------------------------------------------------------------
 
 TEST_F(WaylandBackendTest, CloseRequestGivesClose) {

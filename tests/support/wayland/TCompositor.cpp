@@ -248,9 +248,10 @@ bool TCompositor::PlugPointer() {
       [&] { return TestProcess::ReadFile(FRuntimeDir + "/pointer.out").find("plugged") != std::string::npos; });
 }
 
-std::optional<TShot> TCompositor::Screenshot() const {
+std::optional<TShot> TCompositor::Screenshot(bool withCursor) const {
   const std::string file = FRuntimeDir + "/shot.ppm";
-  if (Run("grim -t ppm " + ShellQuote(file)).Status != 0) return std::nullopt;
+  if (Run(std::string("grim ") + (withCursor ? "-c " : "") + "-t ppm " + ShellQuote(file)).Status != 0)
+    return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   std::string magic;
   int width = 0, height = 0, depth = 0;

@@ -87,8 +87,9 @@ class TCompositor {
   // Plugs a pointer into the seat for the compositor's life (sway has none headless), so that
   // `seat - cursor` commands reach the windows. False when it cannot.
   bool PlugPointer();
-  // The whole output (grim), in device pixels; empty when it cannot be taken.
-  std::optional<TShot> Screenshot() const;
+  // The whole output (grim), in device pixels, with the cursor drawn in or not; empty when it
+  // cannot be taken.
+  std::optional<TShot> Screenshot(bool withCursor = false) const;
 
   // Ends the compositor now (SIGKILL), as a crash would.
   void Kill();
