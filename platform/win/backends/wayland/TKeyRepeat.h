@@ -25,8 +25,8 @@ class TKeyRepeat {
 
   // When the next repeat is due, if a key is held.
   std::optional<TClock::time_point> Due() const;
-  // The held key, when its repeat is due at `now`; the next is scheduled one interval on (from
-  // now, if the wait was longer than that: no burst of repeats after a stall).
+  // The held key, when its repeat is due at `now`; the next is scheduled one interval on, and
+  // not before half an interval from now, so a stall brings no burst of repeats.
   std::optional<std::uint32_t> Take(TClock::time_point now);
   HWND Window() const { return FHeld ? FHeld->Window : NullWindow; }
 
