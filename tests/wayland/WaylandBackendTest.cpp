@@ -407,6 +407,28 @@ TEST_F(WaylandBackendTest, WaitCursorShowsOverTheWindowUntilTheArrowIsAsked) {
   EXPECT_TRUE(PumpUntil([&] { return cursor() == waiting; })) << "a window opened while waiting showed no wait cursor";
 }
 
+// A pointer unplugged and plugged again (the seat loses and regains its pointer capability)
+// clicks each time, at the right place.
+TEST_F(WaylandBackendTest, PointersComingAndGoingClickEachTime) {
+  ASSERT_NO_FATAL_FAILURE(Start({}, {}));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(OpenShown());
+  const TestWayland::TSwayWindow shown = *FCompositor->SwayWindow("edita");
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    FCompositor->UnplugPointer();
+    Drain(*FBackend);
+    ASSERT_TRUE(FCompositor->PlugPointer());
+    Drain(*FBackend);
+    Click(shown.X + 100 + round * 10, shown.Y + 50);
+    auto down = Next(*FBackend, {TKind::PointerDown});
+    ASSERT_TRUE(down) << "no click after the pointer came back";
+    EXPECT_EQ(down->X, 100 + round * 10);
+    EXPECT_EQ(down->Y, 50);
+    EXPECT_TRUE(Next(*FBackend, {TKind::PointerUp}));
+  }
+}
+
 // -- The compositor's requests --------------------------------------------------------------
 
 TEST_F(WaylandBackendTest, CloseRequestGivesClose) {

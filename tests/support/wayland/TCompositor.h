@@ -87,6 +87,8 @@ class TCompositor {
   // Plugs a pointer into the seat for the compositor's life (sway has none headless), so that
   // `seat - cursor` commands reach the windows. False when it cannot.
   bool PlugPointer();
+  // Takes it out again: the seat loses its pointer.
+  void UnplugPointer() { FPointer.reset(); }
   // The whole output (grim), in device pixels, with the cursor drawn in or not; empty when it
   // cannot be taken.
   std::optional<TShot> Screenshot(bool withCursor = false) const;
