@@ -1,5 +1,9 @@
 #include "CommandLine.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -9,21 +13,39 @@
 namespace Edita {
 namespace {
 
-// One option: its name, whether the argument after it is its value, and where it goes.
+// One option: its name, whether it takes a value, and where it goes; Apply returns an error
+// message for a value it cannot take, else "".
 struct TOptionRule {
   std::string_view Name;
   bool TakesValue;
-  void (*Apply)(TOptions& options, std::string value);
+  std::string (*Apply)(TOptions& options, std::string value);
 };
 
+// The longest idle timeout: its milliseconds stay within the C interface's int.
+constexpr int kLongestTimeoutSeconds = 2'147'483;
+
+std::string ApplyTimeout(TOptions& o, std::string v) {
+  errno = 0;
+  char* end = nullptr;
+  const double seconds = std::strtod(v.c_str(), &end);
+  if (v.empty() || end != v.c_str() + v.size() || errno != 0 || !std::isfinite(seconds) || seconds < 0 ||
+      seconds > kLongestTimeoutSeconds)
+    return "option --timeout takes seconds, a number from 0 to " + std::to_string(kLongestTimeoutSeconds) + ", not '" +
+           v + "'";
+  // A positive time never rounds down to none.
+  o.TimeoutMs = seconds > 0 ? std::max(1, static_cast<int>(std::lround(seconds * 1000))) : 0;
+  return "";
+}
+
 constexpr TOptionRule kOptionRules[] = {
-    {"--help", false, [](TOptions& o, std::string) { o.Help = true; }},
-    {"-h", false, [](TOptions& o, std::string) { o.Help = true; }},
-    {"--version", false, [](TOptions& o, std::string) { o.Version = true; }},
-    {"--title", true, [](TOptions& o, std::string v) { o.Title = std::move(v); }},
-    {"--text", true, [](TOptions& o, std::string v) { o.Text = std::move(v); }},
-    {"--backend", true, [](TOptions& o, std::string v) { o.Backend = std::move(v); }},
-    {"--script", true, [](TOptions& o, std::string v) { o.ScriptPath = std::move(v); }},
+    {"--help", false, [](TOptions& o, std::string) { o.Help = true; return std::string(); }},
+    {"-h", false, [](TOptions& o, std::string) { o.Help = true; return std::string(); }},
+    {"--version", false, [](TOptions& o, std::string) { o.Version = true; return std::string(); }},
+    {"--title", true, [](TOptions& o, std::string v) { o.Title = std::move(v); return std::string(); }},
+    {"--text", true, [](TOptions& o, std::string v) { o.Text = std::move(v); return std::string(); }},
+    {"--backend", true, [](TOptions& o, std::string v) { o.Backend = std::move(v); return std::string(); }},
+    {"--script", true, [](TOptions& o, std::string v) { o.ScriptPath = std::move(v); return std::string(); }},
+    {"--timeout", true, ApplyTimeout},
 };
 
 const TOptionRule* FindOptionRule(std::string_view name) {
@@ -41,6 +63,10 @@ exit key or Escape, nothing when the window was closed otherwise.
 options:
   --title TEXT            the title line (UTF-8; default: the editor's own title)
   --text TEXT             the existing text (UTF-8; default: empty)
+  --timeout SECONDS       after that long without a key, a touch or a press the dialog ends
+                          as the exit key ends it (status 5); the title line counts down the
+                          last 10 seconds, and any input gives the full time back (default:
+                          none)
 )";
 
 constexpr const char* kHelpTail = R"(  --script FILE           headless input, one action a line ('-' reads standard input):
@@ -48,22 +74,36 @@ constexpr const char* kHelpTail = R"(  --script FILE           headless input, o
                             press X Y         pointer down at window coordinates
                             release X Y       pointer up
                             move X Y          pointer moved while down
-                            key KEY          a physical key as xdotool names it (Return,
+                            key KEY           a physical key as xdotool names it (Return,
                                               Escape, BackSpace, a, A, percent, shift+a, ...)
                             type TEXT         TEXT as typed characters
                             close             the system close command
                             screenshot F.png  the window as now drawn
-                          blank lines and lines starting with # are skipped
-  --version               the package's version information
+                            wait MS           MS milliseconds pass, on the dialog's own
+                                              clock: nothing sleeps
+                          blank lines and lines starting with # are skipped; --script runs
+                          without a display, on the backend headless
+  --version               edita's version, then the package's version information
   --help                  this text
+  --                      ends the options
+Options take their value as the next argument or after '=' (--title=TEXT); given twice, the
+last counts.
 
 environment: EDITA_PACKAGE_PATH (folders searched first for the package, ':'-separated; then
 the packages' folder beside the runtime library, its own folder, this program's folder and
 ../lib beside it), EDITA_BACKEND, EDITA_SCALE (the window's scale factor, also for screenshots),
 EDITA_FONT_DIRS (extra font folders, ':'-separated; default Wine's fonts).
 
-exit status: 0 done; 2 bad use (option, script line, package); 3 the script ended with the
-dialog still open (it was closed); 1 the dialog failed.
+exit status:
+  0  ended with Enter; the result is printed
+  1  left with the exit key or Escape, or closed by the system; the result (the existing text,
+     or nothing after a system close) is printed
+  5  the idle timeout ran out (--timeout); the existing text is printed
+  2  a usage or environment error, nothing printed: a bad option or script line, a click on no
+     component, a character with no Windows-1252 byte, no display reachable, a package that
+     cannot be loaded, a screenshot that cannot be written
+  3  the script ended with the dialog still open (it was closed; an empty line is printed)
+  4  the dialog failed (the display lost, anything else inside it)
 )";
 
 // The --backend lines of the help, from the table of backends: the names, then the default
@@ -100,14 +140,26 @@ std::variant<TOptions, TUsageError> ReadCommandLine(std::span<const std::string>
   TOptions options;
   for (std::size_t i = 0; i < args.size() && !options.Help; ++i) {
     const std::string& arg = args[i];
-    const TOptionRule* rule = FindOptionRule(arg);
-    if (rule == nullptr) return TUsageError{"unknown option '" + arg + "'"};
+    if (arg == "--") {
+      if (i + 1 < args.size()) return TUsageError{"edita takes no arguments, only options: '" + args[i + 1] + "'"};
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') return TUsageError{"edita takes no arguments, only options: '" + arg + "'"};
+    // --name=value: the name up to the first '='.
+    const std::size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+    const std::string name = arg.substr(0, equals);
+    const TOptionRule* rule = FindOptionRule(name);
+    if (rule == nullptr) return TUsageError{"unknown option '" + name + "'"};
     std::string value;
-    if (rule->TakesValue) {
-      if (i + 1 >= args.size()) return TUsageError{"option " + arg + " needs a value"};
+    if (!rule->TakesValue) {
+      if (equals != std::string::npos) return TUsageError{"option " + name + " takes no value"};
+    } else if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else {
+      if (i + 1 >= args.size()) return TUsageError{"option " + name + " needs a value"};
       value = args[++i];
     }
-    rule->Apply(options, std::move(value));
+    if (std::string error = rule->Apply(options, std::move(value)); !error.empty()) return TUsageError{error};
   }
   return options;
 }

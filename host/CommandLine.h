@@ -9,7 +9,8 @@
 
 namespace Edita {
 
-// What the command line asks for, as written: nothing is checked or converted yet.
+// What the command line asks for, as written; only what the command line alone can tell is
+// checked (an option's name, a value present, --timeout a number).
 struct TOptions {
   bool Help = false;                   // --help, -h: print HelpText() and do nothing else
   bool Version = false;                // --version: print the package's version information
@@ -17,6 +18,7 @@ struct TOptions {
   std::string Text;                    // --text, UTF-8
   std::optional<std::string> Backend;  // --backend; unset: EDITA_BACKEND's choice
   std::string ScriptPath;              // --script; "-" is standard input, empty none
+  int TimeoutMs = 0;                   // --timeout, in seconds there; 0 none
 };
 
 // A command line edita cannot follow; the message says why.
@@ -24,8 +26,10 @@ struct TUsageError {
   std::string Message;
 };
 
-// Reads the arguments that follow the program's name. The first bad one is the error; --help
-// ends the reading, so what follows it is never looked at.
+// Reads the arguments that follow the program's name: "--name value" or "--name=value", the
+// last of an option repeated counting, "--" ending the options (edita takes no other
+// arguments). The first bad one is the error; --help ends the reading, so what follows it is
+// never looked at.
 std::variant<TOptions, TUsageError> ReadCommandLine(std::span<const std::string> args);
 
 // What --help prints.

@@ -217,6 +217,14 @@ void ReadScreenshot(const TScriptLine& line, TAction& a) {
   a.Name = std::string(line.Words[0]);
 }
 
+// A day: more is a slip of the keyboard, and the clock's milliseconds stay within an int.
+constexpr int kLongestWaitMs = 86'400'000;
+
+void ReadWait(const TScriptLine& line, TAction& a) {
+  if (line.Words.size() != 1 || !ParseInt(line.Words[0], a.WaitMs) || a.WaitMs < 0 || a.WaitMs > kLongestWaitMs)
+    throw EScriptError(line.Number, "'wait' takes milliseconds, a whole number from 0 to " + std::to_string(kLongestWaitMs));
+}
+
 // A verb of the script: the action it makes and the reader of its arguments.
 struct TVerb {
   std::string_view Name;
@@ -234,6 +242,7 @@ constexpr TVerb kVerbs[] = {
     {"type", TAction::TKind::Type, ReadType},
     {"close", TAction::TKind::Close, ReadClose},
     {"screenshot", TAction::TKind::Screenshot, ReadScreenshot},
+    {"wait", TAction::TKind::Wait, ReadWait},
 };
 
 // The verbs as a sentence lists them: "click, press, ... or screenshot".

@@ -12,11 +12,12 @@
 namespace Edita {
 
 struct TAction {
-  enum class TKind { Click, Press, Release, Move, Key, Type, Close, Screenshot };
+  enum class TKind { Click, Press, Release, Move, Key, Type, Close, Screenshot, Wait };
   TKind Kind = TKind::Close;
   int Line = 0;
   std::string Name;  // Click: the component; Screenshot: the file
   int X = 0, Y = 0;
+  int WaitMs = 0;  // Wait: milliseconds of the dialog's clock
   std::vector<Win::TInputEvent> Events;  // Key and Type: what the keyboard produces
 };
 

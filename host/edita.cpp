@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "edita/Version.h"
 #include "edita/edita.h"
 
 #if defined(__has_feature)
@@ -24,15 +25,36 @@ namespace {
 
 // The exit statuses, as --help lists them.
 enum TExitStatus : int {
-  kExitDone = 0,
-  kExitDialogFailed = 1,
-  kExitBadUse = 2,          // an option, a script line, the package, the backend
+  kExitEntered = 0,
+  kExitLeft = 1,            // the exit key, Escape, or the system's close
+  kExitBadUse = 2,          // an option, a script line or action, the display, the package
   kExitScriptLeftOpen = 3,  // the script ended with the dialog open (edita closed it)
+  kExitDialogFailed = 4,
+  kExitTimedOut = 5,
 };
+
+// The language the environment names for messages (LC_ALL, LC_MESSAGES, LANG, the first set),
+// as LANGUAGE writes it: "pt_BR.UTF-8@x" is "pt_BR"; "" for none or the C locale.
+std::string MessageLanguage() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string locale(value);
+    const std::string language = locale.substr(0, locale.find_first_of(".@"));
+    return language == "C" || language == "POSIX" ? "" : language;
+  }
+  return "";
+}
 
 // The process as the dialog expects to find it.
 void PrepareProcess() {
-  std::setlocale(LC_ALL, "");
+  if (std::setlocale(LC_ALL, "") == nullptr) {
+    // The locale named is not installed. Characters are still UTF-8 at the edges, and the
+    // messages keep the language it names: the C locale would ignore LANGUAGE altogether.
+    if (const char* language = std::getenv("LANGUAGE"); language == nullptr || *language == '\0')
+      if (const std::string named = MessageLanguage(); !named.empty()) setenv("LANGUAGE", named.c_str(), 1);
+    std::setlocale(LC_ALL, "C.UTF-8");
+  }
   // The dialog's windows and the platform's diagnostics are edita's whatever the file is called.
   edita_set_application_name("edita");
   // With no session bus SDL would try to start one on the display (X11 autolaunch): a bus
@@ -41,8 +63,15 @@ void PrepareProcess() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/edita-no-session-bus", 0);
 }
 
+// A command line edita cannot follow: the only message that points to --help.
 int UsageError(const std::string& message) {
   std::cerr << "edita: " << message << "\n(edita --help lists the options)\n";
+  return kExitBadUse;
+}
+
+// Anything else that keeps the dialog from being shown: the message names what failed.
+int EnvironmentError(const std::string& message) {
+  std::cerr << "edita: " << message << "\n";
   return kExitBadUse;
 }
 
@@ -61,6 +90,7 @@ void PrepareCall(const Edita::TOptions& options, TCall& call) {
   call.Options.title_name = "--title";
   call.Options.text_name = "--text";
   call.Options.flags = EDITA_SCRIPT_STRICT | EDITA_PLATFORM_BACKEND | EDITA_RUNTIME_PACKAGE_PATH;
+  call.Options.timeout_ms = options.TimeoutMs;
   if (options.Backend) call.Options.backend = options.Backend->c_str();
   if (options.ScriptPath.empty()) return;
   if (options.ScriptPath == "-") {
@@ -78,35 +108,45 @@ void PrepareCall(const Edita::TOptions& options, TCall& call) {
 int StartFailure(edita_status status) {
   switch (status) {
     case EDITA_ERROR_ARGUMENT:
+      // What the library finds wrong with the options edita passed on: a backend's name.
+      return UsageError(edita_last_error());
     case EDITA_ERROR_ENCODING:
-    case EDITA_ERROR_SCRIPT: return UsageError(edita_last_error());
+    case EDITA_ERROR_SCRIPT:
     case EDITA_ERROR_SCRIPT_BACKEND:
-      return UsageError("--script drives the headless backend: add --backend headless");
     case EDITA_ERROR_BACKEND:
-      std::cerr << "edita: " << edita_last_error() << "\nedita: without a display, use --backend headless\n";
-      return kExitBadUse;
     case EDITA_ERROR_PACKAGE:
-    case EDITA_ERROR_NO_DISPLAY:
-      std::cerr << "edita: " << edita_last_error() << "\n";
-      return kExitBadUse;
+    case EDITA_ERROR_NO_DISPLAY: return EnvironmentError(edita_last_error());
     default:
       std::cerr << "edita: " << edita_last_error() << "\n";
       return kExitDialogFailed;
   }
 }
 
-// Prints the package's version information; the call is checked in full first, so that a wrong
-// option is reported as it would be without --version.
+// Prints edita's version, then the package's version information when the package can be
+// loaded; a wrong option is reported as it would be without --version.
 int PrintVersion(const TCall& call, const Edita::TOptions& options) {
   edita_options check = call.Options;
   check.flags |= EDITA_CHECK_ONLY;
   const edita_status status = edita_edit_text(options.Title.c_str(), options.Text.c_str(), &check, nullptr, nullptr);
-  if (status != EDITA_OK) return StartFailure(status);
+  if (status != EDITA_OK && status != EDITA_ERROR_PACKAGE) return StartFailure(status);
+  std::cout << "edita " << EDITA_VERSION << "\n";
   char* info = nullptr;
-  if (edita_package_info(&info) != EDITA_OK) return StartFailure(EDITA_ERROR_PACKAGE);
-  std::cout << info;
-  edita_free(info);
-  return kExitDone;
+  if (status == EDITA_OK && edita_package_info(&info) == EDITA_OK) {
+    std::cout << info;
+    edita_free(info);
+  }
+  return kExitEntered;
+}
+
+// The status of a dialog that closed, by how it ended.
+int EndingStatus(edita_ending ending) {
+  switch (ending) {
+    case EDITA_ENTERED: return kExitEntered;
+    case EDITA_TIMED_OUT: return kExitTimedOut;
+    case EDITA_LEFT:
+    case EDITA_CLOSED: return kExitLeft;
+  }
+  return kExitDialogFailed;
 }
 
 // Ends edita with the status once the dialog has closed and its result is out.
@@ -128,17 +168,17 @@ int Exit(int status) {
 // Shows the dialog and prints its result; the exit status once it has closed.
 int ShowDialog(const TCall& call, const Edita::TOptions& options) {
   char* result = nullptr;
+  edita_ending ending = EDITA_CLOSED;
   const edita_status status =
-      edita_edit_text(options.Title.c_str(), options.Text.c_str(), &call.Options, &result, nullptr);
+      edita_edit_text(options.Title.c_str(), options.Text.c_str(), &call.Options, &result, &ending);
   switch (status) {
     case EDITA_OK:
       std::cout << result << "\n" << std::flush;
       edita_free(result);
-      return Exit(kExitDone);
+      return Exit(EndingStatus(ending));
     case EDITA_ERROR_SCRIPT_ACTION:
-      // The script stopped there and the dialog was closed, which leaves the empty text.
+      // The script stopped there and the dialog was closed: a failure, so nothing is printed.
       std::cerr << "edita: " << edita_last_error() << "\n";
-      std::cout << "\n" << std::flush;
       return Exit(kExitBadUse);
     case EDITA_SCRIPT_LEFT_OPEN:
       std::cout << "\n" << std::flush;
@@ -161,7 +201,7 @@ int main(int argc, char** argv) {
   const Edita::TOptions& options = std::get<Edita::TOptions>(read);
   if (options.Help) {
     std::cout << Edita::HelpText();
-    return kExitDone;
+    return kExitEntered;
   }
   TCall call;
   PrepareCall(options, call);

@@ -15,7 +15,7 @@ bool inDialog = false;
 }  // namespace
 
 String EditaTextoEx(const String& Titulo, const String& Texto, std::int32_t a, std::int32_t b,
-                    std::int32_t c, TEnding& Ending) {
+                    std::int32_t c, TEnding& Ending, std::int32_t TempoLimiteMs) {
   if (inDialog) {
     Ending = TEnding::NotShown;
     return Texto;
@@ -46,6 +46,7 @@ String EditaTextoEx(const String& Titulo, const String& Texto, std::int32_t a, s
     boCriado = true;
   }
   window = TWeakRef<TfrmEdiTexto>(frmEdiTexto);
+  frmEdiTexto->DefineTempoLimite(TempoLimiteMs);
   frmEdiTexto->ShowModal();
   Screen->SetCursor(crDefault);
   TfrmEdiTexto* alive = window.Get();
@@ -83,6 +84,15 @@ extern "C" Vcl::String EditaTextoEx(const Vcl::String& Titulo, const Vcl::String
                                     std::int32_t* comoTerminou) {
   Cli_Lum00731::TEnding ending = Cli_Lum00731::TEnding::Closed;
   Vcl::String result = Cli_Lum00731::EditaTextoEx(Titulo, Texto, a, b, c, ending);
+  if (comoTerminou != nullptr) *comoTerminou = static_cast<std::int32_t>(ending);
+  return result;
+}
+
+extern "C" Vcl::String EditaTextoComLimite(const Vcl::String& Titulo, const Vcl::String& Texto,
+                                           std::int32_t a, std::int32_t b, std::int32_t c,
+                                           std::int32_t tempoLimiteMs, std::int32_t* comoTerminou) {
+  Cli_Lum00731::TEnding ending = Cli_Lum00731::TEnding::Closed;
+  Vcl::String result = Cli_Lum00731::EditaTextoEx(Titulo, Texto, a, b, c, ending, tempoLimiteMs);
   if (comoTerminou != nullptr) *comoTerminou = static_cast<std::int32_t>(ending);
   return result;
 }

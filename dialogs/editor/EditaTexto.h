@@ -20,7 +20,7 @@ enum class TEnding : std::int32_t {
   Entered = 0,   // Enter: the existing text followed by the typed text
   Left = 1,      // the exit key or Escape: the existing text
   Closed = 2,    // any other close (the system's close command, the window destroyed): ""
-  TimedOut = 3,  // reserved for an idle timeout; no call ends so yet
+  TimedOut = 3,  // the idle timeout ran out: the existing text
   NotShown = 4,  // a dialog was already open: the existing text returned at once
 };
 
@@ -30,9 +30,10 @@ enum class TEnding : std::int32_t {
 Vcl::String EditaTexto(const Vcl::String& Titulo, const Vcl::String& Texto, std::int32_t a,
                        std::int32_t b, std::int32_t c);
 // The same dialog, also saying how it ended; EditaTexto is this with the ending dropped. Ending
-// is written when the call returns, not when it raises.
+// is written when the call returns, not when it raises. With TempoLimiteMs > 0 the dialog ends
+// after that many milliseconds without a key or a press, as the exit key ends it (TimedOut).
 Vcl::String EditaTextoEx(const Vcl::String& Titulo, const Vcl::String& Texto, std::int32_t a,
-                         std::int32_t b, std::int32_t c, TEnding& Ending);
+                         std::int32_t b, std::int32_t c, TEnding& Ending, std::int32_t TempoLimiteMs = 0);
 
 void InitializeModule();
 void FinalizeModule();
@@ -41,7 +42,7 @@ void FinalizeModule();
 
 // The same functions under their plain names, for hosts that look them up by "EditaTexto" and
 // "EditaTextoEx". EditaTextoEx writes the ending's value (TEnding) to *comoTerminou unless it
-// is null.
+// is null; EditaTextoComLimite is EditaTextoEx with the idle timeout in milliseconds (0: none).
 #if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
@@ -51,6 +52,9 @@ extern "C" Vcl::String EditaTexto(const Vcl::String& Titulo, const Vcl::String& 
 extern "C" Vcl::String EditaTextoEx(const Vcl::String& Titulo, const Vcl::String& Texto,
                                     std::int32_t a, std::int32_t b, std::int32_t c,
                                     std::int32_t* comoTerminou);
+extern "C" Vcl::String EditaTextoComLimite(const Vcl::String& Titulo, const Vcl::String& Texto,
+                                           std::int32_t a, std::int32_t b, std::int32_t c,
+                                           std::int32_t tempoLimiteMs, std::int32_t* comoTerminou);
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif

@@ -1,6 +1,8 @@
 #include "TfrmEdiTexto.h"
 
+#include <algorithm>
 #include <bitset>
+#include <string>
 
 #include "EditaTexto.h"
 
@@ -17,6 +19,9 @@ const std::bitset<256> kAccepted = [] {
   for (int c = 'a'; c <= 'z'; ++c) set.set(c);
   return set;
 }();
+
+// The longest the title line counts down before the idle timeout ends the dialog.
+constexpr std::int32_t kWarningMs = 10'000;
 
 constexpr char kCCedillaUpper = '\xC7';
 constexpr char kCCedillaLower = '\xE7';
@@ -104,6 +109,77 @@ void TfrmEdiTexto::FormActivate(TObject*) {
 void TfrmEdiTexto::Activate() {
   TForm::Activate();
   SetCaption(lblTitulo->Caption());
+  if (FIdleLimitMs > 0) RestartIdle();
+}
+
+// -- The idle timeout ----------------------------------------------------------------------
+
+void TfrmEdiTexto::DefineTempoLimite(std::int32_t Ms) {
+  FIdleLimitMs = std::max<std::int32_t>(Ms, 0);
+  if (FIdleLimitMs > 0 && FIdleTimer == nullptr) {
+    FIdleTimer = new TTimer(this);
+    FIdleTimer->SetEnabled(false);
+    FIdleTimer->OnTimer = [this](TObject* sender) { IdleTimer(sender); };
+  }
+  if (FIdleLimitMs == 0 && FIdleTimer != nullptr) FIdleTimer->SetEnabled(false);
+}
+
+Win::LRESULT TfrmEdiTexto::WndProc(Win::UINT message, Win::WPARAM wParam, Win::LPARAM lParam) {
+  // A key or a press is the person still there; the pointer moving or a key let go is not.
+  if (FIdleLimitMs > 0 && Showing() &&
+      (message == Win::WM_KEYDOWN || message == Win::WM_CHAR || message == Win::WM_LBUTTONDOWN))
+    RestartIdle();
+  return TForm::WndProc(message, wParam, lParam);
+}
+
+void TfrmEdiTexto::RestartIdle() {
+  FLastInputMs = Win::CurrentBackend().NowMs();
+  ShowSecondsLeft(0);
+  ScheduleIdle();
+}
+
+// Arms the timer for the next moment something changes: the count appearing, its next second,
+// or the end.
+void TfrmEdiTexto::ScheduleIdle() {
+  const std::int64_t remaining = FIdleLimitMs - (Win::CurrentBackend().NowMs() - FLastInputMs);
+  if (remaining <= 0) {
+    FIdleTimer->SetEnabled(false);
+    ShowSecondsLeft(0);
+    TextoRetorno = TextoOrig;
+    Ending = TEnding::TimedOut;
+    Close();
+    return;
+  }
+  const std::int32_t warning = std::min(kWarningMs, FIdleLimitMs / 3);
+  std::int64_t next = remaining - warning;
+  if (next <= 0) {
+    const int seconds = static_cast<int>((remaining + 999) / 1000);
+    ShowSecondsLeft(seconds);
+    next = remaining - static_cast<std::int64_t>(seconds - 1) * 1000;
+  }
+  FIdleTimer->SetInterval(static_cast<unsigned>(next));
+  FIdleTimer->SetEnabled(true);
+  FIdleTimer->Restart();
+}
+
+void TfrmEdiTexto::IdleTimer(TObject*) { ScheduleIdle(); }
+
+void TfrmEdiTexto::ShowSecondsLeft(int seconds) {
+  if (seconds == FSecondsShown) return;
+  if (FSecondsShown == 0) FTitleShown = lblTitulo->Caption();
+  FSecondsShown = seconds;
+  if (seconds == 0) {
+    lblTitulo->SetCaption(FTitleShown);
+    return;
+  }
+  // The catalogue's text is not a format: the count replaces its "%d", or follows it.
+  std::string text = TradTexto("Sem atividade: fecha em %d s").ToStdString();
+  const std::string number = std::to_string(seconds);
+  if (const std::size_t at = text.find("%d"); at != std::string::npos)
+    text.replace(at, 2, number);
+  else
+    text += " " + number;
+  lblTitulo->SetCaption(String(text));
 }
 
 void TfrmEdiTexto::FormClose(TObject*, TCloseAction&) { boCriado = false; }

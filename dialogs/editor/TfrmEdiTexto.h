@@ -10,6 +10,7 @@
 #include "vcl/TForm.h"
 #include "vcl/TLabel.h"
 #include "vcl/TShape.h"
+#include "vcl/TTimer.h"
 
 namespace Cli_Lum00731 {
 
@@ -20,6 +21,7 @@ using Dll::EmptyString;
 using Dll::TBlendedBitBtn;
 using Dll::TBlendedShape;
 using Dll::Trad;
+using Dll::TradTexto;
 
 class TfrmEdiTexto : public TForm {
   VCL_CLASS(TfrmEdiTexto)
@@ -107,6 +109,14 @@ class TfrmEdiTexto : public TForm {
   // then, if SendEnter, a Return key-down.
   void PostText(const String& Text, bool SendEnter, bool AsChar);
 
+  // The idle timeout of the next showing: after Ms milliseconds without a key or a press the
+  // dialog ends as the exit key ends it, with the ending TimedOut; in the last ten seconds (the
+  // last third of a shorter time) the title line counts the seconds down, and any input gives
+  // the full time back. 0: none.
+  void DefineTempoLimite(std::int32_t Ms);
+
+  Win::LRESULT WndProc(Win::UINT message, Win::WPARAM wParam, Win::LPARAM lParam) override;
+
   // Window events.
   void FormCreate(TObject* Sender);
   void FormActivate(TObject* Sender);
@@ -142,6 +152,17 @@ class TfrmEdiTexto : public TForm {
   void Relabel(bool upper);
   // Sends keys as key-downs, then repaints the window if it still exists.
   void PostTextAndRefresh(const String& keys);
+
+  // The idle timeout.
+  void RestartIdle();
+  void ScheduleIdle();
+  void IdleTimer(TObject* Sender);
+  void ShowSecondsLeft(int seconds);
+  TTimer* FIdleTimer = nullptr;
+  std::int32_t FIdleLimitMs = 0;
+  std::int64_t FLastInputMs = 0;
+  int FSecondsShown = 0;  // the count in the title line; 0 while it shows the title
+  String FTitleShown;     // what the title line said before the count replaced it
 };
 
 // True for the characters the edit line takes.

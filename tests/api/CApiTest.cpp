@@ -29,11 +29,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// No ending has this value: it shows the ending unwritten.
+constexpr auto kUnwritten = static_cast<edita_ending>(-1);
+
 // One call's answer, everything it wrote.
 struct TAnswer {
   edita_status Status = EDITA_OK;
   std::optional<std::string> Text;  // nothing: *result was left NULL
-  edita_ending Ending = EDITA_TIMED_OUT;  // no dialog ends so yet: it shows the ending unwritten
+  edita_ending Ending = kUnwritten;
   std::string Error;
 };
 
@@ -164,7 +167,7 @@ TEST_F(CApiTest, TextTheDialogCannotHoldIsRefused) {
     const TAnswer a = Call(c.Title, c.Text, Script("key Return\n"));
     EXPECT_EQ(a.Status, EDITA_ERROR_ENCODING);
     EXPECT_EQ(a.Text, std::nullopt);
-    EXPECT_EQ(a.Ending, EDITA_TIMED_OUT);
+    EXPECT_EQ(a.Ending, kUnwritten);
     EXPECT_NE(a.Error.find(c.Message), std::string::npos) << a.Error;
   }
 }
@@ -179,7 +182,7 @@ TEST_F(CApiTest, BadOptionsAreRefused) {
       {"no size", [](edita_options& o) { o.size = 0; }, "the options' size is 0"},
       {"size short of backend", [](edita_options& o) { o.size = offsetof(edita_options, backend); },
        "set it with edita_options_init"},
-      {"timeout", [](edita_options& o) { o.timeout_ms = 500; }, "timeout_ms is reserved and must be 0"},
+      {"timeout", [](edita_options& o) { o.timeout_ms = -1; }, "the option timeout_ms is -1: 0 (none) or more"},
       {"speech", [](edita_options& o) { o.speech = "pt-BR"; }, "speech is reserved and must be NULL"},
       {"unknown backend", [](edita_options& o) { o.backend = "vnc"; },
        "the option backend names no backend: 'vnc'; choose 'headless', 'wayland', 'x11' or 'sdl'"},
@@ -473,15 +476,47 @@ TEST_F(CApiTest, OptionsOfACommandLineHost) {
     EXPECT_EQ(a.Text, c.Result ? std::optional<std::string>(c.Result) : std::nullopt);
     EXPECT_FALSE(Win::HasBackend());  // a scripted call's backend is its own, a check makes none
   }
-  // With no display the platform's choice is the headless backend, which closes at once.
+  // With no display nothing is shown, with or without the platform's words: a dialog nobody
+  // can see answers nothing.
   if (Win::DisplayReachable()) GTEST_SKIP() << "a DRM device is usable here: a display is reachable";
-  edita_options platform;
-  edita_options_init(&platform);
-  platform.flags = EDITA_PLATFORM_BACKEND;
-  const TAnswer a = Call("", "abc", &platform);
-  EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
-  EXPECT_EQ(a.Text, "");
-  EXPECT_EQ(a.Ending, EDITA_CLOSED);
+  for (const unsigned flags : {0u, EDITA_PLATFORM_BACKEND}) {
+    edita_options options;
+    edita_options_init(&options);
+    options.flags = flags;
+    const TAnswer a = Call("", "abc", &options);
+    EXPECT_EQ(a.Status, EDITA_ERROR_NO_DISPLAY) << a.Error;
+    EXPECT_EQ(a.Text, std::nullopt);
+    EXPECT_NE(a.Error.find("neither DISPLAY nor WAYLAND_DISPLAY names one"), std::string::npos) << a.Error;
+    EXPECT_NE(a.Error.find(flags ? "use --backend headless" : "the backend \"headless\" runs without one"),
+              std::string::npos)
+        << a.Error;
+  }
+}
+
+// The idle timeout, in the headless clock's milliseconds: the existing text and its own ending.
+TEST_F(CApiTest, TheIdleTimeoutEndsTheDialogWithTheExistingText) {
+  struct TCase {
+    const char* Script;
+    int TimeoutMs;
+    const char* Result;
+    edita_ending Ending;
+  };
+  const TCase cases[] = {
+      {"type ab\nwait 2000\n", 1500, "x", EDITA_TIMED_OUT},
+      {"wait 1000\ntype ab\nwait 1000\nkey Return\n", 1500, "xAb", EDITA_ENTERED},
+      {"wait 100000\nkey Escape\n", 0, "x", EDITA_LEFT},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Script);
+    edita_options options;
+    edita_options_init(&options);
+    options.script_text = c.Script;
+    options.timeout_ms = c.TimeoutMs;
+    const TAnswer a = Call("", "x", &options);
+    EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
+    EXPECT_EQ(a.Text, c.Result);
+    EXPECT_EQ(a.Ending, c.Ending);
+  }
 }
 
 // EDITA_PACKAGE_PATH's folders come first, and the runtime's own follow, where the build tree's

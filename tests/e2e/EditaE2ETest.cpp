@@ -48,12 +48,13 @@ std::string At(TXWindowId window, const TKey& key) {
   return "mousemove --window " + window.Text() + " " + std::to_string(key.CentreX()) + " " + std::to_string(key.CentreY());
 }
 
-// The run ended by itself, with status 0.
-void ExpectDone(const TRun& run) {
+// The run ended by itself, with the status of its ending: 0 Enter, 1 the exit key, Escape or a
+// system close.
+void ExpectDone(const TRun& run, int status = 0) {
   EXPECT_FALSE(run.Hung) << "still running at its time limit; killed";
   const bool lateWakeUp = run.Err.find("BadWindow") != std::string::npos &&
                           run.Err.find("X_SendEvent") != std::string::npos;
-  EXPECT_EQ(run.Status, 0) << run.Err
+  EXPECT_EQ(run.Status, status) << run.Err
                            << (lateWakeUp ? "(SDL's wake-up message, sent through its second X connection, reached "
                                             "the window after the window was destroyed, and Xlib's default error "
                                             "handler ended the program)"
@@ -111,6 +112,7 @@ class EditaE2ETest : public ::testing::TestWithParam<const char*> {
   struct TTyping {
     std::vector<std::string> Keys;  // xdotool commands, one after the other
     const char* Printed;
+    int Status = 0;
   };
   // One dialog typed on with the physical keyboard.
   void Type(const TTyping& typing, const std::string& text) {
@@ -122,7 +124,7 @@ class EditaE2ETest : public ::testing::TestWithParam<const char*> {
     ASSERT_TRUE(Focused(window)) << "the dialog never took the keyboard focus";
     for (const std::string& step : typing.Keys) Xdotool(step);
     const TRun run = Finish();
-    ExpectDone(run);
+    ExpectDone(run, typing.Status);
     EXPECT_EQ(run.Out, typing.Printed);
   }
 
@@ -145,7 +147,7 @@ TEST_P(EditaE2ETest, WindowIsFoundByItsUtf8TitleCentredAndDialogSized) {
   EXPECT_EQ(g->Height, 458);
   ASSERT_TRUE(SendDeleteWindow(window));
   const TRun run = Finish();
-  ExpectDone(run);
+  ExpectDone(run, 1);
 }
 
 TEST_P(EditaE2ETest, ClickedKeysTypeAndEnterReturnsTheTextWithThemAppended) {
@@ -164,7 +166,7 @@ TEST_P(EditaE2ETest, ClickedKeysTypeAndEnterReturnsTheTextWithThemAppended) {
 TEST_P(EditaE2ETest, PhysicalKeyboardTypesErasesAndConfirmsOrLeaves) {
   const TTyping cases[] = {
       {{"type abc", "key Return"}, "Pedido: Abc\n"},
-      {{"type abc", "key Escape"}, "Pedido: \n"},
+      {{"type abc", "key Escape"}, "Pedido: \n", 1},
       // Caps Lock puts letters in upper case whatever the key typed, and drops the shift.
       {{"type abc", "key BackSpace", "key Caps_Lock", "type de", "key Caps_Lock", "type f", "key Return"},
        "Pedido: AbDEf\n"},
@@ -195,7 +197,7 @@ TEST_P(EditaE2ETest, CloseRequestReturnsTheEmptyString) {
   Xdotool(At(window, kQ) + " click 1");
   ASSERT_TRUE(SendDeleteWindow(window));
   const TRun run = Finish();
-  ExpectDone(run);
+  ExpectDone(run, 1);
   EXPECT_EQ(run.Out, "\n");
 }
 
@@ -232,7 +234,7 @@ TEST_P(EditaDefaultE2ETest, OnXTheDefaultBackendLoadsNoSdl) {
     ASSERT_FALSE(maps.empty());
     EXPECT_EQ(maps.find("libSDL2") != std::string::npos, backend == "sdl");
     ASSERT_TRUE(SendDeleteWindow(window));
-    ExpectDone(Finish());
+    ExpectDone(Finish(), 1);
   }
 }
 

@@ -40,7 +40,6 @@ TEST_F(EditaTest, ScriptsAndTheirResults) {
   };
   const TCase cases[] = {
       {"click sbtq\nclick sbtq\nclick sbtShift\nclick sbtw\nclick sbtCCdil\nclick sbtEnter\n", "", "QqW\xC3\xA7\n"},
-      {"type abc\nkey Escape\n", "--text 'Pedido: '", "Pedido: \n"},
       {"type abc\nkey Return\n", "--text 'Pedido: '", "Pedido: Abc\n"},
       // Physical keys as a US keyboard types them: Shift where the key needs it.
       {"key a\nkey A\nkey shift+b\nkey 5\nkey percent\nkey underscore\nkey minus\nkey period\nkey ccedilla\nkey Return\n",
@@ -50,7 +49,7 @@ TEST_F(EditaTest, ScriptsAndTheirResults) {
       {"click sbtFiltro\nclick sbt_\nclick sbtEnter\n", "", "%_\n"},
       // A press that slides off its key types nothing.
       {"press 40 255\nmove 5 255\nrelease 5 255\nclick sbtEnter\n", "", "\n"},
-      {"# a comment, then a blank line\n\nclose\n", "--text abc", "\n"},
+      {"# a comment, then a blank line\n\nkey Return\n", "--text abc", "abc\n"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Script);
@@ -62,7 +61,7 @@ TEST_F(EditaTest, ScriptsAndTheirResults) {
 
 TEST_F(EditaTest, NonAsciiExistingTextComesBackByteForByte) {
   const TRun r = Run("key Escape\n", "--text 'Observação: €5' --title 'Título'");
-  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Status, 1) << r.Err;
   EXPECT_EQ(r.Out, "Observação: €5\n");
   const TRun typed = Run("type ação €\nkey Return\n", "--text 'Observação: €5 '");
   // "€" is not among the characters the edit line takes; the rest is.
@@ -84,7 +83,7 @@ TEST_F(EditaTest, BadScriptLineIsReportedBeforeTheDialogOpens) {
 TEST_F(EditaTest, ClickOnNoComponentStopsTheScript) {
   const TRun r = Run("click sbtq\nclick sbtNada\nclick sbtEnter\n", "--text abc");
   EXPECT_EQ(r.Status, 2);
-  EXPECT_EQ(r.Out, "\n");  // closed by the system close command
+  EXPECT_EQ(r.Out, "");  // a failure: nothing printed
   EXPECT_NE(r.Err.find(":2: no component named 'sbtNada'"), std::string::npos) << r.Err;
 }
 
@@ -152,6 +151,7 @@ TEST_F(EditaTest, EnglishTitleUnderAnEnglishLanguage) {
 TEST_F(EditaTest, VersionAndHelp) {
   const TRun v = Run("", "--version");
   EXPECT_EQ(v.Status, 0) << v.Err;
+  EXPECT_EQ(v.Out.rfind("edita " EDITA_VERSION "\n", 0), 0u) << v.Out;
   EXPECT_NE(v.Out.find("Pkg_Lum00731"), std::string::npos) << v.Out;
   EXPECT_NE(v.Out.find("language 0x0416, code page 1252"), std::string::npos) << v.Out;
   EXPECT_NE(v.Out.find("requires: _dll"), std::string::npos) << v.Out;
@@ -161,6 +161,69 @@ TEST_F(EditaTest, VersionAndHelp) {
   const TRun h = Run("", "--help");
   EXPECT_EQ(h.Status, 0);
   EXPECT_NE(h.Out.find("--script FILE"), std::string::npos);
+  // With no package anywhere, and no display: the version line alone.
+  const std::string tree = std::filesystem::canonical(EDITA_WITHOUT_PACKAGES_DIR).string();
+  const TRun bare = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY EDITA_PACKAGE_PATH=/nonexistent " +
+                                   ShellQuote(tree + "/bin/edita") + " --version",
+                               ::testing::TempDir() + "edita_bare_version.err");
+  EXPECT_EQ(bare.Status, 0) << bare.Err;
+  EXPECT_EQ(bare.Out, "edita " EDITA_VERSION "\n");
+}
+
+TEST_F(EditaTest, OptionSyntax) {
+  struct TCase {
+    const char* Options;
+    const char* Printed;  // nullptr: a usage error whose message holds Said
+    const char* Said;
+  };
+  const TCase cases[] = {
+      {"--text=abc", "abc\n", ""},
+      {"--text= --title=T", "\n", ""},
+      {"--text=a=b", "a=b\n", ""},
+      {"--text first --text=last", "last\n", ""},
+      {"--text -- --", "--\n", ""},  // a value may look like an option
+      {"--text abc --", "abc\n", ""},
+      {"--text abc -- extra", nullptr, "edita takes no arguments, only options: 'extra'"},
+      {"stray", nullptr, "edita takes no arguments, only options: 'stray'"},
+      {"--help=yes", nullptr, "option --help takes no value"},
+      {"--tit=x", nullptr, "unknown option '--tit'"},
+      {"--timeout", nullptr, "option --timeout needs a value"},
+      {"--timeout 1e9", nullptr, "option --timeout takes seconds, a number from 0 to 2147483, not '1e9'"},
+      {"--timeout=", nullptr, "option --timeout takes seconds, a number from 0 to 2147483, not ''"},
+      {"--timeout 2.5 --text t", "t\n", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Options);
+    const TRun r = Run("key Return\n", c.Options);
+    if (c.Printed != nullptr) {
+      EXPECT_EQ(r.Status, 0) << r.Err;
+      EXPECT_EQ(r.Out, c.Printed);
+    } else {
+      EXPECT_EQ(r.Status, 2);
+      EXPECT_EQ(r.Out, "");
+      EXPECT_NE(r.Err.find(std::string("edita: ") + c.Said + "\n(edita --help lists the options)\n"), std::string::npos)
+          << r.Err;
+    }
+  }
+}
+
+// A locale that is not installed falls back to C.UTF-8 for characters and keeps the language
+// for the captions: LANGUAGE when it is set, else the language LANG names.
+TEST_F(EditaTest, CaptionsFollowTheLanguageOfALocaleThatIsNotInstalled) {
+  const auto shot = [this](const std::string& env) {
+    const std::string png = ::testing::TempDir() + "edita_lang_" + std::to_string(FRuns) + ".png";
+    const TRun r = Run("type ção\nscreenshot " + png + "\nkey Return\n", "", env);
+    EXPECT_EQ(r.Status, 0) << env << ": " << r.Err;
+    EXPECT_EQ(r.Out, "ço\n") << env;  // characters are still UTF-8 at the edges ('ã' is not taken)
+    std::ifstream in(png, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string portuguese = shot("LANGUAGE=pt LC_ALL=C.UTF-8");
+  const std::string english = shot("LANGUAGE=en LC_ALL=C.UTF-8");
+  ASSERT_NE(portuguese, english);
+  EXPECT_EQ(shot("LANGUAGE=en LANG=en_ZZ.UTF-8 LC_ALL="), english);
+  EXPECT_EQ(shot("LANGUAGE= LANG=en_ZZ.UTF-8 LC_ALL="), english);
+  EXPECT_EQ(shot("LANGUAGE= LANG=pt_ZZ.UTF-8 LC_ALL="), portuguese);
 }
 
 }  // namespace

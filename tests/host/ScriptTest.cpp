@@ -56,8 +56,8 @@ TEST(ScriptTest, KeysAsAUsKeyboardTypesThem) {
 }
 
 TEST(ScriptTest, Actions) {
-  const auto actions = ParseScript("# comment\n\n  click sbtq\r\npress 10 -20\ntype  a b\ntype\nscreenshot x.png\nclose\n");
-  ASSERT_EQ(actions.size(), 6u);
+  const auto actions = ParseScript("# comment\n\n  click sbtq\r\npress 10 -20\ntype  a b\ntype\nscreenshot x.png\nclose\nwait 1500\n");
+  ASSERT_EQ(actions.size(), 7u);
   EXPECT_EQ(actions[0].Kind, Edita::TAction::TKind::Click);
   EXPECT_EQ(actions[0].Name, "sbtq");
   EXPECT_EQ(actions[0].Line, 3);
@@ -68,6 +68,8 @@ TEST(ScriptTest, Actions) {
   EXPECT_TRUE(actions[3].Events.empty());
   EXPECT_EQ(actions[4].Name, "x.png");
   EXPECT_EQ(actions[5].Line, 8);
+  EXPECT_EQ(actions[6].Kind, Edita::TAction::TKind::Wait);
+  EXPECT_EQ(actions[6].WaitMs, 1500);
 }
 
 TEST(ScriptTest, BadLinesNameTheirLine) {
@@ -86,6 +88,10 @@ TEST(ScriptTest, BadLinesNameTheirLine) {
       {"type \xE2\x82\xAC \xC4\x81\n", 1, "the character '\xC4\x81' (U+0101) has no Windows-1252 byte"},
       {"type \xFF\n", 1, "malformed UTF-8"},
       {"\n\nscreenshot\n", 3, "'screenshot' takes one file name"},
+      {"wait\n", 1, "'wait' takes milliseconds"},
+      {"wait -1\n", 1, "'wait' takes milliseconds"},
+      {"wait 1s\n", 1, "'wait' takes milliseconds"},
+      {"wait 86400001\n", 1, "'wait' takes milliseconds"},
   };
   for (const TCase& c : cases) {
     try {

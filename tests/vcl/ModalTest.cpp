@@ -10,6 +10,7 @@
 
 #include "vcl/TForm.h"
 #include "vcl/TScreen.h"
+#include "vcl/TTimer.h"
 #include "win/Application.h"
 #include "win/THeadlessBackend.h"
 
@@ -215,6 +216,24 @@ TEST_F(TModalTest, WindowRequestCarriesTheBorderStyleAndTheApplicationName) {
     EXPECT_EQ(request->ClassName, "modal-test-host");
   }
   Win::SetApplicationName(saved);
+}
+
+TEST_F(TModalTest, ATimerRunsFromTheModalLoopAndStopsWhenDisabledOrRestarted) {
+  TTimer timer(FForm.get());
+  timer.SetInterval(100);
+  std::vector<std::int64_t> ticks;
+  timer.OnTimer = [&](TObject* sender) {
+    EXPECT_EQ(sender, &timer);
+    ticks.push_back(FBackend->NowMs());
+    if (ticks.size() == 2) timer.SetInterval(250);  // counts from now: next at 450
+    if (ticks.size() == 3) timer.SetEnabled(false);
+  };
+  FBackend->PushWait(1000);
+  FBackend->PushChar(kEscape);
+  FForm->OnKeyPress = [this](TObject*, char&) { FForm->Close(); };
+  FForm->ShowModal();
+  EXPECT_EQ(ticks, (std::vector<std::int64_t>{100, 200, 450}));
+  EXPECT_EQ(FBackend->NowMs(), 1000);
 }
 
 }  // namespace

@@ -86,14 +86,15 @@ TEST_F(WaylandDialogTest, DialogsOneAfterAnotherTypedAndClicked) {
 }
 
 // The compositor killed under an open dialog: the host embedding it gets the error as an
-// exception naming the display and ends normally; edita says so and fails.
+// exception naming the display and ends normally; edita says so and fails (status 4, the
+// dialog failed).
 TEST_F(WaylandDialogTest, CompositorKilledUnderAnOpenDialogReachesTheHostAsAnError) {
   struct TCase {
     const char* Name;  // the program's, and its window's app_id
     const char* Program;
     int Status;
   };
-  for (const TCase& c : {TCase{"wayland_display_gone_host", DISPLAY_GONE_HOST, 0}, TCase{"edita", EDITA_PROGRAM, 1}}) {
+  for (const TCase& c : {TCase{"wayland_display_gone_host", DISPLAY_GONE_HOST, 0}, TCase{"edita", EDITA_PROGRAM, 4}}) {
     SCOPED_TRACE(c.Name);
     if (FCompositor == nullptr) {
       FCompositor = std::make_unique<TCompositor>();
@@ -122,13 +123,14 @@ TEST_F(WaylandDialogTest, SdlBackendShowsTheDialogUnderSway) {
     window = FCompositor->SwayWindow("edita");
     return window && window->Width == 1280;
   })) << "no window; " << dialog->Finish().Err;
-  // Closed by the compositor, as its close request: the dialog ends with the empty string. (SDL's
+  // Closed by the compositor, as its close request: the dialog ends with the empty string and
+  // edita with the status of a dialog left (1). (SDL's
   // own pointer handling under sway's virtual pointer is not what is held here: clicks it
   // sometimes never takes.)
   ASSERT_TRUE(FCompositor->Swaymsg("'[app_id=edita]' kill"));
   const TestProcess::TRun run = dialog->Finish();
   EXPECT_FALSE(run.Hung);
-  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Status, 1) << run.Err;
   EXPECT_EQ(run.Out, "\n");
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -320,6 +321,86 @@ TEST_F(TWindowsTest, WritePngWritesAReadableImage) {
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("cannot write '/nonexistent/folder/frame.png': ", 0), 0u) << e.what();
   }
+}
+
+// -- Timers, in the headless backend's virtual time ------------------------------------------
+
+// When each WM_TIMER arrived, as "id@ms", and other messages by number.
+class TTimersTest : public TWindowsTest {
+ protected:
+  HWND Timed(std::function<void(HWND, WPARAM)> onTimer = {}) {
+    return Track(CreateWindowHandle([this, onTimer](HWND w, UINT m, WPARAM wp, LPARAM) -> LRESULT {
+      if (m == WM_TIMER) {
+        FLog.push_back(std::to_string(wp) + "@" + std::to_string(FBackend->NowMs()));
+        if (onTimer) onTimer(w, wp);
+      } else {
+        FLog.push_back("msg" + std::to_string(m));
+      }
+      return 0;
+    }));
+  }
+  // Pumps as a modal loop does until the input is used up.
+  void PumpAll() {
+    while (FBackend->Pending() > 0) PumpOne(-1);
+  }
+  std::vector<std::string> FLog;
+};
+
+TEST_F(TTimersTest, TimersFireAtTheirIntervalsInTimeOrderAndNotBefore) {
+  const HWND w = Timed();
+  ASSERT_TRUE(SetTimer(w, 1, 100));
+  ASSERT_TRUE(SetTimer(w, 2, 150));
+  FBackend->PushWait(90);
+  TInputEvent input{TInputEvent::TKind::Char, w};
+  input.Char = 'a';
+  FBackend->Push(input);  // input before any timer is due: no timer yet
+  FBackend->PushWait(220);
+  PumpAll();
+  EXPECT_EQ(FLog, (std::vector<std::string>{"msg258", "1@100", "2@150", "1@200", "1@300", "2@300"}));
+  EXPECT_EQ(FBackend->NowMs(), 310);
+}
+
+TEST_F(TTimersTest, KillingRestartingAndDestroyingStopWhatTheyShould) {
+  const HWND other = Timed();
+  const HWND w = Timed([&](HWND self, WPARAM id) {
+    if (id == 1) KillTimer(self, 2);          // due at the same time: not delivered
+    if (id == 3) SetTimer(self, 3, 500);      // restarted from its own handler
+    if (id == 4) DestroyWindowHandle(other);  // takes the other window's timer with it
+  });
+  SetTimer(w, 1, 100);
+  SetTimer(w, 2, 100);
+  SetTimer(w, 3, 200);
+  SetTimer(w, 4, 250);
+  SetTimer(other, 9, 300);
+  FBackend->PushWait(800);
+  PumpAll();
+  EXPECT_EQ(FLog, (std::vector<std::string>{"1@100", "1@200", "3@200", "4@250", "1@300", "1@400", "1@500", "4@500",
+                                            "1@600", "1@700", "3@700", "4@750", "1@800"}));
+}
+
+TEST_F(TTimersTest, ATimerNeedsALiveWindowAndEndsWithIt) {
+  const HWND w = Timed();
+  EXPECT_FALSE(SetTimer(NullWindow, 1, 10));
+  EXPECT_FALSE(KillTimer(w, 1));
+  ASSERT_TRUE(SetTimer(w, 1, 10));
+  EXPECT_TRUE(KillTimer(w, 1));
+  SetTimer(w, 1, 10);
+  DestroyWindowHandle(w);
+  EXPECT_FALSE(SetTimer(w, 1, 10));
+  FBackend->PushWait(100);
+  PumpAll();
+  EXPECT_TRUE(FLog.empty());
+}
+
+TEST_F(TTimersTest, ThePumpWaitsNoLongerThanTheNextTimerNorThanItsCaller) {
+  const HWND w = Timed();
+  SetTimer(w, 5, 40);
+  FBackend->PushWait(100);
+  EXPECT_FALSE(PumpOne(10));  // the caller's limit comes first: nothing due
+  EXPECT_EQ(FBackend->NowMs(), 10);
+  EXPECT_TRUE(PumpOne(-1));  // then the timer's
+  EXPECT_EQ(FBackend->NowMs(), 40);
+  EXPECT_EQ(FLog, (std::vector<std::string>{"5@40"}));
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ void TScriptFeeder::Feed(Win::THeadlessBackend& backend) {
       case A::Close:
         backend.PushClose();
         break;
+      case A::Wait:
+        backend.PushWait(action.WaitMs);
+        break;
       case A::Screenshot:
         if (form == nullptr) break;
         try {

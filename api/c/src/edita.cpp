@@ -30,11 +30,12 @@
 namespace EditaApi {
 namespace {
 
-// The dialog's export: EditaTexto that also writes how it ended.
-using TEditaTextoEx = Vcl::String (*)(const Vcl::String& Titulo, const Vcl::String& Texto, std::int32_t,
-                                      std::int32_t, std::int32_t, std::int32_t* comoTerminou);
+// The dialog's export: EditaTexto with an idle timeout, that also writes how it ended.
+using TEditaTextoComLimite = Vcl::String (*)(const Vcl::String& Titulo, const Vcl::String& Texto, std::int32_t,
+                                             std::int32_t, std::int32_t, std::int32_t tempoLimiteMs,
+                                             std::int32_t* comoTerminou);
 constexpr const char* kPackage = "PKG_LUM00731";
-constexpr const char* kExport = "EditaTextoEx";
+constexpr const char* kExport = "EditaTextoComLimite";
 // The export's ending values past edita_ending's: a dialog was already open and nothing shown.
 constexpr std::int32_t kNotShown = 4;
 
@@ -46,7 +47,7 @@ struct TFailure {
 
 // The process's state, the GUI thread's alone; plain values, so nothing of it runs at exit.
 Vcl::HMODULE package = nullptr;
-TEditaTextoEx editaTextoEx = nullptr;
+TEditaTextoComLimite editaTexto = nullptr;
 // The backend a call created and made the process's, compared by address only: a host may have
 // replaced it since.
 const Win::TBackend* ownBackend = nullptr;
@@ -102,6 +103,7 @@ struct TOptions {
   std::optional<std::string> ScriptText;
   std::string TitleName = "the title";
   std::string TextName = "the text";
+  std::int32_t TimeoutMs = 0;
   unsigned Flags = 0;
   bool Has(unsigned flag) const { return (Flags & flag) != 0; }
 };
@@ -117,8 +119,12 @@ TOptions ReadOptions(const edita_options* options) {
                                              ": set it with edita_options_init"};
   if (options->backend != nullptr) read.Backend = options->backend;
   if (EDITA_HAS(script) && options->script != nullptr) read.Script = options->script;
-  if (EDITA_HAS(timeout_ms) && options->timeout_ms != 0)
-    throw TFailure{EDITA_ERROR_ARGUMENT, "the option timeout_ms is reserved and must be 0"};
+  if (EDITA_HAS(timeout_ms)) {
+    if (options->timeout_ms < 0)
+      throw TFailure{EDITA_ERROR_ARGUMENT,
+                     "the option timeout_ms is " + std::to_string(options->timeout_ms) + ": 0 (none) or more"};
+    read.TimeoutMs = options->timeout_ms;
+  }
   if (EDITA_HAS(speech) && options->speech != nullptr)
     throw TFailure{EDITA_ERROR_ARGUMENT, "the option speech is reserved and must be NULL"};
   if (EDITA_HAS(title_name) && options->title_name != nullptr) read.TitleName = options->title_name;
@@ -153,14 +159,14 @@ void LoadDialog() {
   } catch (const std::exception& e) {
     throw TFailure{EDITA_ERROR_PACKAGE, e.what()};
   }
-  const auto found = reinterpret_cast<TEditaTextoEx>(Vcl::GetProcAddress(loaded, kExport));
+  const auto found = reinterpret_cast<TEditaTextoComLimite>(Vcl::GetProcAddress(loaded, kExport));
   if (found == nullptr) {
     const std::string file = Vcl::PackageFileName(loaded);
     Vcl::UnloadPackage(loaded);
     throw TFailure{EDITA_ERROR_PACKAGE, "the package " + file + " does not export " + kExport};
   }
   package = loaded;
-  editaTextoEx = found;
+  editaTexto = found;
 }
 
 void MakeCurrent(std::unique_ptr<Win::TBackend> backend) {
@@ -211,11 +217,14 @@ std::string NamedBackend(const TOptions& options) {
 void UseBackend(std::string name, bool platform) {
   if (name.empty()) {
     if (Win::HasBackend()) return;
-    // The platform's own choice falls back to the headless backend where no display is.
-    if (!platform && !Win::DisplayReachable())
+    // Nobody could type into a dialog nobody sees: no display is an error, never a silent
+    // headless run.
+    if (!Win::DisplayReachable())
       throw TFailure{EDITA_ERROR_NO_DISPLAY,
-                     "no display is reachable: neither DISPLAY nor WAYLAND_DISPLAY names one and there is no DRM "
-                     "device (the backend \"headless\" runs without one)"};
+                     platform ? "no display is reachable: neither DISPLAY nor WAYLAND_DISPLAY names one and there is "
+                                "no DRM device; use --backend headless to run without one"
+                              : "no display is reachable: neither DISPLAY nor WAYLAND_DISPLAY names one and there is "
+                                "no DRM device (the backend \"headless\" runs without one)"};
     name = Win::DefaultBackendName();
   }
   const Win::TBackendInfo* info = Win::FindBackend(name);
@@ -246,9 +255,9 @@ class TScriptedBackend {
  public:
   TScriptedBackend(std::vector<Edita::TAction> actions, const std::string& name, const std::string& backend,
                    bool strict) {
-    // Strict, the backend is chosen as for any call, once the package is loaded, and must be the
-    // headless one.
-    const std::string chosen = strict && backend.empty() ? std::string(Win::DefaultBackendName()) : backend;
+    // Strict, a backend named by the option or EDITA_BACKEND must be the headless one; none
+    // named is the headless one.
+    const std::string chosen = backend.empty() ? std::string("headless") : backend;
     if (strict && chosen != "headless")
       throw TFailure{EDITA_ERROR_SCRIPT_BACKEND, "a script drives the backend 'headless', not '" + chosen + "'"};
     FFeeder.emplace(std::move(actions), name);
@@ -341,7 +350,7 @@ edita_status edita_edit_text(const char* title, const char* text, const edita_op
       UseBackend(backend, chosen.Has(EDITA_PLATFORM_BACKEND));
 
     std::int32_t value = -1;
-    const Vcl::String returned = editaTextoEx(titulo, texto, 0, 0, 0, &value);
+    const Vcl::String returned = editaTexto(titulo, texto, 0, 0, 0, chosen.TimeoutMs, &value);
     if (scripted && !scripted->Failure().empty())
       throw TFailure{strict ? EDITA_ERROR_SCRIPT_ACTION : EDITA_ERROR_SCRIPT, scripted->Failure()};
     if (scripted && strict && scripted->RanOut())
@@ -384,7 +393,7 @@ edita_status edita_shutdown(void) {
     if (package != nullptr) {
       Vcl::HMODULE loaded = package;
       package = nullptr;
-      editaTextoEx = nullptr;
+      editaTexto = nullptr;
       try {
         Vcl::UnloadPackage(loaded);
       } catch (const std::bad_alloc&) {

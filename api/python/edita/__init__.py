@@ -50,7 +50,7 @@ class Ending(enum.IntEnum):
     CLOSED = 2
     """Closed any other way (the window system's close): the empty string."""
     TIMED_OUT = 3
-    """Reserved for an idle timeout; no dialog ends so yet."""
+    """The idle timeout ran out: the existing text, unchanged."""
 
 
 class Status(enum.IntEnum):
@@ -180,14 +180,17 @@ def _fail(library, status):
     raise Error(status, message)
 
 
-def edit_text(title="", text="", backend=None, script=None):
+def edit_text(title="", text="", backend=None, script=None, timeout=None):
     """Shows the dialog and returns a :class:`Result` when it closes.
 
     ``title`` is the title line ("" keeps the dialog's own), ``text`` the existing text.
     ``backend`` names where the window appears: "wayland", "x11", "sdl" or "headless"; None lets the
     library choose (EDITA_BACKEND, else the backend in use, else the first that can show windows
     here). ``script`` is the path of a file of headless input, one action a line (click NAME,
-    key KEY, type TEXT, close, ...); it implies the "headless" backend.
+    key KEY, type TEXT, close, wait MS, ...); it implies the "headless" backend. ``timeout`` is
+    the idle timeout in seconds: after that long without a key, a touch or a press the dialog
+    ends as the exit key ends it, with :attr:`Ending.TIMED_OUT` and the existing text; None or 0:
+    none.
 
     Raises :class:`Error` when no dialog could be shown or the dialog failed: no display
     (:attr:`Status.NO_DISPLAY`), the package or the library missing (:attr:`Status.PACKAGE`), a
@@ -203,6 +206,12 @@ def edit_text(title="", text="", backend=None, script=None):
         options.backend = _utf8(backend, "the backend")
     if script is not None:
         options.script = os.fsencode(script)
+    if timeout is not None:
+        if isinstance(timeout, bool) or not isinstance(timeout, (int, float)):
+            raise TypeError("the timeout must be a number of seconds, not %s" % type(timeout).__name__)
+        if not 0 <= timeout <= 2**31 // 1000 - 1:
+            raise Error(Status.ARGUMENT, "the timeout is %r seconds: 0 (none) to %d" % (timeout, 2**31 // 1000 - 1))
+        options.timeout_ms = int(round(timeout * 1000))
     result = ctypes.c_void_p()
     ending = ctypes.c_int(-1)
     status = library.edita_edit_text(title_bytes, text_bytes, ctypes.byref(options), ctypes.byref(result),

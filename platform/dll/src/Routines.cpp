@@ -56,6 +56,11 @@ void Trad(Vcl::TComponent* window) {
   for (int i = 0; i < window->ComponentCount(); ++i) translate(window->Components(i));
 }
 
+Vcl::String TradTexto(const Vcl::String& text) {
+  BindCatalogue();
+  return Translate(text);
+}
+
 bool EmptyString(const Vcl::String& s) {
   for (char c : s.View())
     if (static_cast<unsigned char>(c) > ' ') return false;

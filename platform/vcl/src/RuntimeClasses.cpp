@@ -4,6 +4,7 @@
 #include "vcl/TForm.h"
 #include "vcl/TLabel.h"
 #include "vcl/TShape.h"
+#include "vcl/TTimer.h"
 
 namespace Vcl {
 
@@ -12,6 +13,7 @@ void RegisterRuntimeClasses() {
   RegisterClass(TShape::StaticClass());
   RegisterClass(TBevel::StaticClass());
   RegisterClass(TForm::StaticClass());
+  RegisterClass(TTimer::StaticClass());
 }
 
 }  // namespace Vcl

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -172,6 +173,11 @@ std::optional<double> ScaleFromEnvironment() {
     Diagnostic("EDITA_SCALE=\"" + std::string(text) + "\" is not a number from 0 to 8; ignored");
   }
   return std::nullopt;
+}
+
+std::int64_t TBackend::NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 std::unique_ptr<TBackend> CreateBackend(std::string_view name) {

@@ -1,8 +1,11 @@
 #include "win/Windows.h"
 
+#include <algorithm>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace Win {
 namespace {
@@ -19,10 +22,20 @@ struct TPosted {
   LPARAM LParam;
 };
 
+struct TTimer {
+  HWND Window;
+  std::uintptr_t Id;
+  unsigned IntervalMs;
+  std::int64_t DueMs;
+  std::uint64_t Serial;  // new with each SetTimer: a restarted timer is another timer
+};
+
 struct TWindowTable {
   std::unordered_map<std::uint32_t, TWindowEntry> Windows;
   std::deque<TPosted> Posted;
+  std::vector<TTimer> Timers;  // few: a linear search is the fastest
   std::uint32_t Next = 1;
+  std::uint64_t NextTimerSerial = 1;
 };
 
 // Never destroyed: a window may be destroyed by whatever runs while the process ends (a form
@@ -62,6 +75,7 @@ void DestroyWindowHandle(HWND window) {
   TBackend* const owner = NativeOwner(&it->second);
   table.Windows.erase(it);
   std::erase_if(table.Posted, [window](const TPosted& p) { return p.Window == window; });
+  std::erase_if(table.Timers, [window](const TTimer& t) { return t.Window == window; });
   if (owner != nullptr) owner->CloseWindow(window);
 }
 
@@ -80,6 +94,60 @@ bool PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Table().Posted.push_back({window, message, wParam, lParam});
   return true;
 }
+
+bool SetTimer(HWND window, std::uintptr_t id, unsigned intervalMs) {
+  if (!IsWindow(window)) return false;
+  intervalMs = std::max(intervalMs, 1u);
+  const std::int64_t due = CurrentBackend().NowMs() + intervalMs;
+  auto& table = Table();
+  const TTimer timer{window, id, intervalMs, due, table.NextTimerSerial++};
+  const auto it = std::find_if(table.Timers.begin(), table.Timers.end(),
+                               [&](const TTimer& t) { return t.Window == window && t.Id == id; });
+  if (it != table.Timers.end())
+    *it = timer;
+  else
+    table.Timers.push_back(timer);
+  return true;
+}
+
+bool KillTimer(HWND window, std::uintptr_t id) {
+  return std::erase_if(Table().Timers, [&](const TTimer& t) { return t.Window == window && t.Id == id; }) > 0;
+}
+
+namespace {
+
+// How long the pump may wait for input: the caller's limit, shortened to the next timer.
+int WaitLimit(int timeoutMs) {
+  const auto& timers = Table().Timers;
+  if (timers.empty()) return timeoutMs;
+  std::int64_t due = std::numeric_limits<std::int64_t>::max();
+  for (const TTimer& t : timers) due = std::min(due, t.DueMs);
+  const std::int64_t untilDue = std::max<std::int64_t>(0, due - CurrentBackend().NowMs());
+  if (timeoutMs >= 0 && timeoutMs < untilDue) return timeoutMs;
+  return static_cast<int>(std::min<std::int64_t>(untilDue, std::numeric_limits<int>::max()));
+}
+
+// Sends WM_TIMER for each timer due now, each rescheduled first, so a handler may kill or set
+// timers (its own included) and even destroy the window.
+bool FireDueTimers() {
+  if (Table().Timers.empty()) return false;
+  const std::int64_t now = CurrentBackend().NowMs();
+  std::vector<TTimer> due;
+  for (TTimer& t : Table().Timers)
+    if (t.DueMs <= now) {
+      due.push_back(t);
+      t.DueMs = std::max(t.DueMs + t.IntervalMs, now + 1);
+    }
+  for (const TTimer& t : due) {
+    // Skipped when an earlier handler killed or restarted it.
+    const auto& timers = Table().Timers;
+    const bool live = std::any_of(timers.begin(), timers.end(), [&](const TTimer& x) { return x.Serial == t.Serial; });
+    if (live) SendMessageA(t.Window, WM_TIMER, t.Id, 0);
+  }
+  return !due.empty();
+}
+
+}  // namespace
 
 void ShowNativeWindow(HWND window, const TWindowRequest& request) {
   TWindowEntry* entry = Find(window);
@@ -121,7 +189,7 @@ void DeliverPosted() {
 bool PumpOne(int timeoutMs) {
   DeliverPosted();
   TInputEvent ev;
-  if (!CurrentBackend().WaitInput(ev, timeoutMs)) return false;
+  if (!CurrentBackend().WaitInput(ev, WaitLimit(timeoutMs))) return FireDueTimers();
   using K = TInputEvent::TKind;
   switch (ev.Kind) {
     case K::PointerDown:
@@ -154,6 +222,7 @@ bool PumpOne(int timeoutMs) {
     case K::None:
       break;
   }
+  FireDueTimers();
   return true;
 }
 

@@ -41,6 +41,21 @@ class EditTextTest(unittest.TestCase):
                 self.assertEqual(result, edita.Result(text, ending))
                 self.assertIs(result.ending, ending)
 
+    def test_idle_timeout(self):
+        cases = [
+            ("type xy\nwait 2000\n", 1.5, edita.Result("abc", edita.Ending.TIMED_OUT)),
+            ("wait 1400\ntype xy\nwait 1400\nkey Return\n", 1.5, edita.Result("abcXy", edita.Ending.ENTERED)),
+            ("wait 90000\nkey Escape\n", None, edita.Result("abc", edita.Ending.LEFT)),
+        ]
+        for script, timeout, result in cases:
+            with self.subTest(script=script, timeout=timeout):
+                self.assertEqual(edita.edit_text(text="abc", script=self.script(script), timeout=timeout), result)
+        with self.assertRaises(edita.Error) as caught:
+            edita.edit_text(text="abc", backend="headless", timeout=-1)
+        self.assertEqual(caught.exception.status, edita.Status.ARGUMENT)
+        with self.assertRaises(TypeError):
+            edita.edit_text(timeout="5")
+
     def test_headless_without_input_closes(self):
         self.assertEqual(edita.edit_text(text="abc", backend="headless"), edita.Result("", edita.Ending.CLOSED))
 

@@ -67,8 +67,8 @@ typedef enum edita_status {
   /* Memory ran out. */
   EDITA_ERROR_NO_MEMORY = 8,
   /* The statuses below come only from a call whose options' flags ask for them. */
-  /* EDITA_SCRIPT_STRICT: a script was given and the backend chosen (the option, EDITA_BACKEND or
-   * the default) is not "headless". Nothing was shown. */
+  /* EDITA_SCRIPT_STRICT: a script was given and the backend named (by the option or
+   * EDITA_BACKEND) is not "headless". Nothing was shown. */
   EDITA_ERROR_SCRIPT_BACKEND = 9,
   /* EDITA_SCRIPT_STRICT: the script ended with the dialog still open; it was closed as by the
    * window system, whose text is the empty string. *result is NULL. */
@@ -88,7 +88,7 @@ typedef enum edita_ending {
   EDITA_ENTERED = 0,  /* Enter: the existing text followed by what was typed */
   EDITA_LEFT = 1,     /* the exit key or Escape: the existing text, unchanged */
   EDITA_CLOSED = 2,   /* closed any other way (the window system's close): the empty string */
-  EDITA_TIMED_OUT = 3 /* reserved for an idle timeout; no dialog ends so yet */
+  EDITA_TIMED_OUT = 3 /* the idle timeout (timeout_ms) ran out: the existing text, unchanged */
 } edita_ending;
 
 /* Options of one call. Fields are only ever added at the end: a program sets size to the
@@ -107,7 +107,10 @@ typedef struct edita_options {
    * script ends with the dialog still open, the dialog is closed as by the window system
    * (EDITA_CLOSED). NULL: none. */
   const char* script;
-  /* Reserved for an idle timeout in milliseconds (EDITA_TIMED_OUT); must be 0. */
+  /* The idle timeout in milliseconds: after that long without a key, a touch or a pointer press
+   * the dialog ends as the exit key ends it (EDITA_TIMED_OUT, the existing text). In the last
+   * ten seconds (the last third of a shorter time) the title line counts down, and any input
+   * gives the full time back. 0: none. Negative: EDITA_ERROR_ARGUMENT. */
   int timeout_ms;
   /* Reserved for spoken feedback; must be NULL. */
   const char* speech;
@@ -129,14 +132,15 @@ typedef struct edita_options {
 /* Checks the options, the title, the text and the script, loads the package, and returns
  * EDITA_OK without choosing a backend or showing anything (*result NULL, *ending unwritten). */
 #define EDITA_CHECK_ONLY 1u
-/* A script does not imply the backend "headless": it must be the one chosen
- * (EDITA_ERROR_SCRIPT_BACKEND otherwise, found once the package is loaded), and a script that ends with the dialog open or whose
- * action fails is told apart (EDITA_SCRIPT_LEFT_OPEN, EDITA_ERROR_SCRIPT_ACTION). */
+/* A script overrides no backend named: one named by the option or EDITA_BACKEND must be
+ * "headless" (EDITA_ERROR_SCRIPT_BACKEND otherwise, found once the package is loaded), and a
+ * script that ends with the dialog open or whose action fails is told apart
+ * (EDITA_SCRIPT_LEFT_OPEN, EDITA_ERROR_SCRIPT_ACTION). */
 #define EDITA_SCRIPT_STRICT 2u
-/* The backend is chosen and started as the platform does for the edita program: with none
- * named and no display reachable the dialog runs headless rather than failing, a name no
- * backend has is "unknown backend 'NAME': choose ...", and a backend that cannot start says so
- * in the platform's words, with its advice (EDITA_ERROR_NO_DISPLAY, EDITA_ERROR_BACKEND). */
+/* The backend is chosen and started as the platform does for the edita program: a name no
+ * backend has is "unknown backend 'NAME': choose ...", and no display or a backend that cannot
+ * start is said in the platform's words, with its advice (EDITA_ERROR_NO_DISPLAY,
+ * EDITA_ERROR_BACKEND). */
 #define EDITA_PLATFORM_BACKEND 4u
 /* The call that loads the package searches the runtime's own package folders, as a program
  * linked with the runtime does: those of EDITA_PACKAGE_PATH, then the packages' folder beside

@@ -13,6 +13,8 @@ namespace Dll {
 // language through the package's message catalogue; leaves them as they are when no
 // catalogue is installed for that language.
 void Trad(Vcl::TComponent* window);
+// One text of the package's in the user's language, as Trad translates captions.
+Vcl::String TradTexto(const Vcl::String& text);
 
 // True when the string holds no text: empty, or only blanks and control characters.
 bool EmptyString(const Vcl::String& s);

@@ -27,7 +27,7 @@ void THeadlessBackend::CloseWindow(HWND window) {
     it->second.Frame = TFrame{};
   }
   std::erase(FOpenOrder, window);
-  std::erase_if(FQueue, [window](const TInputEvent& e) { return e.Window == window; });
+  std::erase_if(FQueue, [window](const TQueued& q) { return q.WaitMs == 0 && q.Event.Window == window; });
 }
 
 void THeadlessBackend::SetTitle(HWND window, std::string_view titleUtf8) {
@@ -67,21 +67,41 @@ HWND THeadlessBackend::TopWindow() const {
 }
 
 bool THeadlessBackend::WaitInput(TInputEvent& event, int timeoutMs) {
-  if (FQueue.empty() && FFeeder) FFeeder(*this);
-  if (FQueue.empty()) {
-    const HWND top = TopWindow();
-    if (top == NullWindow) return false;
-    ++FRanDry;
-    event = TInputEvent{TInputEvent::TKind::Close, top};
+  for (;;) {
+    if (FQueue.empty() && FFeeder) FFeeder(*this);
+    if (FQueue.empty()) {
+      const HWND top = TopWindow();
+      if (top == NullWindow) return false;
+      ++FRanDry;
+      event = TInputEvent{TInputEvent::TKind::Close, top};
+      return true;
+    }
+    TQueued& next = FQueue.front();
+    if (next.WaitMs > 0) {
+      if (timeoutMs >= 0 && timeoutMs < next.WaitMs) {
+        FNowMs += timeoutMs;
+        next.WaitMs -= timeoutMs;
+        return false;
+      }
+      const int waited = next.WaitMs;
+      FNowMs += waited;
+      FQueue.pop_front();
+      // Time ran out with the wait: what is due now (a timer) comes before the input after it.
+      if (timeoutMs >= 0 && (timeoutMs -= waited) == 0) return false;
+      continue;
+    }
+    event = next.Event;
+    FQueue.pop_front();
+    if (event.Window == NullWindow) event.Window = TopWindow();
     return true;
   }
-  event = FQueue.front();
-  FQueue.pop_front();
-  if (event.Window == NullWindow) event.Window = TopWindow();
-  return true;
 }
 
-void THeadlessBackend::Push(const TInputEvent& event) { FQueue.push_back(event); }
+void THeadlessBackend::Push(const TInputEvent& event) { FQueue.push_back({event}); }
+
+void THeadlessBackend::PushWait(int ms) {
+  if (ms > 0) FQueue.push_back({{}, ms});
+}
 
 void THeadlessBackend::PushPointerClick(int x, int y) {
   using K = TInputEvent::TKind;

@@ -109,6 +109,10 @@ class TBackend {
 
   virtual void SetCursor(TCursorShape shape) = 0;
 
+  // Milliseconds on the clock timers run by: a monotonic clock, or a backend's own (the
+  // headless backend's virtual time). Only differences mean anything.
+  virtual std::int64_t NowMs();
+
   // Memory the backend shows the window's frames from, for frames of this size and layout
   // (TImageView's), so the window can paint straight into it and Present copies nothing:
   // stride is set to its bytes per row. It is the window's until the window closes or asks

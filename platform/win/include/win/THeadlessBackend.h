@@ -8,8 +8,9 @@
 //  - input pushed by the caller or fed on demand (SetFeeder); a close request to the top
 //    window when the input runs dry, so a modal loop always ends
 //  - the cursor shape, as a value
+//  - a clock of its own: time passes only where the input says so (PushWait), so timers and
+//    timeouts run in virtual milliseconds without sleeping
 // Missing:
-//  - timing: WaitInput never waits, and a timeout is never reported while a window is open
 //  - exposures and focus: nothing is ever lost or taken away
 #pragma once
 
@@ -41,6 +42,7 @@ class THeadlessBackend final : public TBackend {
   void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) override;
   bool WaitInput(TInputEvent& event, int timeoutMs) override;
   void SetCursor(TCursorShape shape) override { FCursor = shape; }
+  std::int64_t NowMs() override { return FNowMs; }
 
   // Input. Events addressed to NullWindow go to the window opened last that is still open.
   void Push(const TInputEvent& event);
@@ -48,6 +50,9 @@ class THeadlessBackend final : public TBackend {
   void PushKey(std::uint16_t virtualKey);  // down then up
   void PushChar(std::uint8_t ch);
   void PushClose();
+  // Time passing between the input before and after: a WaitInput that reaches it advances the
+  // clock by up to `ms` (less when its own timeout is shorter, the rest left for the next).
+  void PushWait(int ms);
 
   // Called when the queue is empty and input is wanted; it may push more. When it pushes
   // nothing (or there is none) the open window receives a close request, so a modal loop fed
@@ -66,6 +71,7 @@ class THeadlessBackend final : public TBackend {
   TCursorShape Cursor() const { return FCursor; }
   // Writes the last frame of the window as PNG; throws std::runtime_error naming the file.
   void WritePng(HWND window, const std::string& path) const;
+  // Input entries not yet taken, waits included.
   std::size_t Pending() const { return FQueue.size(); }
 
  private:
@@ -76,8 +82,14 @@ class THeadlessBackend final : public TBackend {
     int Presents = 0;
     long long DirtyArea = 0;
   };
+  // An event, or time passing before the next entry (WaitMs > 0).
+  struct TQueued {
+    TInputEvent Event;
+    int WaitMs = 0;
+  };
   TScreenInfo FScreen;
-  std::deque<TInputEvent> FQueue;
+  std::deque<TQueued> FQueue;
+  std::int64_t FNowMs = 0;
   std::map<HWND, TWindowState> FWindows;
   std::vector<HWND> FOpenOrder;
   std::function<void(THeadlessBackend&)> FFeeder;

@@ -35,6 +35,14 @@ inline TPoint PointFromParam(LPARAM p) {
   return {static_cast<std::int16_t>(p & 0xFFFF), static_cast<std::int16_t>((p >> 16) & 0xFFFF)};
 }
 
+// Timers: from now on, every `intervalMs` (at least 1) the window's procedure receives
+// WM_TIMER with the timer's id as wParam, delivered by the pump when it is due and no sooner.
+// Setting an id the window already has restarts it with the new interval. A timer ends with
+// KillTimer or with its window; a timer that falls behind fires once, not once per interval
+// missed. False for a window that does not exist (KillTimer: or has no such timer).
+bool SetTimer(HWND window, std::uintptr_t id, unsigned intervalMs);
+bool KillTimer(HWND window, std::uintptr_t id);
+
 // Native windows through the current backend.
 void ShowNativeWindow(HWND window, const TWindowRequest& request);
 void HideNativeWindow(HWND window);
@@ -44,10 +52,12 @@ void PresentWindow(HWND window, const TImageView& image, std::span<const TRect> 
 // window has no native window or the backend offers none.
 std::shared_ptr<std::uint8_t> NativeFrameBuffer(HWND window, int width, int height, int& stride);
 
-// Delivers queued messages, then waits (up to timeoutMs, < 0 without limit) for one input
-// event from the backend and delivers it as messages: a key-down as WM_KEYDOWN (lParam bit 30
-// set for auto-repeat), a character as WM_CHAR, the pointer as WM_LBUTTONDOWN/UP and
-// WM_MOUSEMOVE, a close request as WM_SYSCOMMAND/SC_CLOSE. Returns false when nothing arrived.
+// Delivers queued messages, then waits (up to timeoutMs, < 0 without limit, and no longer than
+// the next timer is due) for one input event from the backend and delivers it as messages: a
+// key-down as WM_KEYDOWN (lParam bit 30 set for auto-repeat), a character as WM_CHAR, the
+// pointer as WM_LBUTTONDOWN/UP and WM_MOUSEMOVE, a close request as WM_SYSCOMMAND/SC_CLOSE;
+// then the timers that are due, as WM_TIMER. Returns false when nothing arrived and no timer
+// fired.
 bool PumpOne(int timeoutMs);
 
 // Delivers the queued posted messages only.
