@@ -133,11 +133,11 @@ TEST_F(WaylandBackendTest, HiddenUntilPresentedThenFloatingAtItsSizeWithItsPixel
   Drain(*FBackend);
   EXPECT_FALSE(FCompositor->SwayWindow("edita")) << "the window was mapped before it had pixels";
 
-  TImage image(kWidth, kHeight, kGrey);
+  FImage.emplace(kWidth, kHeight, kGrey);
+  TImage& image = *FImage;
   image.Fill({0, 0, 1, 1}, 0xFF102030);
   image.Fill({kWidth - 1, kHeight - 1, kWidth, kHeight}, 0xFF405060);
-  const Win::TRect all = image.All();
-  FBackend->Present(kWindow, image.View(), {&all, 1});
+  Present();
   std::optional<TestWayland::TSwayWindow> shown;
   ASSERT_TRUE(WaitFor([&] { return static_cast<bool>(shown = FCompositor->SwayWindow("edita")); }));
   // Floating, undecorated, centred by sway, of exactly its size: the tiling layout left alone.

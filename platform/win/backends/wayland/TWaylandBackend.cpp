@@ -440,7 +440,11 @@ void TWaylandBackend::OpenWindow(HWND window, const TWindowRequest& request) {
 void TWaylandBackend::Configure(HWND window, std::uint32_t serial) {
   TWindowState* state = FWindows.Find(window);
   if (state == nullptr) return;
-  const bool resized = state->PendingWidth != state->ConfiguredWidth || state->PendingHeight != state->ConfiguredHeight;
+  // Only a size that changes the layout needs a new frame (sway confirms the size asked for).
+  bool resized = state->PendingWidth != state->ConfiguredWidth || state->PendingHeight != state->ConfiguredHeight;
+  if (resized && state->Current)
+    resized = LayoutSurface(state->FrameWidth, state->FrameHeight, state->PendingWidth, state->PendingHeight,
+                            state->CommittedScale, FViewporter != nullptr) != *state->Current;
   state->ConfiguredWidth = state->PendingWidth;
   state->ConfiguredHeight = state->PendingHeight;
   state->AckSerial = serial;
@@ -551,6 +555,8 @@ void TWaylandBackend::Commit(TWindowState& state, const TImageView& image, std::
   const TSurfaceLayout layout =
       LayoutSurface(image.Width, image.Height, state.ConfiguredWidth, state.ConfiguredHeight, scale, FViewporter != nullptr);
   state.CommittedScale = scale;
+  state.FrameWidth = image.Width;
+  state.FrameHeight = image.Height;
   const bool relaid = !state.Current || *state.Current != layout;
   TShmBuffer* target = FreeBuffer(state, layout);
   for (auto& buffer : state.Buffers) {

@@ -158,6 +158,8 @@ class TWaylandBackend final : public TBackend {
     bool Activated = false;
     std::optional<TSurfaceLayout> Current;  // what the last commit showed
     double CommittedScale = 0;              // the output scale it was laid out for
+    int FrameWidth = 0;                     // of the last frame, device pixels
+    int FrameHeight = 0;
     std::vector<std::unique_ptr<TShmBuffer>> Buffers;
     std::vector<wl_output*> Outputs;  // the outputs it is on
   };
