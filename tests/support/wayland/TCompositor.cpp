@@ -58,7 +58,7 @@ std::string Missing(TShell shell, const std::vector<std::string>& tools) {
     // cage will not start without Xwayland.
     case TShell::Cage: needed.insert(needed.end(), {"cage", "Xwayland"}); break;
   }
-  if (geteuid() == 0) needed.push_back("setpriv");
+  needed.push_back("setpriv");
   std::string missing;
   for (const std::string& program : needed)
     if (!Installed(program)) missing += (missing.empty() ? "" : ", ") + program;
@@ -116,9 +116,7 @@ TCompositor::TCompositor(TCompositorOptions options) {
       program = {"cage", "-d", "--", "sleep", "600"};
       break;
   }
-  std::vector<std::string> argv;
-  if (FDropToNobody)
-    argv = {"setpriv", "--reuid=" + std::to_string(FUid), "--regid=" + std::to_string(FGid), "--clear-groups"};
+  std::vector<std::string> argv = User();
   argv.insert(argv.end(), {"env", "-i", "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + FRuntimeDir,
                            "XDG_RUNTIME_DIR=" + FRuntimeDir, "WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
                            "WLR_LIBINPUT_NO_DEVICES=1"});
@@ -194,10 +192,17 @@ void TCompositor::UseInThisProcess() const {
   unsetenv("DISPLAY");
 }
 
-std::vector<std::string> TCompositor::Command(const std::vector<std::string>& program) const {
-  std::vector<std::string> argv;
+// setpriv: as nobody when the test runs as root, and killed with the test whatever way it ends,
+// so that a test that crashes leaves no compositor behind.
+std::vector<std::string> TCompositor::User() const {
+  std::vector<std::string> argv{"setpriv", "--pdeathsig", "KILL"};
   if (FDropToNobody)
-    argv = {"setpriv", "--reuid=" + std::to_string(FUid), "--regid=" + std::to_string(FGid), "--clear-groups"};
+    argv.insert(argv.end(), {"--reuid=" + std::to_string(FUid), "--regid=" + std::to_string(FGid), "--clear-groups"});
+  return argv;
+}
+
+std::vector<std::string> TCompositor::Command(const std::vector<std::string>& program) const {
+  std::vector<std::string> argv = User();
   // The program picks its backend itself, as on a kiosk: the one for WAYLAND_DISPLAY.
   argv.insert(argv.end(), {"env", "-u", "DISPLAY", "-u", "EDITA_BACKEND", "HOME=" + FRuntimeDir, "XDG_RUNTIME_DIR=" + FRuntimeDir,
                            "WAYLAND_DISPLAY=" + FSocket});

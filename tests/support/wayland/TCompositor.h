@@ -74,6 +74,9 @@ class TCompositor {
   // The argument list that runs a program that way (for TProcess).
   std::vector<std::string> Command(const std::vector<std::string>& program) const;
 
+  // The command's prefix that runs a program as the compositor's user.
+  std::vector<std::string> User() const;
+
   // Sway's IPC (swaymsg ARGUMENTS); true when it succeeded.
   bool Swaymsg(const std::string& arguments) const;
   // The window of that app_id in sway's tree, if it has one.
