@@ -185,7 +185,7 @@ TEST_F(CApiTest, BadOptionsAreRefused) {
       {"timeout", [](edita_options& o) { o.timeout_ms = -1; }, "the option timeout_ms is -1: 0 (none) or more"},
       {"speech", [](edita_options& o) { o.speech = "pt-BR"; }, "speech is reserved and must be NULL"},
       {"unknown backend", [](edita_options& o) { o.backend = "vnc"; },
-       "the option backend names no backend: 'vnc'; choose 'headless', 'x11' or 'sdl'"},
+       "the option backend names no backend: 'vnc'; choose 'headless', 'wayland', 'x11' or 'sdl'"},
       {"script for a display", [](edita_options& o) { o.backend = "x11"; o.script = "/dev/null"; },
        "a script drives the backend 'headless', not 'x11'"},
   };
@@ -457,7 +457,7 @@ TEST_F(CApiTest, OptionsOfACommandLineHost) {
          o.flags = EDITA_SCRIPT_STRICT;
        }, EDITA_ERROR_SCRIPT_BACKEND, "a script drives the backend 'headless', not 'x11'", nullptr},
       {"platform, unknown backend", "", [](edita_options& o) { o.backend = "vnc"; o.flags = EDITA_PLATFORM_BACKEND; },
-       EDITA_ERROR_ARGUMENT, "unknown backend 'vnc': choose headless, x11 or sdl", nullptr},
+       EDITA_ERROR_ARGUMENT, "unknown backend 'vnc': choose headless, wayland, x11 or sdl", nullptr},
       {"platform, no display", "", [](edita_options& o) { o.backend = "x11"; o.flags = EDITA_PLATFORM_BACKEND; },
        EDITA_ERROR_NO_DISPLAY, "cannot open the X display \"\"; use --backend headless", nullptr},
       {"check only", "abc", [](edita_options& o) { o.script_text = "key Return\n"; o.flags = EDITA_CHECK_ONLY; },

@@ -107,7 +107,7 @@ TEST_F(EditaTest, ErrorsOfUse) {
       {"--text 'ā'", "'ā' (U+0101)"},
       {"--title", "--title needs a value"},
       {"--colour red", "unknown option '--colour'"},
-      {"--backend wayland", "unknown backend 'wayland'"},
+      {"--backend vnc", "unknown backend 'vnc'"},
   };
   for (const TCase& c : cases) {
     const TRun r = Run("close\n", c.Options);

@@ -45,14 +45,14 @@ TEST(BackendsTest, EachNameIsFoundAndOneNeedsNoDisplay) {
     if (!info.ShowsWindows) ++fallbacks;
   }
   EXPECT_EQ(fallbacks, 1);
-  EXPECT_EQ(FindBackend("wayland"), nullptr);
+  EXPECT_EQ(FindBackend("vnc"), nullptr);
   EXPECT_EQ(FindBackend(""), nullptr);
 }
 
 // The lists edita's messages name the choices with.
 TEST(BackendsTest, NamesAsASentenceListsThem) {
-  EXPECT_EQ(BackendNameList(), "headless, x11 or sdl");
-  EXPECT_EQ(BackendNameList("'"), "'headless', 'x11' or 'sdl'");
+  EXPECT_EQ(BackendNameList(), "headless, wayland, x11 or sdl");
+  EXPECT_EQ(BackendNameList("'"), "'headless', 'wayland', 'x11' or 'sdl'");
 }
 
 bool DrmDeviceUsable() {
@@ -68,8 +68,8 @@ struct TDisplays {
 
 TEST(BackendsTest, DefaultIsTheFirstThatShowsWindowsAndCanRun) {
   const TDisplays cases[] = {
-      {":0", nullptr, "x11"}, {":0", "wayland-0", "x11"}, {nullptr, "wayland-0", "sdl"},
-      {"", "wayland-0", "sdl"}, {nullptr, nullptr, nullptr}, {"", "", nullptr},
+      {":0", nullptr, "x11"}, {":0", "wayland-0", "wayland"}, {nullptr, "wayland-0", "wayland"},
+      {"", "wayland-0", "wayland"}, {":0", "", "x11"}, {nullptr, nullptr, nullptr}, {"", "", nullptr},
   };
   for (const TDisplays& c : cases) {
     SCOPED_TRACE(std::string("DISPLAY=") + (c.X ? c.X : "(unset)") + " WAYLAND_DISPLAY=" +
@@ -108,12 +108,12 @@ TEST(CreateBackendTest, TheNamedBackendIsMade) {
 
 TEST(CreateBackendTest, AnUnknownNameIsNotAnUnavailableBackend) {
   try {
-    CreateBackend("wayland");
+    CreateBackend("vnc");
     FAIL() << "no error";
   } catch (const EBackendUnavailable& e) {
     FAIL() << "an unknown name is not a backend that cannot start: " << e.what();
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "unknown backend 'wayland': choose 'headless', 'x11' or 'sdl'");
+    EXPECT_STREQ(e.what(), "unknown backend 'vnc': choose 'headless', 'wayland', 'x11' or 'sdl'");
   }
 }
 

@@ -184,7 +184,7 @@ def edit_text(title="", text="", backend=None, script=None, timeout=None):
     """Shows the dialog and returns a :class:`Result` when it closes.
 
     ``title`` is the title line ("" keeps the dialog's own), ``text`` the existing text.
-    ``backend`` names where the window appears: "x11", "sdl" or "headless"; None lets the
+    ``backend`` names where the window appears: "wayland", "x11", "sdl" or "headless"; None lets the
     library choose (EDITA_BACKEND, else the backend in use, else the first that can show windows
     here). ``script`` is the path of a file of headless input, one action a line (click NAME,
     key KEY, type TEXT, close, wait MS, ...); it implies the "headless" backend. ``timeout`` is

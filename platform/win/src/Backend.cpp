@@ -16,6 +16,7 @@
 #include "win/Application.h"
 #include "win/ModuleFolders.h"
 #include "win/THeadlessBackend.h"
+#include "backends/wayland/TWaylandBackend.h"
 #include "backends/x11/TX11Backend.h"
 
 namespace Win {
@@ -53,6 +54,8 @@ bool NonEmptyEnv(const char* name) {
 
 bool XDisplayNamed() { return NonEmptyEnv("DISPLAY"); }
 
+bool WaylandDisplayNamed() { return NonEmptyEnv("WAYLAND_DISPLAY"); }
+
 bool SdlDisplayReachable() {
   if (NonEmptyEnv("DISPLAY") || NonEmptyEnv("WAYLAND_DISPLAY")) return true;
   // A kiosk without a window system: SDL's KMSDRM driver needs a DRM device we may open.
@@ -69,6 +72,8 @@ std::unique_ptr<TBackend> CreateHeadless() {
 }
 
 std::unique_ptr<TBackend> CreateX11() { return std::make_unique<TX11Backend>(); }
+
+std::unique_ptr<TBackend> CreateWayland() { return std::make_unique<TWaylandBackend>(); }
 
 // SDL and the audio, D-Bus and Wayland libraries it brings are loaded only by a process that
 // uses it. The module lies beside this library in the build tree, and in the packages' folder
@@ -97,11 +102,13 @@ std::unique_ptr<TBackend> LoadSdlBackend() {
 
 bool Always() { return true; }
 
-// In the order names are listed; the default is the first that shows windows and can run.
+// In the order names are listed; the default is the first that shows windows and can run, so
+// Wayland wins over the X server a compositor also runs (Xwayland).
 constexpr TBackendInfo kBackends[] = {
     {"headless", "otherwise", false, &Always, &CreateHeadless},
+    {"wayland", "when WAYLAND_DISPLAY is set", true, &WaylandDisplayNamed, &CreateWayland},
     {"x11", "when DISPLAY is set", true, &XDisplayNamed, &CreateX11},
-    {"sdl", "for Wayland or a bare DRM screen", true, &SdlDisplayReachable, &LoadSdlBackend},
+    {"sdl", "for a bare DRM screen", true, &SdlDisplayReachable, &LoadSdlBackend},
 };
 
 const TBackendInfo& Fallback() {

@@ -96,7 +96,7 @@ typedef enum edita_ending {
  * it, giving the later ones their defaults. Pass NULL for all the defaults. */
 typedef struct edita_options {
   size_t size;
-  /* Where the window appears: "x11", "sdl" or "headless" (no display; the dialog closes at
+  /* Where the window appears: "wayland", "x11", "sdl" or "headless" (no display; the dialog closes at
    * once unless a script drives it). NULL: EDITA_BACKEND, else the backend already in use in
    * this process, else the first that shows windows and can run here (EDITA_ERROR_NO_DISPLAY
    * when none can). */

@@ -39,14 +39,23 @@ double ScaleFromDisplay() {
   return ScaleForDpi(diagonal);
 }
 
+// Drivers with no software framebuffer of their own (Wayland, KMSDRM) show pixels only through
+// a GPU texture. SDL decides once, at the first window surface of the process, whether to try
+// that path, so it is chosen before then: there the context is the price of showing anything.
+bool NeedsTextureFramebuffer(const char* driver) {
+  return driver != nullptr && (std::strcmp(driver, "wayland") == 0 || std::strcmp(driver, "kmsdrm") == 0);
+}
+
 SDL_Surface* WindowSurface(SDL_Window* native) {
   if (SDL_Surface* surface = SDL_GetWindowSurface(native)) return surface;
-  // Drivers with no software framebuffer of their own (Wayland, KMSDRM) can only show pixels
-  // through a GPU texture; there the context is the price of showing anything at all.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
-  SDL_Surface* surface = SDL_GetWindowSurface(native);
-  if (surface == nullptr) throw SdlFailure("SDL cannot give the window a surface");
-  return surface;
+  const char* error = SDL_GetError();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  throw std::runtime_error(
+      std::string("SDL cannot give the window a surface: ") +
+      (error != nullptr && *error != '\0'
+           ? error
+           : "its '" + std::string(driver != nullptr ? driver : "unknown") +
+                 "' video driver has no framebuffer of its own and no accelerated renderer could draw one"));
 }
 
 bool IsXrgbWordLayout(Uint32 format) {
@@ -61,7 +70,8 @@ TSdlBackend::TSdlBackend() {
   // Before SDL starts: a scale nobody can mean stops the backend.
   const std::optional<double> requested = ScaleFromEnvironment();
   // Without this SDL probes for an accelerated framebuffer by creating an OpenGL context,
-  // which costs more time and memory than the whole dialog.
+  // which costs more time and memory than the whole dialog; only drivers that have no other
+  // way to show pixels are let do it (NeedsTextureFramebuffer).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A dialog must not make a compositing desktop drop its compositor while it is open.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -82,6 +92,7 @@ TSdlBackend::TSdlBackend() {
   // before closing the connection that may still hold the late answer.
   TolerateStaleWakeups();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlFailure("SDL cannot start video");
+  if (NeedsTextureFramebuffer(SDL_GetCurrentVideoDriver())) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
   // With no display SDL falls back to drivers that show nothing; a dialog there would wait
   // for input no one can give. Only an explicit SDL_VIDEODRIVER may ask for them.
   const char* driver = SDL_GetCurrentVideoDriver();

@@ -22,7 +22,7 @@
 //    scale where its request gives one (FitWindowScale)
 //  - the server going away: the calls report EDisplayLost, nothing more is sent, and neither
 //    Xlib's exit() nor SIGPIPE reaches the process
-//  - keys as virtual keys and Windows-1252 text (X11Keys), dead accents, auto-repeat
+//  - keys as virtual keys and Windows-1252 text (common/Keysyms), dead accents, auto-repeat
 //  - the primary button; XInput 2.2 touch on touch screens, one finger at a time
 //  - the keyboard taken with no window manager; focus loss ends a held press
 //  - the wait cursor (the arrow is the desktop's own)
@@ -44,7 +44,7 @@
 #include "backends/common/TInputQueue.h"
 #include "backends/common/TNativeWindows.h"
 #include "backends/common/TSingleTouch.h"
-#include "backends/x11/X11Keys.h"
+#include "backends/common/Keysyms.h"
 #include "backends/x11/X11Pixels.h"
 
 struct _XDisplay;

@@ -156,8 +156,8 @@ struct TBackendInfo {
   std::unique_ptr<TBackend> (*Create)() = nullptr;
 };
 
-// Every backend: "headless", "x11" (Xlib), "sdl" (SDL2: X11, Wayland, KMSDRM; a module loaded
-// on demand).
+// Every backend: "headless", "wayland" (libwayland-client), "x11" (Xlib), "sdl" (SDL2: X11,
+// Wayland, KMSDRM; a module loaded on demand).
 std::span<const TBackendInfo> Backends();
 // The backend of that name, or nullptr.
 const TBackendInfo* FindBackend(std::string_view name);
@@ -196,8 +196,8 @@ std::unique_ptr<TBackend> CreateBackend(std::string_view name);
 // True where a window can appear: a backend that shows windows can run.
 bool DisplayReachable();
 // The first backend that shows windows and can run here, else the one that needs no display:
-// "x11" where DISPLAY names an X display, "sdl" for Wayland or a bare DRM device, else
-// "headless".
+// "wayland" where WAYLAND_DISPLAY names a compositor (also with DISPLAY set), "x11" where DISPLAY
+// names an X display, "sdl" for a bare DRM device, else "headless".
 std::string_view DefaultBackendName();
 // The backend EDITA_BACKEND names, as it is written ("" when it is unset or empty).
 std::string_view BackendNameFromEnvironment();

@@ -1,5 +1,7 @@
-// What an X key press means to the window system: its virtual-key code and the
-// Windows-1252 text it types. Free of any X connection, so every rule can be checked alone.
+// What a key press named by its X keysym means to the window system: its virtual-key code and
+// the Windows-1252 text it types. Xlib and xkbcommon (Wayland's keymaps) name keys by the same
+// keysyms and evdev keycodes, so the x11 and wayland backends share these rules. Free of any
+// connection, so every rule can be checked alone.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "backends/x11/X11Keys.h"
+#include "backends/common/Keysyms.h"
 
 // The publishing symbols hold the typographic characters of the code page.
 #define XK_PUBLISHING

@@ -1,7 +1,7 @@
 // X key presses as the window system sees them: the virtual key of each press and the
 // Windows-1252 text it types, dead accents included. No X connection: keysyms and keycodes are
 // given as the server would report them.
-#include "backends/x11/X11Keys.h"
+#include "backends/common/Keysyms.h"
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>

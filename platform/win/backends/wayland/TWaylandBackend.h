@@ -1,0 +1,226 @@
+// The backend for a Wayland compositor, straight on libwayland-client: xdg-shell toplevels,
+// frames in shared memory (wl_shm), the keyboard through the compositor's own keymap
+// (xkbcommon). It brings no toolkit: libwayland, xkbcommon and wayland-cursor are all.
+//
+// Implemented:
+//  - windows of one fixed size (the toplevel's minimum = maximum, so tiling compositors float
+//    it), hidden until their first frame; app_id from the request's class name, the title;
+//    no decorations of the compositor's when the request says so (xdg-decoration)
+//  - a larger size given by the compositor (kiosk shells, cage): the frame painted centred in
+//    it, the rest kSurroundPixel, input coordinates following
+//  - frames double-buffered in shared memory; only the dirty rectangles copied and damaged
+//  - scale: the request's, else EDITA_SCALE, else the output's (an integer buffer scale, or
+//    the fractional one through wp_fractional_scale_v1 and wp_viewporter where offered)
+//  - the primary button, touch one finger at a time, keys as virtual keys and Windows-1252
+//    text with dead accents and auto-repeat at the compositor's rate; seats and their
+//    keyboards, pointers and touch screens coming and going at any time
+//  - xdg_toplevel.close as Close; focus loss (keyboard leave, the toplevel deactivated) as
+//    Cancel; the wait cursor through the cursor theme (none: the compositor's own stays)
+//  - the compositor going away: the wait ends with std::runtime_error naming the display, and
+//    nothing more is sent on the connection
+// Missing:
+//  - placement: Wayland lets the compositor place windows, so the request's Left/Top go unused
+//  - input methods (text-input): text comes from the keymap and dead keys alone
+//  - the secondary buttons and the wheel
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win/Backend.h"
+#include "backends/common/TInputQueue.h"
+#include "backends/common/TNativeWindows.h"
+#include "backends/common/TSingleTouch.h"
+#include "backends/wayland/TKeyRepeat.h"
+#include "backends/wayland/TXkbKeyboard.h"
+#include "backends/wayland/WaylandLayout.h"
+
+struct wl_display;
+struct wl_registry;
+struct wl_compositor;
+struct wl_shm;
+struct wl_seat;
+struct wl_output;
+struct wl_surface;
+struct wl_buffer;
+struct wl_pointer;
+struct wl_keyboard;
+struct wl_touch;
+struct wl_cursor_theme;
+struct xdg_wm_base;
+struct xdg_surface;
+struct xdg_toplevel;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
+struct zxdg_decoration_manager_v1;
+struct zxdg_toplevel_decoration_v1;
+struct wp_viewporter;
+struct wp_viewport;
+struct wp_fractional_scale_manager_v1;
+struct wp_fractional_scale_v1;
+
+namespace Win {
+
+class TWaylandBackend final : public TBackend {
+ public:
+  // Throws std::runtime_error naming the display when it cannot be reached or lacks what a
+  // window needs (wl_compositor, wl_shm, xdg_wm_base).
+  TWaylandBackend();
+  ~TWaylandBackend() override;
+  TWaylandBackend(const TWaylandBackend&) = delete;
+  TWaylandBackend& operator=(const TWaylandBackend&) = delete;
+
+  std::string_view Name() const override { return "wayland"; }
+  TScreenInfo Screen() override;
+  void OpenWindow(HWND window, const TWindowRequest& request) override;
+  void CloseWindow(HWND window) override;
+  void SetTitle(HWND window, std::string_view titleUtf8) override;
+  void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) override;
+  bool WaitInput(TInputEvent& event, int timeoutMs) override;
+  void SetCursor(TCursorShape shape) override;
+  bool DisplayLost() const override { return !FLostMessage.empty(); }
+
+  // For tests: the layout of the window's last frame (empty before its first), and whether
+  // the compositor offers fractional scales.
+  std::optional<TSurfaceLayout> Layout(HWND window) const;
+  bool OffersFractionalScale() const { return FFractional != nullptr && FViewporter != nullptr; }
+
+ private:
+  struct TShmBuffer;  // a frame's memory shared with the compositor (TWaylandBackend.cpp)
+  struct TOutput {
+    std::uint32_t Name = 0;  // the global's
+    wl_output* Proxy = nullptr;
+    zxdg_output_v1* Xdg = nullptr;
+    int Scale = 1;
+    int ModeWidth = 0;  // device pixels, before the output's transform
+    int ModeHeight = 0;
+    std::int32_t Transform = 0;
+    int LogicalWidth = 0;  // compositor units (xdg-output), 0 when not told
+    int LogicalHeight = 0;
+
+    ~TOutput();
+    // The output's size in the compositor's units.
+    std::pair<int, int> Logical() const;
+    // Device pixels per compositor unit: the mode over the logical size where xdg-output
+    // tells it (a fractional scale), else the integer scale.
+    double DeviceScale() const;
+  };
+  // A seat and the devices it has now; each may come and go with the capabilities.
+  struct TSeat {
+    TWaylandBackend* Backend = nullptr;
+    std::uint32_t Name = 0;  // the global's
+    wl_seat* Proxy = nullptr;
+    wl_pointer* Pointer = nullptr;
+    wl_keyboard* Keyboard = nullptr;
+    wl_touch* Touch = nullptr;
+    TXkbKeyboard Xkb;
+    HWND PointerWindow = NullWindow;
+    double PointerX = 0;  // surface-local, compositor units
+    double PointerY = 0;
+    std::uint32_t PointerSerial = 0;  // of the pointer's entering, for its cursor
+    bool ButtonDown = false;
+    HWND KeyboardWindow = NullWindow;
+    struct TTouchPoint {
+      HWND Window = NullWindow;  // the one it began in
+      int X = 0;                 // its last logical point
+      int Y = 0;
+    };
+    std::map<std::int32_t, TTouchPoint> Touches;
+  };
+  // What a native object's events carry: the window by its handle, so that an event for a
+  // window closed meanwhile finds nothing.
+  struct TWindowLink {
+    TWaylandBackend* Backend = nullptr;
+    HWND Window = NullWindow;
+  };
+  struct TWindowState {
+    std::unique_ptr<TWindowLink> Link;
+    wl_surface* Surface = nullptr;
+    xdg_surface* XdgSurface = nullptr;
+    xdg_toplevel* Toplevel = nullptr;
+    zxdg_toplevel_decoration_v1* Decoration = nullptr;
+    wp_viewport* Viewport = nullptr;
+    wp_fractional_scale_v1* Fractional = nullptr;
+    double Scale = 1.0;           // device pixels per logical pixel of the window's own frames
+    double PreferredScale = 0;    // the compositor's fractional scale for it (0: not told)
+    int ConfiguredWidth = 0;      // the compositor's size for it, in its units (0: ours)
+    int ConfiguredHeight = 0;
+    int PendingWidth = 0;         // of the configure under way
+    int PendingHeight = 0;
+    bool PendingActivated = false;
+    std::uint32_t AckSerial = 0;  // a configure still to acknowledge
+    bool Configured = false;
+    bool Shown = false;
+    bool Activated = false;
+    std::optional<TSurfaceLayout> Current;  // what the last commit showed
+    double CommittedScale = 0;              // the output scale it was laid out for
+    int FrameWidth = 0;                     // of the last frame, device pixels
+    int FrameHeight = 0;
+    std::vector<std::unique_ptr<TShmBuffer>> Buffers;
+    std::vector<wl_output*> Outputs;  // the outputs it is on
+  };
+
+  // Connection and globals (TWaylandBackend.cpp).
+  void Release();
+  void Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
+  void GlobalRemove(std::uint32_t name);
+  void Roundtrip();
+  [[noreturn]] void Lost();
+  void ThrowIfLost() const;
+  void Flush();
+  TOutput* ScreenOutput();
+  double OutputScale(const TWindowState* state);
+
+  // Windows and frames (TWaylandBackend.cpp).
+  void Configure(HWND window, std::uint32_t serial);
+  void RescaleIfMoved(HWND window);
+  void Commit(TWindowState& state, const TImageView& image, std::span<const TRect> dirty);
+  TShmBuffer* FreeBuffer(TWindowState& state, const TSurfaceLayout& layout);
+  static void CopyPlaced(const TImageView& frame, const TRect& rect, TShmBuffer& buffer, const TFramePlacement& at);
+  void DestroyWindow(TWindowState& state);
+
+  // Input (WaylandInput.cpp).
+  void AddSeat(std::uint32_t name, std::uint32_t version);
+  void SeatCapabilities(TSeat& seat, std::uint32_t capabilities);
+  void ReleaseSeat(TSeat& seat);
+  void ForgetWindow(TSeat& seat, HWND window);
+  void ApplyCursor(TSeat& seat);
+  bool ToLogical(HWND window, double surfaceX, double surfaceY, int& x, int& y);
+  void KeyPressed(TSeat& seat, std::uint32_t key, bool press);
+  void RepeatDue();
+  void FocusLost(HWND window);
+
+  wl_display* FDisplay = nullptr;
+  std::string FDisplayName;
+  std::string FLostMessage;  // set once the connection is gone
+  wl_registry* FRegistry = nullptr;
+  wl_compositor* FCompositor = nullptr;
+  std::uint32_t FCompositorVersion = 0;
+  wl_shm* FShm = nullptr;
+  xdg_wm_base* FWmBase = nullptr;
+  zxdg_output_manager_v1* FOutputManager = nullptr;
+  zxdg_decoration_manager_v1* FDecorations = nullptr;
+  wp_viewporter* FViewporter = nullptr;
+  wp_fractional_scale_manager_v1* FFractional = nullptr;
+  std::vector<std::unique_ptr<TOutput>> FOutputs;
+  std::vector<std::unique_ptr<TSeat>> FSeats;
+  std::optional<double> FScaleAsked;  // EDITA_SCALE
+
+  TNativeWindows<wl_surface*, TWindowState> FWindows;
+  TInputQueue FPending;
+  TSingleTouch FTouch;
+  TKeyRepeat FRepeat;
+  TSeat* FRepeatSeat = nullptr;
+  TCursorShape FCursorShape = TCursorShape::Arrow;
+  wl_cursor_theme* FCursorTheme = nullptr;
+  int FCursorThemeScale = 0;
+  bool FCursorThemeMissing = false;
+  wl_surface* FCursorSurface = nullptr;
+};
+
+}  // namespace Win
