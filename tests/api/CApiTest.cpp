@@ -29,8 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// No ending has this value: it shows the ending unwritten.
-constexpr auto kUnwritten = static_cast<edita_ending>(-1);
+// What a call that fails leaves in the ending: the value it had. No call here that asks for no
+// idle timeout ends with it, so it shows the ending unwritten.
+constexpr edita_ending kUnwritten = EDITA_TIMED_OUT;
 
 // One call's answer, everything it wrote.
 struct TAnswer {
