@@ -91,6 +91,7 @@ void PrepareCall(const Edita::TOptions& options, TCall& call) {
   call.Options.text_name = "--text";
   call.Options.flags = EDITA_SCRIPT_STRICT | EDITA_PLATFORM_BACKEND | EDITA_RUNTIME_PACKAGE_PATH;
   call.Options.timeout_ms = options.TimeoutMs;
+  if (options.Speak) call.Options.speech = "1";
   if (options.Backend) call.Options.backend = options.Backend->c_str();
   if (options.ScriptPath.empty()) return;
   if (options.ScriptPath == "-") {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "EditaTexto.h"
+#include "vcl/Accessibility.h"
 
 namespace Cli_Lum00731 {
 
@@ -110,6 +111,8 @@ void TfrmEdiTexto::Activate() {
   TForm::Activate();
   SetCaption(lblTitulo->Caption());
   if (FIdleLimitMs > 0) RestartIdle();
+  if (!FAccess && Accessibility().Requested()) FAccess = std::make_unique<TEditorAccessibility>(*this);
+  if (FAccess) FAccess->Opened();
 }
 
 // -- The idle timeout ----------------------------------------------------------------------
@@ -129,7 +132,7 @@ Win::LRESULT TfrmEdiTexto::WndProc(Win::UINT message, Win::WPARAM wParam, Win::L
   if (FIdleLimitMs > 0 && Showing() &&
       (message == Win::WM_KEYDOWN || message == Win::WM_CHAR || message == Win::WM_LBUTTONDOWN))
     RestartIdle();
-  return TForm::WndProc(message, wParam, lParam);
+  return FAccess ? FAccess->Dispatch(message, wParam, lParam) : TForm::WndProc(message, wParam, lParam);
 }
 
 void TfrmEdiTexto::RestartIdle() {
@@ -180,9 +183,13 @@ void TfrmEdiTexto::ShowSecondsLeft(int seconds) {
   else
     text += " " + number;
   lblTitulo->SetCaption(String(text));
+  if (FAccess) FAccess->SecondsLeft(seconds, lblTitulo->Caption());
 }
 
-void TfrmEdiTexto::FormClose(TObject*, TCloseAction&) { boCriado = false; }
+void TfrmEdiTexto::FormClose(TObject*, TCloseAction&) {
+  boCriado = false;
+  if (FAccess) FAccess->Closed();
+}
 
 void TfrmEdiTexto::FormKeyPress(TObject*, char& Key) {
   if (!IsAcceptedChar(static_cast<std::uint8_t>(Key))) return;

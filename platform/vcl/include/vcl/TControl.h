@@ -49,6 +49,9 @@ class TControl : public TComponent {
 
   const String& Caption() const { return FCaption; }
   void SetCaption(const String& v);
+  // What a screen reader calls the control; empty: its caption.
+  const String& AccessibleName() const { return FAccessibleName; }
+  void SetAccessibleName(const String& v) { FAccessibleName = v; }
   TColor Color() const { return FColor; }
   void SetColor(TColor v);
   TFont& Font() { return FFont; }
@@ -94,6 +97,7 @@ class TControl : public TComponent {
   bool FParentFont = true;
   bool FCopyingParentFont = false;
   String FCaption;
+  String FAccessibleName;
   TColor FColor = clBtnFace;
   TFont FFont;
 };
