@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -49,7 +50,20 @@ bool TAccessibility::SpeechRequested() const {
 
 std::string TAccessibility::VoiceOverride() const {
   const std::string value = FSpeechOptionSet ? FSpeechOption : Env("EDITA_SPEECH");
-  return On(value) && value != "1" ? value : "";
+  if (!On(value) || value == "1") return "";
+  bool name = value.size() <= 40;
+  for (const char c : value)
+    name = name && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '_');
+  if (name) return value;
+  static bool noted = false;
+  if (!noted) {
+    noted = true;
+    std::string shown;
+    for (const char c : value.substr(0, 60)) shown += c >= 0x20 && c < 0x7F ? c : '?';
+    Win::Diagnostic("EDITA_SPEECH names no espeak-ng voice: '" + shown +
+                    "' (up to 40 letters, digits, '-', '+' and '_'): the captions' language speaks");
+  }
+  return "";
 }
 
 namespace {
