@@ -13,6 +13,10 @@ namespace {
 
 using Vcl::TAnnouncementKind;
 
+// Posted to the window after an input: the modal loop presents the frame before it delivers
+// what was posted, so what the input did is said only once it is on the screen.
+constexpr Win::UINT kSayPending = 0x8000 + 0x5A;
+
 // How long a press on the title line lasts before the text so far is read.
 constexpr unsigned kReadBackMs = 1000;
 
@@ -69,7 +73,23 @@ Vcl::String TEditorAccessibility::KeyName(const Vcl::TControl& key) {
 }
 
 void TEditorAccessibility::Say(const Vcl::String& text, TAnnouncementKind kind) {
-  Vcl::Accessibility().Announce(Vcl::ToUtf8(text), Tr("pt-br").ToStdString(), kind);
+  // The ending is said at once: no frame follows it.
+  if (kind == TAnnouncementKind::Ended) {
+    SayPending();
+    Vcl::Accessibility().Announce(Vcl::ToUtf8(text), Tr("pt-br").ToStdString(), kind);
+    return;
+  }
+  FPending.push_back({text, kind});
+  if (!FPosted) FPosted = Win::PostMessageA(FForm.Handle(), kSayPending, 0, 0);
+  if (!FPosted) SayPending();
+}
+
+void TEditorAccessibility::SayPending() {
+  FPosted = false;
+  std::vector<TPending> pending;
+  pending.swap(FPending);
+  const std::string voice = Tr("pt-br").ToStdString();
+  for (const TPending& p : pending) Vcl::Accessibility().Announce(Vcl::ToUtf8(p.Text), voice, p.Kind);
 }
 
 void TEditorAccessibility::Opened() {
@@ -84,6 +104,10 @@ TEditorAccessibility::TState TEditorAccessibility::Capture() const {
 }
 
 Win::LRESULT TEditorAccessibility::Dispatch(Win::UINT message, Win::WPARAM wParam, Win::LPARAM lParam) {
+  if (message == kSayPending) {
+    SayPending();
+    return 0;
+  }
   if (FDepth > 0) return FForm.TForm::WndProc(message, wParam, lParam);  // part of the input outside
   const TState before = Capture();
   // Input gives the idle timeout its full time back: a count that comes next starts afresh.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "vcl/Accessibility.h"
 #include "vcl/Classes.h"
@@ -50,6 +51,15 @@ class TEditorAccessibility {
   void SayTyped(const TState& before);
   void Say(const Vcl::String& text, Vcl::TAnnouncementKind kind);
   void HoldTimer();
+
+  void SayPending();
+
+  struct TPending {
+    Vcl::String Text;
+    Vcl::TAnnouncementKind Kind;
+  };
+  std::vector<TPending> FPending;  // said once the frame that shows their cause is presented
+  bool FPosted = false;
 
   TfrmEdiTexto& FForm;
   Vcl::TWeakRef<Vcl::TControl> FHeld;  // the control the pointer went down on

@@ -2,6 +2,8 @@
 
 #include <espeak-ng/speak_lib.h>
 #include <glob.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +19,9 @@ namespace {
 // How much sound espeak-ng makes before it asks whether to go on: the longest an interruption
 // waits.
 constexpr int kBufferMs = 60;
+
+// How much lower the synthesiser's thread runs than the message loop's.
+constexpr int kNice = 10;
 
 TSpeechModule* gModule = nullptr;  // the one the synthesiser's callback reaches
 
@@ -108,6 +113,8 @@ bool TSpeechModule::Sound(const short*, int count) {
 }
 
 void TSpeechModule::Run() {
+  // Synthesis yields to the message loop where both want a processor: a key's frame comes first.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice);
   const bool recording = !FRecordPath.empty();
   const int rate = espeak_Initialize(recording ? AUDIO_OUTPUT_SYNCHRONOUS : AUDIO_OUTPUT_SYNCH_PLAYBACK, kBufferMs,
                                      nullptr, 0);
