@@ -60,7 +60,13 @@ Vcl::String CharName(char c) {
 
 TEditorAccessibility::TEditorAccessibility(TfrmEdiTexto& form) : FForm(form) {
   for (int i = 0; i < form.ComponentCount(); ++i)
-    if (auto* key = dynamic_cast<TBlendedBitBtn*>(form.Components(i))) key->SetAccessibleName(KeyName(*key));
+    if (auto* key = dynamic_cast<TBlendedBitBtn*>(form.Components(i))) {
+      key->SetAccessibleName(KeyName(*key));
+      key->SetAccessibleRole(Vcl::TAccessibleRole::PushButton);
+    }
+  form.lblTitulo->SetAccessibleRole(Vcl::TAccessibleRole::Label);
+  form.lblTextoOrig->SetAccessibleRole(Vcl::TAccessibleRole::Label);
+  form.lblTexto->SetAccessibleRole(Vcl::TAccessibleRole::EditLine);
 }
 
 Vcl::String TEditorAccessibility::KeyName(const Vcl::TControl& key) {

@@ -186,10 +186,36 @@ void DeliverPosted() {
   }
 }
 
+namespace {
+TWaitSource& Source() {
+  static TWaitSource& source = *new TWaitSource;
+  return source;
+}
+std::vector<int>& Descriptors() {
+  static std::vector<int>& descriptors = *new std::vector<int>;
+  return descriptors;
+}
+}  // namespace
+
+void SetWaitSource(TWaitSource source) { Source() = std::move(source); }
+
+std::span<const int> WaitDescriptors() { return Descriptors(); }
+
 bool PumpOne(int timeoutMs) {
   DeliverPosted();
   TInputEvent ev;
-  if (!CurrentBackend().WaitInput(ev, WaitLimit(timeoutMs))) return FireDueTimers();
+  int limit = WaitLimit(timeoutMs);
+  const TWaitSource source = Source();  // a copy: Dispatch may replace it
+  Descriptors().clear();
+  if (source.Prepare) {
+    int wanted = -1;
+    source.Prepare(Descriptors(), wanted);
+    if (wanted >= 0 && (limit < 0 || wanted < limit)) limit = wanted;
+  }
+  const bool input = CurrentBackend().WaitInput(ev, limit);
+  Descriptors().clear();
+  if (source.Dispatch) source.Dispatch();
+  if (!input) return FireDueTimers();
   using K = TInputEvent::TKind;
   switch (ev.Kind) {
     case K::PointerDown:
