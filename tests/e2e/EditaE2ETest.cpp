@@ -251,6 +251,7 @@ TEST_P(EditaDefaultE2ETest, AccessibilityModulesAreMappedOnlyWhenAskedFor) {
   const TCase cases[] = {
       {"neither", nullptr, nullptr, {}, {"libedita_speech", "libespeak-ng", "libedita_atspi", "libatk"}},
       {"speech", "1", "0", {"libedita_speech", "libespeak-ng"}, {"libedita_atspi", "libatk"}},
+      {"screen readers", nullptr, "1", {"libedita_atspi", "libatk-bridge"}, {"libedita_speech", "libespeak-ng"}},
   };
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   for (const TCase& c : cases) {

@@ -67,10 +67,21 @@ std::string TAccessibility::VoiceOverride() const {
 }
 
 namespace {
+// A session bus is named, and where it names a socket file that file is there (a program may
+// name one that fails at once, to keep libraries from starting a bus).
+bool SessionBusNamed() {
+  const std::string address = Env("DBUS_SESSION_BUS_ADDRESS");
+  if (address.empty()) return false;
+  constexpr std::string_view kPath = "unix:path=";
+  if (address.rfind(kPath, 0) != 0) return true;
+  const std::string path = address.substr(kPath.size(), address.find_first_of(",;") - kPath.size());
+  return access(path.c_str(), F_OK) == 0;
+}
+
 bool AtSpiRequested() {
   const std::string a11y = Env("EDITA_A11Y");
   if (!a11y.empty()) return On(a11y);
-  return !Env("DBUS_SESSION_BUS_ADDRESS").empty();
+  return SessionBusNamed();
 }
 }  // namespace
 

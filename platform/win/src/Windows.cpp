@@ -177,13 +177,15 @@ std::shared_ptr<std::uint8_t> NativeFrameBuffer(HWND window, int width, int heig
   return owner != nullptr ? owner->FrameBuffer(window, width, height, stride) : nullptr;
 }
 
-void DeliverPosted() {
+bool DeliverPosted() {
   auto& posted = Table().Posted;
+  const bool any = !posted.empty();
   while (!posted.empty()) {
     const TPosted p = posted.front();
     posted.pop_front();
     SendMessageA(p.Window, p.Message, p.WParam, p.LParam);
   }
+  return any;
 }
 
 namespace {
@@ -202,9 +204,11 @@ void SetWaitSource(TWaitSource source) { Source() = std::move(source); }
 std::span<const int> WaitDescriptors() { return Descriptors(); }
 
 bool PumpOne(int timeoutMs) {
-  DeliverPosted();
+  // What a posted message did (a key pressed by a screen reader, a dialog closed) is the
+  // caller's to see before anything more is waited for: then only input already there is taken.
+  const bool delivered = DeliverPosted();
   TInputEvent ev;
-  int limit = WaitLimit(timeoutMs);
+  int limit = WaitLimit(delivered ? 0 : timeoutMs);
   const TWaitSource source = Source();  // a copy: Dispatch may replace it
   Descriptors().clear();
   if (source.Prepare) {
@@ -215,7 +219,7 @@ bool PumpOne(int timeoutMs) {
   const bool input = CurrentBackend().WaitInput(ev, limit);
   Descriptors().clear();
   if (source.Dispatch) source.Dispatch();
-  if (!input) return FireDueTimers();
+  if (!input) return FireDueTimers() || delivered;
   using K = TInputEvent::TKind;
   switch (ev.Kind) {
     case K::PointerDown:

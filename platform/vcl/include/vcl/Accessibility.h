@@ -42,8 +42,8 @@ class TAccessibilityModule {
 // The modules of the process, loaded on first use after they are asked for:
 // - speech (libedita_speech.so) when SetSpeechOption or, with none given, EDITA_SPEECH asks;
 // - the AT-SPI bridge (libedita_atspi.so) with EDITA_A11Y=1, or unless EDITA_A11Y=0 where a
-//   session bus is named (DBUS_SESSION_BUS_ADDRESS) and the desktop's accessibility bus says it
-//   is enabled.
+//   session bus is reachable (DBUS_SESSION_BUS_ADDRESS, its socket file there) and the desktop's
+//   accessibility bus says it is enabled (the module asks, and stays idle when it is not).
 // Neither asked for: nothing is loaded, and Requested() is false.
 class TAccessibility {
  public:

@@ -70,14 +70,15 @@ void SetWaitSource(TWaitSource source);
 std::span<const int> WaitDescriptors();
 
 // Delivers queued messages, then waits (up to timeoutMs, < 0 without limit, and no longer than
-// the next timer is due) for one input event from the backend and delivers it as messages: a
+// the next timer is due; not at all when it delivered a posted message, whose effect the
+// caller sees first) for one input event from the backend and delivers it as messages: a
 // key-down as WM_KEYDOWN (lParam bit 30 set for auto-repeat), a character as WM_CHAR, the
 // pointer as WM_LBUTTONDOWN/UP and WM_MOUSEMOVE, a close request as WM_SYSCOMMAND/SC_CLOSE;
-// then the timers that are due, as WM_TIMER. Returns false when nothing arrived and no timer
-// fired.
+// then the timers that are due, as WM_TIMER. Returns false when nothing was posted, nothing
+// arrived and no timer fired.
 bool PumpOne(int timeoutMs);
 
-// Delivers the queued posted messages only.
-void DeliverPosted();
+// Delivers the queued posted messages only; false when there were none.
+bool DeliverPosted();
 
 }  // namespace Win
