@@ -208,6 +208,12 @@ TEST_F(CApiTest, BadOptionsAreRefused) {
 
 // A program built against a header with fewer fields passes a smaller size: the library reads
 // nothing past it, whatever lies there.
+// With speech never on there is nothing to wait for; a speech_test run waits for its ending.
+TEST_F(CApiTest, FinishSpeechWithNothingSaidReturnsAtOnce) {
+  EXPECT_EQ(edita_finish_speech(0), EDITA_OK);
+  EXPECT_EQ(edita_finish_speech(-1), EDITA_OK);
+}
+
 TEST_F(CApiTest, FieldsPastTheCallersSizeAreNotRead) {
   edita_options options;
   edita_options_init(&options);

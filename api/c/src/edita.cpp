@@ -420,6 +420,13 @@ const char* edita_last_error(void) { return lastError.c_str(); }
 
 const char* edita_version(void) { return EDITA_VERSION; }
 
+edita_status edita_finish_speech(int timeout_ms) {
+  return Run([timeout_ms] {
+    const TCallScope call;
+    Vcl::Accessibility().Finish(timeout_ms);
+  });
+}
+
 edita_status edita_shutdown(void) {
   return Run([] {
     const TCallScope call;

@@ -6,6 +6,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -96,6 +98,12 @@ void TSpeechModule::Announce(std::string_view textUtf8, std::string_view voice, 
     std::unique_lock lock(FMutex);
     FIdle.wait(lock, [this] { return FQueue.empty() && !FBusy; });
   }
+}
+
+void TSpeechModule::Finish(int timeoutMs) {
+  if (!FWorker.joinable()) return;
+  std::unique_lock lock(FMutex);
+  FIdle.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [this] { return FQueue.empty() && !FBusy; });
 }
 
 void TSpeechModule::ReportNotes() {

@@ -32,6 +32,8 @@ class TSpeechModule : public Vcl::TAccessibilityModule {
 
   void Announce(std::string_view textUtf8, std::string_view voice, Vcl::TAnnouncementKind kind) override;
 
+  void Finish(int timeoutMs) override;
+
   // Called by the synthesiser for each piece of sound; true aborts the utterance.
   bool Sound(const short* samples, int count);
 

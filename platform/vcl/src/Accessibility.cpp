@@ -148,4 +148,8 @@ void TAccessibility::Announce(std::string_view textUtf8, std::string_view voice,
   FSpeech->Announce(textUtf8, override.empty() ? voice : std::string_view(override), kind);
 }
 
+void TAccessibility::Finish(int timeoutMs) {
+  for (TAccessibilityModule* m : FModules) m->Finish(timeoutMs);
+}
+
 }  // namespace Vcl

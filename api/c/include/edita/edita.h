@@ -193,6 +193,12 @@ EDITA_API const char* edita_last_error(void);
 /* The library's version, "MAJOR.MINOR.PATCH". Any thread. */
 EDITA_API const char* edita_version(void);
 
+/* Waits, up to timeout_ms milliseconds, until everything the dialogs said with speech on has
+ * been said: for a program that ends right after its dialog, which would cut the last
+ * announcement (what Enter returned) short. Returns at once when nothing is being said or
+ * speech was never on. EDITA_ERROR_BUSY while a dialog is open. */
+EDITA_API edita_status edita_finish_speech(int timeout_ms);
+
 /* Unloads the dialog's package and releases the display backend the calls created, so that a
  * program can finish with nothing of the dialog left; the next edita_edit_text loads them again
  * (and reads EDITA_PACKAGE_PATH again). EDITA_ERROR_BUSY while a dialog is open. Optional: a

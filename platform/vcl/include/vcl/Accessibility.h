@@ -37,6 +37,9 @@ class TAccessibilityModule {
   // Something to say, UTF-8, in the espeak-ng voice given ("pt-br", "en"); a newer
   // announcement interrupts an older one still being said.
   virtual void Announce(std::string_view textUtf8, std::string_view voice, TAnnouncementKind kind) {}
+  // Waits up to timeoutMs until everything announced has been said: for a program about to
+  // end, once its dialog is gone. Never called while a dialog is open.
+  virtual void Finish(int timeoutMs) {}
 };
 
 // The modules of the process, loaded on first use after they are asked for:
@@ -63,6 +66,8 @@ class TAccessibility {
   void TextChanged(TControl& control, const String& before);
   void Pressed(TControl& control, bool down);
   void Announce(std::string_view textUtf8, std::string_view voice, TAnnouncementKind kind);
+  // Each loaded module's Finish; nothing is loaded for it.
+  void Finish(int timeoutMs);
 
  private:
   const std::vector<TAccessibilityModule*>& Modules();
