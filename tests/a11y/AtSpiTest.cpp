@@ -1,7 +1,7 @@
 // Screen readers end to end: edita on a private X display, session bus and AT-SPI registry,
-// read and pressed from a separate client through pyatspi (atspi_client.py).
+// read and pressed from a separate client through pyatspi (atspi_client.py); the keys' case on
+// both backends that show windows on X.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <map>
@@ -47,11 +47,13 @@ class AtSpiTest : public ::testing::Test {
   }
 
   // The client's findings: each "WHAT<TAB>VALUE" line, the repeated ones in order.
-  std::multimap<std::string, std::string> Client(const std::string& mode, const std::string& title) {
-    const std::string base = ::testing::TempDir() + "atspi_" + mode;
-    const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE /usr/bin/dbus-run-session -- /usr/bin/python3 " +
-                            ShellQuote(ATSPI_CLIENT) + " " + ShellQuote(EDITA_PROGRAM) + " " + ShellQuote(title) + " " +
-                            mode;
+  std::multimap<std::string, std::string> Client(const std::string& mode, const std::string& title,
+                                                 const std::string& backend = "x11") {
+    const std::string base = ::testing::TempDir() + "atspi_" + mode + "_" + backend;
+    const std::string cmd =
+        "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE /usr/bin/dbus-run-session -- /usr/bin/python3 " +
+        ShellQuote(ATSPI_CLIENT) + " " + ShellQuote(EDITA_PROGRAM) + " " + ShellQuote(title) + " " + mode + " " +
+        backend;
     FRun = RunCommand(cmd, base + ".err");
     std::multimap<std::string, std::string> found;
     std::istringstream in(FRun.Out);
@@ -71,27 +73,30 @@ class AtSpiTest : public ::testing::Test {
 };
 
 TEST_F(AtSpiTest, AScreenReaderListsAndPressesTheKeys) {
-  const auto found = Client("actions", "Pedido AT-SPI");
-  ASSERT_EQ(One(found, "error"), "(none)") << FRun.Out << FRun.Err;
-  EXPECT_EQ(One(found, "window"), "dialog Pedido AT-SPI");
-  EXPECT_EQ(One(found, "labels"), "Pedido AT-SPI|");  // the title line, the existing text (none)
-  EXPECT_EQ(One(found, "focused"), "True");
-  EXPECT_EQ(One(found, "buttons"), "49");
-  // Each key named by its caption as the dialog opens (the shift armed: upper case), the glyph
-  // keys by what they do; each with its one action.
-  const std::map<std::string_view, std::string> glyphs = {
-      {"spdBackSpace", "apagar"}, {"sbtCorrigir", "limpar"}, {"sbtSair", "sair"}, {"sbtEspaco", "espaço"}};
-  std::vector<std::string> expected, named;
-  for (const TestKeys::TKey& key : TestKeys::kKeys) {
-    const auto glyph = glyphs.find(key.Name);
-    expected.push_back((glyph != glyphs.end() ? glyph->second : Utf8(key.Upper)) + "\tclick");
+  for (const std::string backend : {"x11", "sdl"}) {
+    SCOPED_TRACE(backend);
+    const auto found = Client("actions", "Pedido AT-SPI", backend);
+    ASSERT_EQ(One(found, "error"), "(none)") << FRun.Out << FRun.Err;
+    EXPECT_EQ(One(found, "window"), "dialog Pedido AT-SPI");
+    EXPECT_EQ(One(found, "labels"), "Pedido AT-SPI|");  // the title line, the existing text (none)
+    EXPECT_EQ(One(found, "focused"), "True");
+    EXPECT_EQ(One(found, "buttons"), "49");
+    // Each key named by its caption as the dialog opens (the shift armed: upper case), the glyph
+    // keys by what they do; each with its one action.
+    const std::map<std::string_view, std::string> glyphs = {
+        {"spdBackSpace", "apagar"}, {"sbtCorrigir", "limpar"}, {"sbtSair", "sair"}, {"sbtEspaco", "espaço"}};
+    std::vector<std::string> expected, named;
+    for (const TestKeys::TKey& key : TestKeys::kKeys) {
+      const auto glyph = glyphs.find(key.Name);
+      expected.push_back((glyph != glyphs.end() ? glyph->second : Utf8(key.Upper)) + "\tclick");
+    }
+    const auto [from, to] = found.equal_range("button");
+    for (auto it = from; it != to; ++it) named.push_back(it->second);
+    EXPECT_EQ(named, expected);
+    EXPECT_EQ(One(found, "text"), "Q") << "the edit line after q was pressed through its action";
+    EXPECT_EQ(One(found, "result"), "Q") << FRun.Err;
+    EXPECT_EQ(One(found, "status"), "0");
   }
-  const auto [from, to] = found.equal_range("button");
-  for (auto it = from; it != to; ++it) named.push_back(it->second);
-  EXPECT_EQ(named, expected);
-  EXPECT_EQ(One(found, "text"), "Q") << "the edit line after q was pressed through its action";
-  EXPECT_EQ(One(found, "result"), "Q") << FRun.Err;
-  EXPECT_EQ(One(found, "status"), "0");
 }
 
 TEST_F(AtSpiTest, AScreenReaderReadsWhatIsTypedOnTheKeyboard) {

@@ -7,7 +7,7 @@ starts edita on the X display, finds its dialog by the title through AT-SPI (pya
   typing    types "ab" on the physical keyboard (xdotool) and reads the edit line's text
 
 One line a finding, "WHAT<TAB>VALUE", on standard output; edita's own output last, as
-"result<TAB>TEXT" and "status<TAB>N". Usage: atspi_client.py EDITA TITLE actions|typing
+"result<TAB>TEXT" and "status<TAB>N". Usage: atspi_client.py EDITA TITLE actions|typing [BACKEND]
 """
 import subprocess
 import sys
@@ -42,10 +42,11 @@ def dialog(title):
 
 def main():
     program, title, mode = sys.argv[1:4]
+    backend = sys.argv[4] if len(sys.argv) > 4 else "x11"
     subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
                     "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"],
                    check=True, stdout=subprocess.DEVNULL)
-    edita = subprocess.Popen([program, "--title", title], stdout=subprocess.PIPE, text=True)
+    edita = subprocess.Popen([program, "--backend", backend, "--title", title], stdout=subprocess.PIPE, text=True)
     try:
         window = until(lambda: dialog(title))
         if window is None:

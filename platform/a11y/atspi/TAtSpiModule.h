@@ -7,8 +7,8 @@
 // role (TControl::AccessibleRole): labels, the edit line as a text object (its text, changes
 // announced as text-changed), push buttons named by AccessibleName or caption with one action,
 // "click", that presses the key as a click does; the pressed and focused states.
-// Does not: positions on the screen (no component interface), selection or caret moves, the
-// sdl backend's waits (it serves the bus at each input or timer only).
+// Does not: positions on the screen (no component interface), selection or caret moves; with
+// the sdl backend, which cannot wake for the bus, each request waits up to the 5 ms slice.
 #pragma once
 
 #include "vcl/Accessibility.h"

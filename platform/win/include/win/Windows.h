@@ -58,7 +58,8 @@ std::shared_ptr<std::uint8_t> NativeFrameBuffer(HWND window, int width, int heig
 // own: a module's connection (the accessibility bus). Before each wait Prepare names the file
 // descriptors to wake for (readable) and may shorten the wait (timeoutMs, < 0 no limit); after
 // the wait, whatever ended it, Dispatch runs. Backends that wait on descriptors (x11) wake for
-// them (WaitDescriptors); the others serve it at each input or timer only. One at a time;
+// them (WaitDescriptors), sdl waits in short slices meanwhile; headless serves it at each input
+// or timer only. One at a time;
 // an empty source removes it.
 struct TWaitSource {
   std::function<void(std::vector<int>& descriptors, int& timeoutMs)> Prepare;
