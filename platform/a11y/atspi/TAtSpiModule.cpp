@@ -36,7 +36,7 @@ struct EditaAccessibleClass {
 struct TNode {
   AtkObject* Object = nullptr;
   AtkRole Role = ATK_ROLE_UNKNOWN;
-  Vcl::TForm* Form = nullptr;                    // the window's form (the window node)
+  Vcl::TWeakRef<Vcl::TForm> Form;                // the window's form (the window node)
   Vcl::TWeakRef<Vcl::TControl> Control;          // the control shown (controls' nodes)
   std::vector<TNode*> Children;
   std::string Name;                              // the last name given out
@@ -45,7 +45,7 @@ struct TNode {
 };
 
 std::string NameOf(const TNode& node) {
-  if (node.Form != nullptr) return Vcl::ToUtf8(node.Form->Caption());
+  if (Vcl::TForm* form = node.Form.Get()) return Vcl::ToUtf8(form->Caption());
   Vcl::TControl* c = node.Control.Get();
   if (c == nullptr) return "";
   const Vcl::String& name = c->AccessibleName();
@@ -89,13 +89,13 @@ AtkStateSet* RefStateSet(AtkObject* object) {
     return set;
   }
   Vcl::TControl* c = node->Control.Get();
-  if (node->Form != nullptr || c != nullptr) {
+  if (node->Form || c != nullptr) {
     atk_state_set_add_state(set, ATK_STATE_VISIBLE);
     atk_state_set_add_state(set, ATK_STATE_SHOWING);
     atk_state_set_add_state(set, ATK_STATE_ENABLED);
     atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
   }
-  if (node->Form != nullptr) atk_state_set_add_state(set, ATK_STATE_ACTIVE);
+  if (node->Form) atk_state_set_add_state(set, ATK_STATE_ACTIVE);
   if (node->Role == ATK_ROLE_PUSH_BUTTON) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
   if (node->Role == ATK_ROLE_TEXT) {
     atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
@@ -289,7 +289,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     if (!FWorking) return;
     FormHidden(form);
     TNode* window = NewNode(edita_accessible_get_type(), ATK_ROLE_DIALOG, gRoot->Object);
-    window->Form = &form;
+    window->Form = Vcl::TWeakRef<Vcl::TForm>(&form);
     for (int i = 0; i < form.ComponentCount(); ++i) {
       auto* c = dynamic_cast<Vcl::TControl*>(form.Components(i));
       if (c == nullptr) continue;
@@ -320,13 +320,13 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
 
   void FormHidden(Vcl::TForm& form) override {
     if (!FWorking) return;
-    for (std::size_t i = 0; i < gRoot->Children.size(); ++i) {
+    // A form destroyed without closing leaves its window behind: it goes with the next one.
+    for (std::size_t i = gRoot->Children.size(); i-- > 0;) {
       TNode* window = gRoot->Children[i];
-      if (window->Form != &form) continue;
+      if (window->Form && window->Form.Get() != &form) continue;
       gRoot->Children.erase(gRoot->Children.begin() + static_cast<std::ptrdiff_t>(i));
       g_signal_emit_by_name(gRoot->Object, "children-changed::remove", static_cast<guint>(i), window->Object);
       FreeNode(window);
-      return;
     }
   }
 
