@@ -114,7 +114,7 @@ Win::LRESULT TEditorAccessibility::Dispatch(Win::UINT message, Win::WPARAM wPara
     SayPending();
     return 0;
   }
-  if (FDepth > 0) return FForm.TForm::WndProc(message, wParam, lParam);  // part of the input outside
+  if (FDepth > 0) return FForm.TForm::WndProc(message, wParam, lParam);  // inside an outer input
   const TState before = Capture();
   // Input gives the idle timeout its full time back: a count that comes next starts afresh.
   if (message == Win::WM_KEYDOWN || message == Win::WM_CHAR || message == Win::WM_LBUTTONDOWN) FWarned = false;
