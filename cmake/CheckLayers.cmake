@@ -1,7 +1,7 @@
 # Fails when a layer includes a header of a layer above it:
 #   cmake -DSOURCE_DIR=<tree> -P CheckLayers.cmake
 # The layers, lowest first: win (platform/win) < vcl (platform/vcl) < dll (platform/dll) < the
-# dialog (dialogs/). api/ (the interfaces for other languages) uses win and vcl only, and the
+# dialog (dialogs/); the accessibility modules (platform/a11y) use win and vcl. api/ (the interfaces for other languages) uses win and vcl only, and the
 # script reader of host/ (TScript.*), which uses win alone; host/, the edita program, uses the C
 # interface of api/ and win (whose table of backends its help lists), nothing of vcl or the
 # script reader. Each layer's include root
@@ -18,13 +18,15 @@ if(NOT SOURCE_DIR)
 endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
-set(rule_text "the layers, lowest first: win (platform/win) < vcl (platform/vcl) < dll (platform/dll) < dialog (dialogs/); api/ uses win, vcl and the script reader host/TScript.* only; host/ uses api/ and win only; nothing in platform/ includes a dialog header")
+set(rule_text "the layers, lowest first: win (platform/win) < vcl (platform/vcl) < dll (platform/dll) < dialog (dialogs/); the accessibility modules (platform/a11y) use win and vcl; api/ uses win, vcl and the script reader host/TScript.* only; host/ uses api/ and win only; nothing in platform/ includes a dialog header")
 set(allowed_win win)
 set(rule_win "win, the lowest layer, includes win only")
 set(allowed_vcl win vcl)
 set(rule_vcl "vcl includes win and vcl only")
 set(allowed_dll win vcl dll)
 set(rule_dll "dll includes win, vcl and dll only")
+set(allowed_a11y win vcl a11y)
+set(rule_a11y "the accessibility modules (platform/a11y) include win, vcl and their own headers only")
 set(allowed_dialog win vcl dll dialog)
 set(rule_dialog "the dialog includes win, vcl, dll and its own headers only")
 set(allowed_script win script)
@@ -37,7 +39,7 @@ set(rule_api "api/ includes win, vcl, the script reader host/TScript.h and its o
 # The layer a path relative to SOURCE_DIR belongs to, or "" outside the layers.
 function(layer_of path out)
   set(layer "")
-  if(path MATCHES "^platform/(win|vcl|dll)/")
+  if(path MATCHES "^platform/(win|vcl|dll|a11y)/")
     set(layer ${CMAKE_MATCH_1})
   elseif(path MATCHES "^dialogs/")
     set(layer dialog)

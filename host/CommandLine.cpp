@@ -46,6 +46,7 @@ constexpr TOptionRule kOptionRules[] = {
     {"--backend", true, [](TOptions& o, std::string v) { o.Backend = std::move(v); return std::string(); }},
     {"--script", true, [](TOptions& o, std::string v) { o.ScriptPath = std::move(v); return std::string(); }},
     {"--timeout", true, ApplyTimeout},
+    {"--speak", false, [](TOptions& o, std::string) { o.Speak = true; return std::string(); }},
 };
 
 const TOptionRule* FindOptionRule(std::string_view name) {
@@ -67,6 +68,10 @@ options:
                           as the exit key ends it (status 5); the title line counts down the
                           last 10 seconds, and any input gives the full time back (default:
                           none)
+  --speak                 says the title and the text, each key's action, the timeout's
+                          warning and the result aloud (espeak-ng, the default audio output;
+                          the voice of the captions' language; also EDITA_SPEECH=1, or
+                          EDITA_SPEECH=VOICE for an espeak-ng voice)
 )";
 
 constexpr const char* kHelpTail = R"(  --script FILE           headless input, one action a line ('-' reads standard input):
@@ -92,7 +97,9 @@ last counts.
 environment: EDITA_PACKAGE_PATH (folders searched first for the package, ':'-separated; then
 the packages' folder beside the runtime library, its own folder, this program's folder and
 ../lib beside it), EDITA_BACKEND, EDITA_SCALE (the window's scale factor, also for screenshots),
-EDITA_FONT_DIRS (extra font folders, ':'-separated; default Wine's fonts).
+EDITA_FONT_DIRS (extra font folders, ':'-separated; default Wine's fonts), EDITA_SPEECH (speech
+output: 1, a voice name, or 0), EDITA_A11Y (1: serve screen readers through AT-SPI, 0: never;
+unset: when the session's accessibility bus is enabled), LANGUAGE (en: English captions and voice).
 
 exit status:
   0  ended with Enter; the result is printed

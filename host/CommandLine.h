@@ -19,6 +19,7 @@ struct TOptions {
   std::optional<std::string> Backend;  // --backend; unset: EDITA_BACKEND's choice
   std::string ScriptPath;              // --script; "-" is standard input, empty none
   int TimeoutMs = 0;                   // --timeout, in seconds there; 0 none
+  bool Speak = false;                  // --speak: speech output on (else EDITA_SPEECH decides)
 };
 
 // A command line edita cannot follow; the message says why.

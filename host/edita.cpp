@@ -23,6 +23,10 @@
 
 namespace {
 
+// The longest edita waits, once its result is out, for the last announcement to be said.
+constexpr int kFinishSpeechMs = 10'000;
+
+
 // The exit statuses, as --help lists them.
 enum TExitStatus : int {
   kExitEntered = 0,
@@ -91,6 +95,7 @@ void PrepareCall(const Edita::TOptions& options, TCall& call) {
   call.Options.text_name = "--text";
   call.Options.flags = EDITA_SCRIPT_STRICT | EDITA_PLATFORM_BACKEND | EDITA_RUNTIME_PACKAGE_PATH;
   call.Options.timeout_ms = options.TimeoutMs;
+  if (options.Speak) call.Options.speech = "1";
   if (options.Backend) call.Options.backend = options.Backend->c_str();
   if (options.ScriptPath.empty()) return;
   if (options.ScriptPath == "-") {
@@ -153,14 +158,19 @@ int EndingStatus(edita_ending ending) {
 int Exit(int status) {
 #if defined(__SANITIZE_ADDRESS__) || EDITA_HAS_ASAN
   // Sanitizer builds unwind everything so the leak checker sees what the dialog left behind.
+  edita_finish_speech(kFinishSpeechMs);
   edita_shutdown();
   return status;
 #else
   // The result is out and flushed, the window destroyed: the person is waiting for the next
   // screen, and the process's exit releases the package, the display connection and the
-  // fonts at once without running their teardown one by one.
+  // fonts at once without running their teardown one by one. With speech on, the ending is
+  // still being said: standard output is closed first, so a reader of the result has it all,
+  // and the process lives until the voice is done (at most kFinishSpeechMs).
   std::cout.flush();
   std::cerr.flush();
+  std::fclose(stdout);
+  edita_finish_speech(kFinishSpeechMs);
   std::_Exit(status);
 #endif
 }

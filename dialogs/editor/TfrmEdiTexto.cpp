@@ -5,6 +5,7 @@
 #include <string>
 
 #include "EditaTexto.h"
+#include "vcl/Accessibility.h"
 
 namespace Cli_Lum00731 {
 
@@ -121,6 +122,8 @@ void TfrmEdiTexto::Activate() {
   TForm::Activate();
   SetCaption(lblTitulo->Caption());
   if (FIdleLimitMs > 0) RestartIdle();
+  if (!FAccess && Accessibility().Requested()) FAccess = std::make_unique<TEditorAccessibility>(*this);
+  if (FAccess) FAccess->Opened();
 }
 
 // -- The idle timeout ----------------------------------------------------------------------
@@ -142,7 +145,7 @@ Win::LRESULT TfrmEdiTexto::WndProc(Win::UINT message, Win::WPARAM wParam, Win::L
     RestartIdle();
   // The keyboard went elsewhere with the pointer: the key-ups of the keys held will not come.
   if (message == Win::WM_CANCELMODE) ShowNoPhysicalKeys();
-  return TForm::WndProc(message, wParam, lParam);
+  return FAccess ? FAccess->Dispatch(message, wParam, lParam) : TForm::WndProc(message, wParam, lParam);
 }
 
 void TfrmEdiTexto::RestartIdle() {
@@ -193,9 +196,13 @@ void TfrmEdiTexto::ShowSecondsLeft(int seconds) {
   else
     text += " " + number;
   lblTitulo->SetCaption(String(text));
+  if (FAccess) FAccess->SecondsLeft(seconds, lblTitulo->Caption());
 }
 
-void TfrmEdiTexto::FormClose(TObject*, TCloseAction&) { boCriado = false; }
+void TfrmEdiTexto::FormClose(TObject*, TCloseAction&) {
+  boCriado = false;
+  if (FAccess) FAccess->Closed();
+}
 
 void TfrmEdiTexto::FormKeyPress(TObject*, char& Key) {
   ShowPhysicalChar(static_cast<std::uint8_t>(Key));

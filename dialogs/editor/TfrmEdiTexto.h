@@ -2,9 +2,11 @@
 // keyboard whose keys reach the same key handlers as a physical keyboard.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "EditaTexto.h"
+#include "TEditorAccessibility.h"
 #include "dll/Routines.h"
 #include "dll/TBlendedBitBtn.h"
 #include "dll/TBlendedShape.h"
@@ -190,6 +192,8 @@ class TfrmEdiTexto : public TForm {
   std::int64_t FLastInputMs = 0;
   int FSecondsShown = 0;  // the count in the title line; 0 while it shows the title
   String FTitleShown;     // what the title line said before the count replaced it
+
+  std::unique_ptr<TEditorAccessibility> FAccess;  // while speech or a screen reader is asked for
 };
 
 // True for the characters the edit line takes.

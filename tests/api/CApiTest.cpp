@@ -184,7 +184,8 @@ TEST_F(CApiTest, BadOptionsAreRefused) {
       {"size short of backend", [](edita_options& o) { o.size = offsetof(edita_options, backend); },
        "set it with edita_options_init"},
       {"timeout", [](edita_options& o) { o.timeout_ms = -1; }, "the option timeout_ms is -1: 0 (none) or more"},
-      {"speech", [](edita_options& o) { o.speech = "pt-BR"; }, "speech is reserved and must be NULL"},
+      {"speech", [](edita_options& o) { o.speech = "pt br;\n"; },
+       "the option speech is 'pt br;\\x0A': \"0\" (off), \"1\" (on) or an espeak-ng voice name"},
       {"unknown backend", [](edita_options& o) { o.backend = "vnc"; },
        "the option backend names no backend: 'vnc'; choose 'headless', 'wayland', 'x11' or 'sdl'"},
       {"script for a display", [](edita_options& o) { o.backend = "x11"; o.script = "/dev/null"; },
@@ -208,6 +209,12 @@ TEST_F(CApiTest, BadOptionsAreRefused) {
 
 // A program built against a header with fewer fields passes a smaller size: the library reads
 // nothing past it, whatever lies there.
+// With speech never on there is nothing to wait for; a speech_test run waits for its ending.
+TEST_F(CApiTest, FinishSpeechWithNothingSaidReturnsAtOnce) {
+  EXPECT_EQ(edita_finish_speech(0), EDITA_OK);
+  EXPECT_EQ(edita_finish_speech(-1), EDITA_OK);
+}
+
 TEST_F(CApiTest, FieldsPastTheCallersSizeAreNotRead) {
   edita_options options;
   edita_options_init(&options);

@@ -279,6 +279,39 @@ TEST_P(EditaDefaultE2ETest, OnXTheDefaultBackendLoadsNoSdl) {
   }
 }
 
+// Speech and the screen readers' bridge cost a dialog nothing unless asked for: their modules
+// and the libraries they bring are not even mapped.
+TEST_P(EditaDefaultE2ETest, AccessibilityModulesAreMappedOnlyWhenAskedFor) {
+  struct TCase {
+    const char* Name;
+    const char* Speech;  // EDITA_SPEECH, or null for none
+    const char* A11y;    // EDITA_A11Y, or null for none
+    std::vector<std::string> Mapped;
+    std::vector<std::string> Unmapped;
+  };
+  const TCase cases[] = {
+      {"neither", nullptr, nullptr, {}, {"libedita_speech", "libespeak-ng", "libedita_atspi", "libatk"}},
+      {"speech", "1", "0", {"libedita_speech", "libespeak-ng"}, {"libedita_atspi", "libatk"}},
+      {"screen readers", nullptr, "1", {"libedita_atspi", "libatk-bridge"}, {"libedita_speech", "libespeak-ng"}},
+  };
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const auto& [name, value] : {std::pair{"EDITA_SPEECH", c.Speech}, std::pair{"EDITA_A11Y", c.A11y}})
+      value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+    const TXWindowId window = OpenWith("x11", "");
+    unsetenv("EDITA_SPEECH");
+    unsetenv("EDITA_A11Y");
+    ASSERT_TRUE(window) << Finish().Err;
+    const std::string maps = ReadFile("/proc/" + std::to_string(FProcess->Pid()) + "/maps");
+    ASSERT_FALSE(maps.empty());
+    for (const std::string& library : c.Mapped) EXPECT_NE(maps.find(library), std::string::npos) << library;
+    for (const std::string& library : c.Unmapped) EXPECT_EQ(maps.find(library), std::string::npos) << library;
+    ASSERT_TRUE(SendDeleteWindow(window));
+    ExpectDone(Finish(), 1);
+  }
+}
+
 // No touch device exists under Xvfb: the test host injects SDL's finger events.
 using EditaTouchE2ETest = EditaE2ETest;
 TEST_P(EditaTouchE2ETest, EachTouchTypesExactlyOneCharacter) {

@@ -4,6 +4,7 @@
 
 
 #include <atomic>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 
 #include "TScriptFeeder.h"
 #include "edita/Version.h"
+#include "vcl/Accessibility.h"
 #include "vcl/Exceptions.h"
 #include "vcl/Packages.h"
 #include "vcl/String.h"
@@ -104,9 +106,34 @@ struct TOptions {
   std::string TitleName = "the title";
   std::string TextName = "the text";
   std::int32_t TimeoutMs = 0;
+  std::optional<std::string> Speech;  // none: EDITA_SPEECH decides
   unsigned Flags = 0;
   bool Has(unsigned flag) const { return (Flags & flag) != 0; }
 };
+
+// "", "0", "1" or a voice name as espeak-ng spells them ("pt-br", "en-us", "en+f3").
+bool ValidSpeech(const std::string& value) {
+  if (value.size() > 40) return false;
+  for (const char c : value)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '+' && c != '_') return false;
+  return true;
+}
+
+// A value as a message shows it: between quotes, its control and non-ASCII bytes in hex.
+std::string Quoted(const std::string& value) {
+  std::string shown = "'";
+  for (const char c : value.substr(0, 60)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    }
+  }
+  return shown + (value.size() > 60 ? "...'" : "'");
+}
 
 TOptions ReadOptions(const edita_options* options) {
   TOptions read;
@@ -125,8 +152,13 @@ TOptions ReadOptions(const edita_options* options) {
                      "the option timeout_ms is " + std::to_string(options->timeout_ms) + ": 0 (none) or more"};
     read.TimeoutMs = options->timeout_ms;
   }
-  if (EDITA_HAS(speech) && options->speech != nullptr)
-    throw TFailure{EDITA_ERROR_ARGUMENT, "the option speech is reserved and must be NULL"};
+  if (EDITA_HAS(speech) && options->speech != nullptr) {
+    read.Speech = options->speech;
+    if (!ValidSpeech(*read.Speech))
+      throw TFailure{EDITA_ERROR_ARGUMENT, "the option speech is " + Quoted(*read.Speech) +
+                                               ": \"0\" (off), \"1\" (on) or an espeak-ng voice name (up to 40 "
+                                               "letters, digits, '-', '+' and '_')"};
+  }
   if (EDITA_HAS(title_name) && options->title_name != nullptr) read.TitleName = options->title_name;
   if (EDITA_HAS(text_name) && options->text_name != nullptr) read.TextName = options->text_name;
   if (EDITA_HAS(script_text) && options->script_text != nullptr) {
@@ -349,6 +381,7 @@ edita_status edita_edit_text(const char* title, const char* text, const edita_op
     else
       UseBackend(backend, chosen.Has(EDITA_PLATFORM_BACKEND));
 
+    Vcl::Accessibility().SetSpeechOption(chosen.Speech ? chosen.Speech->c_str() : nullptr);
     std::int32_t value = -1;
     const Vcl::String returned = editaTexto(titulo, texto, 0, 0, 0, chosen.TimeoutMs, &value);
     if (scripted && !scripted->Failure().empty())
@@ -386,6 +419,13 @@ void edita_free(char* text) { std::free(text); }
 const char* edita_last_error(void) { return lastError.c_str(); }
 
 const char* edita_version(void) { return EDITA_VERSION; }
+
+edita_status edita_finish_speech(int timeout_ms) {
+  return Run([timeout_ms] {
+    const TCallScope call;
+    Vcl::Accessibility().Finish(timeout_ms);
+  });
+}
 
 edita_status edita_shutdown(void) {
   return Run([] {

@@ -180,7 +180,7 @@ def _fail(library, status):
     raise Error(status, message)
 
 
-def edit_text(title="", text="", backend=None, script=None, timeout=None):
+def edit_text(title="", text="", backend=None, script=None, timeout=None, speech=None):
     """Shows the dialog and returns a :class:`Result` when it closes.
 
     ``title`` is the title line ("" keeps the dialog's own), ``text`` the existing text.
@@ -190,7 +190,8 @@ def edit_text(title="", text="", backend=None, script=None, timeout=None):
     key KEY, type TEXT, close, wait MS, ...); it implies the "headless" backend. ``timeout`` is
     the idle timeout in seconds: after that long without a key, a touch or a press the dialog
     ends as the exit key ends it, with :attr:`Ending.TIMED_OUT` and the existing text; None or 0:
-    none.
+    none. ``speech`` turns speech output on: True (in the voice of the dialog's language), an
+    espeak-ng voice name ("pt-br", "en-us"), or False (off); None leaves it to EDITA_SPEECH.
 
     Raises :class:`Error` when no dialog could be shown or the dialog failed: no display
     (:attr:`Status.NO_DISPLAY`), the package or the library missing (:attr:`Status.PACKAGE`), a
@@ -212,6 +213,13 @@ def edit_text(title="", text="", backend=None, script=None, timeout=None):
         if not 0 <= timeout <= 2**31 // 1000 - 1:
             raise Error(Status.ARGUMENT, "the timeout is %r seconds: 0 (none) to %d" % (timeout, 2**31 // 1000 - 1))
         options.timeout_ms = int(round(timeout * 1000))
+    if speech is not None:
+        if isinstance(speech, bool):
+            options.speech = b"1" if speech else b"0"
+        elif isinstance(speech, str):
+            options.speech = _utf8(speech, "the speech voice")
+        else:
+            raise TypeError("speech must be True, False or a voice name, not %s" % type(speech).__name__)
     result = ctypes.c_void_p()
     ending = ctypes.c_int(-1)
     status = library.edita_edit_text(title_bytes, text_bytes, ctypes.byref(options), ctypes.byref(result),

@@ -177,19 +177,49 @@ std::shared_ptr<std::uint8_t> NativeFrameBuffer(HWND window, int width, int heig
   return owner != nullptr ? owner->FrameBuffer(window, width, height, stride) : nullptr;
 }
 
-void DeliverPosted() {
+bool DeliverPosted() {
   auto& posted = Table().Posted;
+  const bool any = !posted.empty();
   while (!posted.empty()) {
     const TPosted p = posted.front();
     posted.pop_front();
     SendMessageA(p.Window, p.Message, p.WParam, p.LParam);
   }
+  return any;
 }
 
+namespace {
+TWaitSource& Source() {
+  static TWaitSource& source = *new TWaitSource;
+  return source;
+}
+std::vector<int>& Descriptors() {
+  static std::vector<int>& descriptors = *new std::vector<int>;
+  return descriptors;
+}
+}  // namespace
+
+void SetWaitSource(TWaitSource source) { Source() = std::move(source); }
+
+std::span<const int> WaitDescriptors() { return Descriptors(); }
+
 bool PumpOne(int timeoutMs) {
-  DeliverPosted();
+  // What a posted message did (a key pressed by a screen reader, a dialog closed) is the
+  // caller's to see before anything more is waited for: then only input already there is taken.
+  const bool delivered = DeliverPosted();
   TInputEvent ev;
-  if (!CurrentBackend().WaitInput(ev, WaitLimit(timeoutMs))) return FireDueTimers();
+  int limit = WaitLimit(delivered ? 0 : timeoutMs);
+  const TWaitSource source = Source();  // a copy: Dispatch may replace it
+  Descriptors().clear();
+  if (source.Prepare) {
+    int wanted = -1;
+    source.Prepare(Descriptors(), wanted);
+    if (wanted >= 0 && (limit < 0 || wanted < limit)) limit = wanted;
+  }
+  const bool input = CurrentBackend().WaitInput(ev, limit);
+  Descriptors().clear();
+  if (source.Dispatch) source.Dispatch();
+  if (!input) return FireDueTimers() || delivered;
   using K = TInputEvent::TKind;
   switch (ev.Kind) {
     case K::PointerDown:

@@ -56,6 +56,29 @@ class EditTextTest(unittest.TestCase):
         with self.assertRaises(TypeError):
             edita.edit_text(timeout="5")
 
+    def test_speech(self):
+        # Announcements synthesised into memory and listed in the record, in place of the audio
+        # output; the record is read by the speech module as it loads, at the first call with
+        # speech on.
+        said = os.path.join(self.folder, "said")
+        os.environ["EDITA_SPEECH_RECORD"] = said
+        self.addCleanup(os.environ.pop, "EDITA_SPEECH_RECORD")
+        script = self.script("click sbtq\nkey Return\n")
+        self.assertEqual(edita.edit_text(text="abc ", script=script, speech=False).text, "abc Q")
+        self.assertFalse(os.path.exists(said))
+        self.assertEqual(edita.edit_text(text="abc ", script=script, speech="en-us").text, "abc Q")
+        with open(said, encoding="utf-8") as f:
+            lines = [line.rstrip("\n").split("\t") for line in f]
+        self.assertEqual([(voice, text) for voice, text, _ in lines],
+                         [("en-us", "Editor de texto. abc"), ("en-us", "Q maiúsculo"), ("en-us", "Enter: abc Q")])
+        self.assertTrue(all(int(samples) > 0 for _, _, samples in lines))
+        with self.assertRaises(edita.Error) as caught:
+            edita.edit_text(backend="headless", speech="pt br")
+        self.assertEqual(caught.exception.status, edita.Status.ARGUMENT)
+        self.assertIn("the option speech is 'pt br'", str(caught.exception))
+        with self.assertRaises(TypeError):
+            edita.edit_text(speech=3)
+
     def test_headless_without_input_closes(self):
         self.assertEqual(edita.edit_text(text="abc", backend="headless"), edita.Result("", edita.Ending.CLOSED))
 

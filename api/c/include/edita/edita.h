@@ -42,8 +42,8 @@ extern "C" {
 /* What a call did. The values are fixed; new statuses are only ever added. */
 typedef enum edita_status {
   EDITA_OK = 0,
-  /* A pointer that may not be null was, the options' size is 0 or too small, a reserved option
-   * was set, a backend has no such name, or a script was given for a backend other than
+  /* A pointer that may not be null was, the options' size is 0 or too small, an option
+   * is not one of its values, a backend has no such name, or a script was given for a backend other than
    * "headless". */
   EDITA_ERROR_ARGUMENT = 1,
   /* No display is reachable (neither DISPLAY nor WAYLAND_DISPLAY names one and there is no DRM
@@ -112,7 +112,13 @@ typedef struct edita_options {
    * ten seconds (the last third of a shorter time) the title line counts down, and any input
    * gives the full time back. 0: none. Negative: EDITA_ERROR_ARGUMENT. */
   int timeout_ms;
-  /* Reserved for spoken feedback; must be NULL. */
+  /* Speech output (espeak-ng, through the default audio output): the title and the text said as
+   * the dialog opens, each key's action as it is pressed, the idle timeout's warning, what
+   * Enter or the exit key return. "1": on, in the voice of the dialog's language (Portuguese,
+   * English with LANGUAGE=en); another espeak-ng voice name ("pt-br", "en-us": letters, digits,
+   * '-', '+', '_', up to 40): on, in that voice; "0" or "": off. NULL: EDITA_SPEECH decides,
+   * with the same values (unset: off). No audio output is one note on standard error, never a
+   * failure. Anything else: EDITA_ERROR_ARGUMENT. */
   const char* speech;
   /* The fields a program like edita uses to make the call its own. */
   /* What the messages call the title and the text (NULL: "the title", "the text"): a program
@@ -186,6 +192,12 @@ EDITA_API const char* edita_last_error(void);
 
 /* The library's version, "MAJOR.MINOR.PATCH". Any thread. */
 EDITA_API const char* edita_version(void);
+
+/* Waits, up to timeout_ms milliseconds, until everything the dialogs said with speech on has
+ * been said: for a program that ends right after its dialog, which would cut the last
+ * announcement (what Enter returned) short. Returns at once when nothing is being said or
+ * speech was never on. EDITA_ERROR_BUSY while a dialog is open. */
+EDITA_API edita_status edita_finish_speech(int timeout_ms);
 
 /* Unloads the dialog's package and releases the display backend the calls created, so that a
  * program can finish with nothing of the dialog left; the next edita_edit_text loads them again

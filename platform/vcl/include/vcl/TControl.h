@@ -12,6 +12,10 @@ namespace Vcl {
 class TWinControl;
 class TForm;
 
+// What a control is to a screen reader: nothing (decoration), a label, a line of text being
+// edited, or a push button.
+enum class TAccessibleRole { None, Label, EditLine, PushButton };
+
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 
 class TControl : public TComponent {
@@ -49,6 +53,11 @@ class TControl : public TComponent {
 
   const String& Caption() const { return FCaption; }
   void SetCaption(const String& v);
+  // What a screen reader calls the control (empty: its caption), and what it takes it for.
+  const String& AccessibleName() const { return FAccessibleName; }
+  void SetAccessibleName(const String& v) { FAccessibleName = v; }
+  TAccessibleRole AccessibleRole() const { return FAccessibleRole; }
+  void SetAccessibleRole(TAccessibleRole v) { FAccessibleRole = v; }
   TColor Color() const { return FColor; }
   void SetColor(TColor v);
   TFont& Font() { return FFont; }
@@ -94,6 +103,8 @@ class TControl : public TComponent {
   bool FParentFont = true;
   bool FCopyingParentFont = false;
   String FCaption;
+  String FAccessibleName;
+  TAccessibleRole FAccessibleRole = TAccessibleRole::None;
   TColor FColor = clBtnFace;
   TFont FFont;
 };

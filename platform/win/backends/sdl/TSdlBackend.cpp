@@ -18,9 +18,13 @@
 #include "backends/common/XErrors.h"
 #include "backends/sdl/SdlKeys.h"
 #include "backends/sdl/SdlX11.h"
+#include "win/Windows.h"
 
 namespace Win {
 namespace {
+
+// The longest SDL waits at a time while the pump has descriptors of a module to serve.
+constexpr int kServeSliceMs = 5;
 
 std::runtime_error SdlFailure(const std::string& what) {
   return std::runtime_error(what + ": " + SDL_GetError());
@@ -417,6 +421,9 @@ void TSdlBackend::TranslateWindowEvent(const SDL_Event& sdlEvent) {
 
 bool TSdlBackend::WaitInput(TInputEvent& event, int timeoutMs) {
   const TNoSigpipe noSigpipe;
+  // SDL cannot wait on other descriptors: with some to serve (WaitDescriptors) the wait is cut
+  // into slices, and the pump serves them between two.
+  if (!WaitDescriptors().empty() && (timeoutMs < 0 || timeoutMs > kServeSliceMs)) timeoutMs = kServeSliceMs;
   const Uint64 start = SDL_GetTicks64();
   for (;;) {
     // A display that has gone ends the wait before anything still queued from it.

@@ -16,6 +16,7 @@
 
 #include "backends/common/Scale.h"
 #include "backends/wayland/TWaylandBackend.h"
+#include "win/Windows.h"
 
 namespace Win {
 namespace {
@@ -376,15 +377,19 @@ bool TWaylandBackend::WaitInput(TInputEvent& event, int timeoutMs) {
     if (until != TClock::time_point::max())
       wait = static_cast<int>(std::max<std::int64_t>(
           0, std::chrono::ceil<std::chrono::milliseconds>(until - now).count()));
-    pollfd connection{wl_display_get_fd(FDisplay), POLLIN, 0};
-    const int ready = poll(&connection, 1, wait);
+    // The compositor first, then what the pump serves beside it (WaitDescriptors).
+    pollfd fds[17] = {{wl_display_get_fd(FDisplay), POLLIN, 0}};
+    nfds_t count = 1;
+    for (const int fd : WaitDescriptors())
+      if (count < std::size(fds)) fds[count++] = {fd, POLLIN, 0};
+    const int ready = poll(fds, count, wait);
     if (ready < 0) {
       const int error = errno;
       wl_display_cancel_read(FDisplay);
       if (error != EINTR) throw std::runtime_error(std::string("cannot wait for Wayland input: ") + std::strerror(error));
       continue;
     }
-    if (ready > 0) {
+    if (ready > 0 && fds[0].revents != 0) {
       // A hung-up connection reads as its end, which marks the display in error.
       if (wl_display_read_events(FDisplay) < 0) Lost();
     } else {
@@ -393,6 +398,8 @@ bool TWaylandBackend::WaitInput(TInputEvent& event, int timeoutMs) {
     if (wl_display_dispatch_pending(FDisplay) < 0) Lost();
     RepeatDue();
     if (FPending.Pop(event)) return true;
+    for (nfds_t i = 1; i < count; ++i)
+      if (fds[i].revents != 0) return false;
     if (timeoutMs >= 0 && TClock::now() >= deadline) return false;
   }
 }

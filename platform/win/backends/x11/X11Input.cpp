@@ -2,6 +2,8 @@
 // wait for them.
 #include "backends/x11/TX11Backend.h"
 
+#include "win/Windows.h"
+
 namespace Win {
 namespace {
 // Xlib's headers make "Expose" a macro.
@@ -21,6 +23,7 @@ constexpr TInputEvent::TKind kExposeKind = TInputEvent::TKind::Expose;
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "backends/common/FrameCopy.h"
 #include "backends/common/Scale.h"
@@ -245,13 +248,19 @@ bool TX11Backend::WaitInput(TInputEvent& event, int timeoutMs) {
       if (left <= 0) return false;
       wait = static_cast<int>(left);
     }
-    pollfd connection{ConnectionNumber(FDisplay), POLLIN, 0};
-    const int ready = poll(&connection, 1, wait);
+    // The display first, then what the pump serves beside it (WaitDescriptors).
+    pollfd fds[17] = {{ConnectionNumber(FDisplay), POLLIN, 0}};
+    nfds_t count = 1;
+    for (const int fd : WaitDescriptors())
+      if (count < std::size(fds)) fds[count++] = {fd, POLLIN, 0};
+    const int ready = poll(fds, count, wait);
     if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("cannot wait for X input: ") + std::strerror(errno));
-    if (ready > 0 && (connection.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
       if (!ConnectionLost()) FLost = true;
       ReportLost();
     }
+    for (nfds_t i = 1; i < count; ++i)
+      if (fds[i].revents != 0) return false;
   }
 }
 

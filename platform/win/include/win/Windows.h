@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <span>
+#include <vector>
 
 #include "win/Backend.h"
 #include "win/WinTypes.h"
@@ -52,15 +54,32 @@ void PresentWindow(HWND window, const TImageView& image, std::span<const TRect> 
 // window has no native window or the backend offers none.
 std::shared_ptr<std::uint8_t> NativeFrameBuffer(HWND window, int width, int height, int& stride);
 
+// Something the pump serves beside the display, on the GUI thread and without a thread of its
+// own: a module's connection (the accessibility bus). Before each wait Prepare names the file
+// descriptors to wake for (readable) and may shorten the wait (timeoutMs, < 0 no limit); after
+// the wait, whatever ended it, Dispatch runs. Backends that wait on descriptors (x11) wake for
+// them (WaitDescriptors), sdl waits in short slices meanwhile; headless serves it at each input
+// or timer only. One at a time;
+// an empty source removes it.
+struct TWaitSource {
+  std::function<void(std::vector<int>& descriptors, int& timeoutMs)> Prepare;
+  std::function<void()> Dispatch;
+};
+void SetWaitSource(TWaitSource source);
+// The descriptors of the wait the pump is in, for a backend's WaitInput to wake for too: it
+// returns false, as for a timeout, when one of them is readable.
+std::span<const int> WaitDescriptors();
+
 // Delivers queued messages, then waits (up to timeoutMs, < 0 without limit, and no longer than
-// the next timer is due) for one input event from the backend and delivers it as messages: a
+// the next timer is due; not at all when it delivered a posted message, whose effect the
+// caller sees first) for one input event from the backend and delivers it as messages: a
 // key-down as WM_KEYDOWN (lParam bit 30 set for auto-repeat), a character as WM_CHAR, the
 // pointer as WM_LBUTTONDOWN/UP and WM_MOUSEMOVE, a close request as WM_SYSCOMMAND/SC_CLOSE;
-// then the timers that are due, as WM_TIMER. Returns false when nothing arrived and no timer
-// fired.
+// then the timers that are due, as WM_TIMER. Returns false when nothing was posted, nothing
+// arrived and no timer fired.
 bool PumpOne(int timeoutMs);
 
-// Delivers the queued posted messages only.
-void DeliverPosted();
+// Delivers the queued posted messages only; false when there were none.
+bool DeliverPosted();
 
 }  // namespace Win

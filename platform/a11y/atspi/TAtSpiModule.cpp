@@ -1,0 +1,404 @@
+#include "TAtSpiModule.h"
+
+#include <atk-bridge.h>
+#include <atk/atk.h>
+#include <gio/gio.h>
+#include <poll.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vcl/TControl.h"
+#include "vcl/TForm.h"
+#include "win/Application.h"
+#include "win/Windows.h"
+
+namespace Edita::AtSpi {
+
+namespace {
+
+// -- The objects -----------------------------------------------------------------------------
+
+struct TNode;
+
+// One GObject type for every node: an AtkObject whose children, name and states come from the
+// node; the buttons' and the edit line's types add the action and text interfaces.
+struct EditaAccessible {
+  AtkObject Parent;
+  TNode* Node;
+};
+struct EditaAccessibleClass {
+  AtkObjectClass Parent;
+};
+
+struct TNode {
+  AtkObject* Object = nullptr;
+  AtkRole Role = ATK_ROLE_UNKNOWN;
+  Vcl::TWeakRef<Vcl::TForm> Form;                // the window's form (the window node)
+  Vcl::TWeakRef<Vcl::TControl> Control;          // the control shown (controls' nodes)
+  std::vector<TNode*> Children;
+  std::string Name;                              // the last name given out
+  std::string Text;                              // the edit line's text given out, UTF-8
+  bool Pressed = false;
+};
+
+std::string NameOf(const TNode& node) {
+  if (Vcl::TForm* form = node.Form.Get()) return Vcl::ToUtf8(form->Caption());
+  Vcl::TControl* c = node.Control.Get();
+  if (c == nullptr) return "";
+  const Vcl::String& name = c->AccessibleName();
+  return Vcl::ToUtf8(name.IsEmpty() ? c->Caption() : name);
+}
+
+TNode* NodeOf(AtkObject* object);
+
+gint GetNChildren(AtkObject* object) {
+  TNode* node = NodeOf(object);
+  return node != nullptr ? static_cast<gint>(node->Children.size()) : 0;
+}
+
+AtkObject* RefChild(AtkObject* object, gint i) {
+  TNode* node = NodeOf(object);
+  if (node == nullptr || i < 0 || static_cast<std::size_t>(i) >= node->Children.size()) return nullptr;
+  return ATK_OBJECT(g_object_ref(node->Children[static_cast<std::size_t>(i)]->Object));
+}
+
+gint GetIndexInParent(AtkObject* object) {
+  AtkObject* parent = atk_object_get_parent(object);
+  TNode* p = parent != nullptr ? NodeOf(parent) : nullptr;
+  if (p == nullptr) return -1;
+  for (std::size_t i = 0; i < p->Children.size(); ++i)
+    if (p->Children[i]->Object == object) return static_cast<gint>(i);
+  return -1;
+}
+
+const gchar* GetName(AtkObject* object) {
+  TNode* node = NodeOf(object);
+  if (node == nullptr) return "";
+  if (node->Role != ATK_ROLE_APPLICATION) node->Name = NameOf(*node);
+  return node->Name.c_str();
+}
+
+AtkStateSet* RefStateSet(AtkObject* object) {
+  AtkStateSet* set = atk_state_set_new();
+  TNode* node = NodeOf(object);
+  if (node == nullptr) {
+    atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+    return set;
+  }
+  Vcl::TControl* c = node->Control.Get();
+  if (node->Form || c != nullptr) {
+    atk_state_set_add_state(set, ATK_STATE_VISIBLE);
+    atk_state_set_add_state(set, ATK_STATE_SHOWING);
+    atk_state_set_add_state(set, ATK_STATE_ENABLED);
+    atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
+  }
+  if (node->Form) atk_state_set_add_state(set, ATK_STATE_ACTIVE);
+  if (node->Role == ATK_ROLE_PUSH_BUTTON) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
+  if (node->Role == ATK_ROLE_TEXT) {
+    atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
+    atk_state_set_add_state(set, ATK_STATE_FOCUSED);  // the edit line has the keyboard
+    atk_state_set_add_state(set, ATK_STATE_SINGLE_LINE);
+  }
+  if (node->Pressed) atk_state_set_add_state(set, ATK_STATE_PRESSED);
+  return set;
+}
+
+G_DEFINE_TYPE(EditaAccessible, edita_accessible, ATK_TYPE_OBJECT)
+
+void edita_accessible_init(EditaAccessible* self) { self->Node = nullptr; }
+
+void edita_accessible_class_init(EditaAccessibleClass* klass) {
+  AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
+  atk->get_n_children = GetNChildren;
+  atk->ref_child = RefChild;
+  atk->get_index_in_parent = GetIndexInParent;
+  atk->get_name = GetName;
+  atk->ref_state_set = RefStateSet;
+}
+
+TNode* NodeOf(AtkObject* object) {
+  if (!G_TYPE_CHECK_INSTANCE_TYPE(object, edita_accessible_get_type())) return nullptr;
+  return reinterpret_cast<EditaAccessible*>(object)->Node;
+}
+
+// The buttons: one action, "click", a press and release at the key's centre posted to its
+// window, so the key works, looks and speaks as under a finger.
+gboolean DoAction(AtkAction* action, gint i) {
+  TNode* node = NodeOf(ATK_OBJECT(action));
+  Vcl::TControl* c = node != nullptr ? node->Control.Get() : nullptr;
+  Vcl::TForm* form = c != nullptr ? c->ParentForm() : nullptr;
+  if (i != 0 || form == nullptr || !form->Showing()) return FALSE;
+  const Win::LPARAM at = Win::MakePointParam(c->Left() + c->Width() / 2, c->Top() + c->Height() / 2);
+  Win::PostMessageA(form->Handle(), Win::WM_LBUTTONDOWN, 1, at);
+  Win::PostMessageA(form->Handle(), Win::WM_LBUTTONUP, 0, at);
+  return TRUE;
+}
+gint GetNActions(AtkAction*) { return 1; }
+const gchar* GetActionName(AtkAction*, gint i) { return i == 0 ? "click" : nullptr; }
+
+void ActionInit(AtkActionIface* iface) {
+  iface->do_action = DoAction;
+  iface->get_n_actions = GetNActions;
+  iface->get_name = GetActionName;
+}
+
+struct EditaButton {
+  EditaAccessible Parent;
+};
+struct EditaButtonClass {
+  EditaAccessibleClass Parent;
+};
+G_DEFINE_TYPE_WITH_CODE(EditaButton, edita_button, edita_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ActionInit))
+void edita_button_init(EditaButton*) {}
+void edita_button_class_init(EditaButtonClass*) {}
+
+// The edit line's text, in characters.
+std::string CurrentText(TNode* node) {
+  Vcl::TControl* c = node != nullptr ? node->Control.Get() : nullptr;
+  return c != nullptr ? Vcl::ToUtf8(c->Caption()) : "";
+}
+
+gchar* GetText(AtkText* text, gint start, gint end) {
+  const std::string s = CurrentText(NodeOf(ATK_OBJECT(text)));
+  const glong count = g_utf8_strlen(s.c_str(), -1);
+  if (end < 0 || end > count) end = static_cast<gint>(count);
+  if (start < 0) start = 0;
+  if (start > end) start = end;
+  return g_utf8_substring(s.c_str(), start, end);
+}
+gint GetCharacterCount(AtkText* text) {
+  return static_cast<gint>(g_utf8_strlen(CurrentText(NodeOf(ATK_OBJECT(text))).c_str(), -1));
+}
+gint GetCaretOffset(AtkText* text) { return GetCharacterCount(text); }
+gunichar GetCharacterAtOffset(AtkText* text, gint offset) {
+  const std::string s = CurrentText(NodeOf(ATK_OBJECT(text)));
+  if (offset < 0 || offset >= g_utf8_strlen(s.c_str(), -1)) return 0;
+  return g_utf8_get_char(g_utf8_offset_to_pointer(s.c_str(), offset));
+}
+
+void TextInit(AtkTextIface* iface) {
+  iface->get_text = GetText;
+  iface->get_character_count = GetCharacterCount;
+  iface->get_caret_offset = GetCaretOffset;
+  iface->get_character_at_offset = GetCharacterAtOffset;
+}
+
+struct EditaText {
+  EditaAccessible Parent;
+};
+struct EditaTextClass {
+  EditaAccessibleClass Parent;
+};
+G_DEFINE_TYPE_WITH_CODE(EditaText, edita_text, edita_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, TextInit))
+void edita_text_init(EditaText*) {}
+void edita_text_class_init(EditaTextClass*) {}
+
+TNode* NewNode(GType type, AtkRole role, AtkObject* parent) {
+  auto* node = new TNode;
+  node->Object = ATK_OBJECT(g_object_new(type, nullptr));
+  reinterpret_cast<EditaAccessible*>(node->Object)->Node = node;
+  node->Role = role;
+  atk_object_set_role(node->Object, role);
+  if (parent != nullptr) atk_object_set_parent(node->Object, parent);
+  return node;
+}
+
+void FreeNode(TNode* node) {
+  for (TNode* child : node->Children) FreeNode(child);
+  reinterpret_cast<EditaAccessible*>(node->Object)->Node = nullptr;  // defunct from now on
+  g_object_unref(node->Object);
+  delete node;
+}
+
+// -- The application ---------------------------------------------------------------------------
+
+TNode* gRoot = nullptr;
+std::string gToolkitName = "edita";
+
+AtkObject* GetRoot() { return gRoot != nullptr ? gRoot->Object : nullptr; }
+const gchar* GetToolkitName() { return gToolkitName.c_str(); }
+const gchar* GetToolkitVersion() { return "1"; }
+
+// The GLib main context the bridge's connection lives in, run by the pump: prepared and queried
+// before each wait, checked and dispatched after it.
+struct TContextPump {
+  GMainContext* Context = nullptr;
+  std::vector<GPollFD> Fds;
+  gint Priority = 0;
+  bool Prepared = false;
+
+  void Prepare(std::vector<int>& descriptors, int& timeoutMs) {
+    if (!g_main_context_acquire(Context)) return;
+    g_main_context_prepare(Context, &Priority);
+    gint timeout = -1;
+    for (;;) {
+      const gint n = g_main_context_query(Context, Priority, &timeout, Fds.data(), static_cast<gint>(Fds.size()));
+      if (static_cast<std::size_t>(n) <= Fds.size()) {
+        Fds.resize(static_cast<std::size_t>(n));
+        break;
+      }
+      Fds.resize(static_cast<std::size_t>(n));
+    }
+    for (const GPollFD& fd : Fds) descriptors.push_back(fd.fd);
+    timeoutMs = timeout;
+    Prepared = true;
+  }
+
+  void Dispatch() {
+    if (!Prepared) return;
+    Prepared = false;
+    std::vector<pollfd> fds;
+    for (const GPollFD& fd : Fds) fds.push_back({fd.fd, static_cast<short>(fd.events), 0});
+    if (!fds.empty()) poll(fds.data(), fds.size(), 0);
+    for (std::size_t i = 0; i < Fds.size(); ++i) Fds[i].revents = static_cast<gushort>(fds[i].revents);
+    if (g_main_context_check(Context, Priority, Fds.data(), static_cast<gint>(Fds.size())))
+      g_main_context_dispatch(Context);
+    g_main_context_release(Context);
+  }
+};
+
+class TAtSpiModule : public Vcl::TAccessibilityModule {
+ public:
+  TAtSpiModule() {
+    gToolkitName = std::string(Win::ApplicationName());
+    gRoot = NewNode(edita_accessible_get_type(), ATK_ROLE_APPLICATION, nullptr);
+    gRoot->Name = gToolkitName;
+    atk_object_set_name(gRoot->Object, gToolkitName.c_str());
+    AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
+    util->get_root = GetRoot;
+    util->get_toolkit_name = GetToolkitName;
+    util->get_toolkit_version = GetToolkitVersion;
+    FPump.Context = g_main_context_default();
+    if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
+      Win::Diagnostic("AT-SPI: the accessibility bus could not be reached: screen readers see nothing");
+      return;
+    }
+    FWorking = true;
+    Win::SetWaitSource({[this](std::vector<int>& fds, int& timeoutMs) { FPump.Prepare(fds, timeoutMs); },
+                        [this] { FPump.Dispatch(); }});
+  }
+
+  bool Working() const { return FWorking; }
+
+  void FormShown(Vcl::TForm& form) override {
+    if (!FWorking) return;
+    FormHidden(form);
+    TNode* window = NewNode(edita_accessible_get_type(), ATK_ROLE_DIALOG, gRoot->Object);
+    window->Form = Vcl::TWeakRef<Vcl::TForm>(&form);
+    for (int i = 0; i < form.ComponentCount(); ++i) {
+      auto* c = dynamic_cast<Vcl::TControl*>(form.Components(i));
+      if (c == nullptr) continue;
+      TNode* child = nullptr;
+      switch (c->AccessibleRole()) {
+        case Vcl::TAccessibleRole::Label:
+          child = NewNode(edita_accessible_get_type(), ATK_ROLE_LABEL, window->Object);
+          break;
+        case Vcl::TAccessibleRole::EditLine:
+          child = NewNode(edita_text_get_type(), ATK_ROLE_TEXT, window->Object);
+          break;
+        case Vcl::TAccessibleRole::PushButton:
+          child = NewNode(edita_button_get_type(), ATK_ROLE_PUSH_BUTTON, window->Object);
+          break;
+        case Vcl::TAccessibleRole::None:
+          break;
+      }
+      if (child == nullptr) continue;
+      child->Control = Vcl::TWeakRef<Vcl::TControl>(c);
+      window->Children.push_back(child);
+    }
+    gRoot->Children.push_back(window);
+    g_signal_emit_by_name(gRoot->Object, "children-changed::add", static_cast<guint>(gRoot->Children.size() - 1),
+                          window->Object);
+    for (TNode* child : window->Children)
+      if (child->Role == ATK_ROLE_TEXT) atk_object_notify_state_change(child->Object, ATK_STATE_FOCUSED, TRUE);
+  }
+
+  void FormHidden(Vcl::TForm& form) override {
+    if (!FWorking) return;
+    // A form destroyed without closing leaves its window behind: it goes with the next one.
+    for (std::size_t i = gRoot->Children.size(); i-- > 0;) {
+      TNode* window = gRoot->Children[i];
+      if (window->Form && window->Form.Get() != &form) continue;
+      gRoot->Children.erase(gRoot->Children.begin() + static_cast<std::ptrdiff_t>(i));
+      g_signal_emit_by_name(gRoot->Object, "children-changed::remove", static_cast<guint>(i), window->Object);
+      FreeNode(window);
+    }
+  }
+
+  void TextChanged(Vcl::TControl& control, const Vcl::String& before) override {
+    TNode* node = Find(control);
+    if (node == nullptr) return;
+    const std::string old = Vcl::ToUtf8(before), now = Vcl::ToUtf8(control.Caption());
+    // What changed: the common start kept, the rest of the old deleted, the rest of the new
+    // inserted, in characters.
+    std::size_t same = 0;
+    while (same < old.size() && same < now.size() && old[same] == now[same]) ++same;
+    while (same > 0 && (static_cast<unsigned char>(old[same]) & 0xC0) == 0x80) --same;
+    const gint at = static_cast<gint>(g_utf8_strlen(old.c_str(), static_cast<gssize>(same)));
+    const gint removed = static_cast<gint>(g_utf8_strlen(old.c_str() + same, -1));
+    const gint added = static_cast<gint>(g_utf8_strlen(now.c_str() + same, -1));
+    if (removed > 0) g_signal_emit_by_name(node->Object, "text-changed::delete", at, removed);
+    if (added > 0) g_signal_emit_by_name(node->Object, "text-changed::insert", at, added);
+    g_signal_emit_by_name(node->Object, "text-caret-moved", at + added);
+  }
+
+  void Pressed(Vcl::TControl& control, bool down) override {
+    TNode* node = Find(control);
+    if (node == nullptr || node->Pressed == down) return;
+    node->Pressed = down;
+    atk_object_notify_state_change(node->Object, ATK_STATE_PRESSED, down);
+  }
+
+ private:
+  TNode* Find(const Vcl::TControl& control) {
+    if (!FWorking) return nullptr;
+    for (TNode* window : gRoot->Children)
+      for (TNode* child : window->Children)
+        if (child->Control.Get() == &control) return child;
+    return nullptr;
+  }
+
+  TContextPump FPump;
+  bool FWorking = false;
+};
+
+}  // namespace
+
+bool AccessibilityEnabled() {
+  const char* forced = std::getenv("EDITA_A11Y");
+  if (forced != nullptr && std::strcmp(forced, "1") == 0) return true;
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus == nullptr) {
+    g_clear_error(&error);
+    return false;
+  }
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
+      g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 500,
+      nullptr, &error);
+  bool enabled = false;
+  if (reply != nullptr) {
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    enabled = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+  }
+  g_clear_error(&error);
+  g_object_unref(bus);
+  return enabled;
+}
+
+}  // namespace Edita::AtSpi
+
+extern "C" __attribute__((visibility("default"))) Vcl::TAccessibilityModule* EditaCreateAtSpiModule() {
+  if (!Edita::AtSpi::AccessibilityEnabled()) return nullptr;
+  auto* module = new Edita::AtSpi::TAtSpiModule;
+  return module;
+}

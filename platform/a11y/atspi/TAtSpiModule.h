@@ -1,0 +1,22 @@
+// Screen readers: the dialog's window, labels, edit line and keys as ATK objects, served on
+// the accessibility bus by ATK's AT-SPI bridge from the modal loop (Win::SetWaitSource: the
+// bridge's D-Bus connection is a GLib main context iterated by the pump, no thread). The module
+// libedita_atspi.so, loaded only where asked for (Vcl::Accessibility).
+//
+// Supports: a window per shown form, named by its caption; each control with an accessible
+// role (TControl::AccessibleRole): labels, the edit line as a text object (its text, changes
+// announced as text-changed), push buttons named by AccessibleName or caption with one action,
+// "click", that presses the key as a click does; the pressed and focused states.
+// Does not: positions on the screen (no component interface), selection or caret moves; with
+// the sdl backend, which cannot wake for the bus, each request waits up to the 5 ms slice.
+#pragma once
+
+#include "vcl/Accessibility.h"
+
+namespace Edita::AtSpi {
+
+// Whether the desktop asks for screen readers: EDITA_A11Y=1, or the session bus's accessibility
+// bus says org.a11y.Status IsEnabled.
+bool AccessibilityEnabled();
+
+}  // namespace Edita::AtSpi

@@ -1,0 +1,156 @@
+// Speech output end to end: edita --speak driven by scripts, each announcement synthesised into
+// memory (EDITA_SPEECH_RECORD) and compared, in order, with what the dialog should have said.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/RunCommand.h"
+
+namespace {
+
+using TestProcess::ReadFile;
+using TestProcess::RunCommand;
+using TestProcess::ShellQuote;
+using TestProcess::TRun;
+
+struct TSaid {
+  std::string Voice;
+  std::string Text;
+  long Samples = 0;
+};
+
+class SpeechTest : public ::testing::Test {
+ protected:
+  // Runs edita headless with the script, its announcements recorded; env is prefixed to the
+  // command (after a clean slate: no session bus, no voice or language of the caller's).
+  TRun Run(const std::string& script, const std::string& options, const std::string& env = "") {
+    FBase = ::testing::TempDir() + "speech_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+            std::to_string(++FRuns);
+    std::ofstream(FBase + ".script") << script;
+    std::remove((FBase + ".said").c_str());
+    const std::string cmd = "env -u DBUS_SESSION_BUS_ADDRESS -u EDITA_SPEECH -u LANGUAGE -u EDITA_A11Y EDITA_SPEECH_RECORD=" +
+                            ShellQuote(FBase + ".said") + " " + env + " " + ShellQuote(EDITA_PROGRAM) +
+                            " --backend headless --script " + ShellQuote(FBase + ".script") + " " + options;
+    return RunCommand(cmd, FBase + ".err");
+  }
+
+  // What the last run said, in order: one line a synthesised announcement.
+  std::vector<TSaid> Said() const {
+    std::vector<TSaid> said;
+    std::istringstream in(ReadFile(FBase + ".said"));
+    for (std::string line; std::getline(in, line);) {
+      TSaid s;
+      const std::size_t a = line.find('\t'), b = line.rfind('\t');
+      if (a == std::string::npos || b == a) {
+        ADD_FAILURE() << "a record line without its three fields: " << line;
+        continue;
+      }
+      s.Voice = line.substr(0, a);
+      s.Text = line.substr(a + 1, b - a - 1);
+      s.Samples = std::stol(line.substr(b + 1));
+      said.push_back(s);
+    }
+    return said;
+  }
+
+  bool Recorded() const {
+    struct stat st {};
+    return stat((FBase + ".said").c_str(), &st) == 0;
+  }
+
+  std::string FBase;
+  int FRuns = 0;
+};
+
+// The texts of the announcements, and that each was sound, in the voice expected.
+void ExpectSaid(const std::vector<TSaid>& said, const std::string& voice, const std::vector<std::string>& texts) {
+  std::vector<std::string> got;
+  for (const TSaid& s : said) {
+    got.push_back(s.Text);
+    EXPECT_EQ(s.Voice, voice) << s.Text;
+    EXPECT_GT(s.Samples, 0) << "'" << s.Text << "' made no sound";
+  }
+  EXPECT_EQ(got, texts);
+}
+
+TEST_F(SpeechTest, EachStepOfADialogIsSaidInTheCaptionsLanguage) {
+  struct TCase {
+    const char* Name;
+    const char* Script;
+    const char* Options;
+    const char* Env;
+    const char* Voice;
+    std::vector<std::string> Texts;
+    const char* Printed;
+  };
+  // Open, three keys (two clicked, one typed), backspace, Enter.
+  const char* const typing = "click sbtq\nclick sbtw\nkey e\nclick spdBackSpace\nclick sbtEnter\n";
+  const TCase cases[] = {
+      {"Portuguese", typing, "--speak --title Pedido --text 'Obs: '", "", "pt-br",
+       {"Pedido. Obs:", "Q maiúsculo", "w", "e", "apagar", "Enter: Obs: Qw"}, "Obs: Qw\n"},
+      {"English", typing, "--speak", "LANGUAGE=en", "en",
+       {"Text editor", "capital Q", "w", "e", "backspace", "Enter: Qw"}, "Qw\n"},
+      {"EDITA_SPEECH=1", typing, "", "EDITA_SPEECH=1 LANGUAGE=en", "en",
+       {"Text editor", "capital Q", "w", "e", "backspace", "Enter: Qw"}, "Qw\n"},
+      {"a voice named", "key Return\n", "--text abc", "EDITA_SPEECH=en-us", "en-us",
+       {"Editor de texto. abc", "Enter: abc"}, "abc\n"},
+      {"the other keys", "click sbtCapsLock\nclick sbta\nclick sbtCapsLock\nclick sbtEspaco\nclick sbtShift\n"
+       "click sbtShift\nclick sbtPonto\nclick sbtCorrigir\nclick sbtFiltro\nkey BackSpace\nkey Delete\nkey Escape\n",
+       "--speak --text 'Obs: '", "LANGUAGE=en", "en",
+       {"Text editor. Obs:", "Caps Lock on", "capital A", "Caps Lock off", "space", "Shift", "Shift off", "full stop",
+        "clear", "percent", "backspace", "clear", "exit: Obs: "}, "Obs: \n"},
+      // A press of a second on the title line reads the text so far, and does nothing else.
+      {"read back", "type ab\npress 300 15\nwait 1000\nrelease 300 15\nclick sbtEnter\n", "--speak", "LANGUAGE=en",
+       "en", {"Text editor", "capital A", "b", "text: Ab", "Enter: Ab"}, "Ab\n"},
+      // The warning in full as the count appears, then each second; input gives the full time back.
+      {"timeout", "wait 20000\nwait 1000\nkey a\nwait 20000\nwait 10000\n", "--speak --timeout 30", "LANGUAGE=en",
+       "en",
+       {"Text editor", "No activity: closes in 10 s", "9", "capital A", "No activity: closes in 10 s", "9", "8", "7",
+        "6", "5", "4", "3", "2", "1", "time is up: empty text"}, "\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRun r = Run(c.Script, c.Options, c.Env);
+    EXPECT_EQ(r.Out, c.Printed) << r.Err;
+    ExpectSaid(Said(), c.Voice, c.Texts);
+  }
+}
+
+TEST_F(SpeechTest, SilentUnlessAskedFor) {
+  for (const char* env : {"", "EDITA_SPEECH=0"}) {
+    SCOPED_TRACE(env);
+    const TRun r = Run("type ab\nkey Return\n", "", env);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Ab\n");
+    EXPECT_FALSE(Recorded()) << "a dialog without speech said something";
+  }
+}
+
+// A kiosk without sound still takes its text: one note, the dialog unchanged.
+TEST_F(SpeechTest, NoAudioOutputIsOneNoteAndNoFailure) {
+  struct stat st {};
+  if (stat("/dev/snd", &st) == 0) GTEST_SKIP() << "this machine has sound devices (/dev/snd)";
+  const TRun r = Run("type ab\nkey BackSpace\nkey Return\n", "--speak", "EDITA_SPEECH_RECORD= PULSE_SERVER= XDG_RUNTIME_DIR=/nonexistent");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "A\n");
+  const std::string note = "speech: no audio output";
+  const std::size_t at = r.Err.find(note);
+  EXPECT_NE(at, std::string::npos) << r.Err;
+  EXPECT_EQ(r.Err.find(note, at + 1), std::string::npos) << "said more than once: " << r.Err;
+}
+
+// The environment's voice is not the program's to refuse: a value that names no voice is a
+// note, and the captions' language speaks.
+TEST_F(SpeechTest, AVoiceThatIsNoNameIsANote) {
+  const TRun r = Run("key Return\n", "--text abc", "EDITA_SPEECH='pt;rm -rf'");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Err.find("EDITA_SPEECH names no espeak-ng voice: 'pt;rm -rf'"), std::string::npos) << r.Err;
+  ExpectSaid(Said(), "pt-br", {"Editor de texto. abc", "Enter: abc"});
+}
+
+}  // namespace
