@@ -148,15 +148,9 @@ TXWindowId ViewableTitled(const std::string& title) {
 }
 
 std::optional<TGeometry> GeometryOf(TXWindowId window) {
-  TXConnection display;
-  if (*display == nullptr) return std::nullopt;
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(*display, window.Value, &attributes) || !display.Ok()) return std::nullopt;
-  int x = 0, y = 0;
-  Window child = 0;
-  XTranslateCoordinates(*display, window.Value, display.Root(), 0, 0, &x, &y, &child);
-  if (!display.Ok()) return std::nullopt;
-  return TGeometry{x, y, attributes.width, attributes.height};
+  const std::optional<TOnScreen> on = OnScreen(window);
+  if (!on) return std::nullopt;
+  return TGeometry{on->X, on->Y, on->Width, on->Height};
 }
 
 unsigned long ScreenPixel(int x, int y) {
