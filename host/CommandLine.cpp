@@ -81,6 +81,8 @@ constexpr const char* kHelpTail = R"(  --script FILE           headless input, o
                             move X Y          pointer moved while down
                             key KEY           a physical key as xdotool names it (Return,
                                               Escape, BackSpace, a, A, percent, shift+a, ...)
+                            keydown KEY       a physical key pressed and held ...
+                            keyup KEY         ... and let go
                             type TEXT         TEXT as typed characters
                             close             the system close command
                             screenshot F.png  the window as now drawn
