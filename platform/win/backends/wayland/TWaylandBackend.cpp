@@ -76,6 +76,11 @@ struct TWaylandBackend::TShmBuffer {
   }
 };
 
+TWaylandBackend::TWindowState::TWindowState() = default;
+TWaylandBackend::TWindowState::~TWindowState() = default;
+TWaylandBackend::TWindowState::TWindowState(TWindowState&&) noexcept = default;
+TWaylandBackend::TWindowState& TWaylandBackend::TWindowState::operator=(TWindowState&&) noexcept = default;
+
 namespace {
 
 // An anonymous file of `size` bytes, or -1.

@@ -163,6 +163,11 @@ class TWaylandBackend final : public TBackend {
     int FrameHeight = 0;
     std::vector<std::unique_ptr<TShmBuffer>> Buffers;
     std::vector<wl_output*> Outputs;  // the outputs it is on
+    // Made and destroyed where TShmBuffer is complete (TWaylandBackend.cpp).
+    TWindowState();
+    ~TWindowState();
+    TWindowState(TWindowState&&) noexcept;
+    TWindowState& operator=(TWindowState&&) noexcept;
   };
 
   // Connection and globals (TWaylandBackend.cpp).
