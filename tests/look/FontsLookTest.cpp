@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include <fontconfig/fontconfig.h>
+
 #include "vcl/Fonts.h"
 #include "vcl/TCanvas.h"
 
@@ -64,6 +66,29 @@ TEST(FontsLookTest, AMissingFamilyFallsBackAndIsReportedOnce) {
   const std::string line =
       std::string(program_invocation_short_name) + ": font '" + family + "' not found; using '" + regular->Family() + "'\n";
   EXPECT_EQ(err, line);
+}
+
+// A family the process's own configuration has no face for is decided by the system's rules, as
+// a generic family is: the face is the one the system configuration itself prefers.
+TEST(FontsLookTest, AFamilyOnlyTheSystemRulesKnowIsTheirChoice) {
+  for (const char* family : {"monospace", "serif"}) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    ASSERT_NE(match, nullptr) << family;
+    FcChar8* expected = nullptr;
+    ASSERT_EQ(FcPatternGetString(match, FC_FAMILY, 0, &expected), FcResultMatch);
+    ::testing::internal::CaptureStderr();
+    const Vcl::TFontFace* face = Vcl::TFontFace::Find(family, false, false);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(face, nullptr) << family;
+    EXPECT_EQ(face->Family(), reinterpret_cast<const char*>(expected)) << family;
+    FcPatternDestroy(match);
+  }
 }
 
 // A machine without fonts: fontconfig configured with none and no folder of our own. The dialog

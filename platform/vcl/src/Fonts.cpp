@@ -1,6 +1,7 @@
-// The process's fonts: fontconfig set up once (the extra folders, the aliases), each family and
-// style found once and opened as one FreeType face wrapped for cairo, each face measured once
-// per size. Nothing is released before the process ends.
+// The process's fonts: each family and style found once, in the process's own small fontconfig
+// configuration or, for a family it lacks, in the system's (read only then), and opened as one
+// FreeType face wrapped for cairo; each face measured once per size. Nothing is released before
+// the process ends.
 #include "vcl/Fonts.h"
 
 #include <cairo-ft.h>
@@ -46,6 +47,34 @@ constexpr const char* kAliases = R"(<?xml version="1.0"?>
   <alias><family>MS Sans Serif</family><prefer><family>Tahoma</family></prefer></alias>
 </fontconfig>
 )";
+constexpr std::pair<std::string_view, std::string_view> kOwnAliases[] = {{"ms sans serif", "tahoma"}};
+
+// The process's own configuration, tried before the system's: the font folders and caches of a
+// stock system configuration and the metric aliases the forms' families need, without the
+// system's dozens of rule files, which take longer to read than everything else the dialog does
+// before its first frame. A family it does not find as asked is looked up again in the system
+// configuration, so the system's rules still decide every fallback.
+constexpr const char* kOwnConfiguration = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <dir prefix="xdg">fonts</dir>
+  <dir>~/.fonts</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <cachedir>~/.fontconfig</cachedir>
+  <alias binding="same"><family>Arial</family><accept><family>Liberation Sans</family><family>Arimo</family></accept></alias>
+  <alias binding="same"><family>Helvetica</family><accept><family>Liberation Sans</family></accept></alias>
+  <alias binding="same"><family>Times New Roman</family><accept><family>Liberation Serif</family><family>Tinos</family></accept></alias>
+  <alias binding="same"><family>Courier New</family><accept><family>Liberation Mono</family><family>Cousine</family></accept></alias>
+  <alias><family>MS Sans Serif</family><prefer><family>Tahoma</family></prefer></alias>
+</fontconfig>
+)";
+
+// A configuration named in the environment is the user's choice: the process then uses only
+// the system's way of reading it.
+constexpr const char* kConfigurationVariables[] = {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"};
 
 // Families that stand in for another with the same metrics: taking one of them for the other is
 // what fontconfig is set up to do, not a fallback worth a report.
@@ -121,18 +150,48 @@ class TFontLibrary {
       FFreeType = nullptr;
       Win::Diagnostic("FreeType could not be initialised; text is not drawn");
     }
-    FConfig = FcConfigGetCurrent();
-    if (FConfig == nullptr) {
-      Win::Diagnostic("fontconfig could not be initialised; text is not drawn");
-      return;
-    }
+  }
+
+  // The folders EDITA_FONT_DIRS names (by default Wine's), added to a configuration.
+  static void AddFontDirs(FcConfig* config) {
     const char* dirs = std::getenv(kFontDirsVariable);
     std::stringstream list(dirs ? dirs : kDefaultFontDirs);
     std::error_code error;
     for (std::string dir; std::getline(list, dir, ':');)
       if (!dir.empty() && std::filesystem::is_directory(dir, error))
-        FcConfigAppFontAddDir(FConfig, reinterpret_cast<const FcChar8*>(dir.c_str()));
-    FcConfigParseAndLoadFromMemory(FConfig, reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
+        FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(dir.c_str()));
+  }
+
+  // Made on first use; null when the environment names a configuration or it cannot be built.
+  FcConfig* OwnConfig() {
+    if (FOwnTried) return FOwn;
+    FOwnTried = true;
+    for (const char* variable : kConfigurationVariables)
+      if (std::getenv(variable) != nullptr) return nullptr;
+    FcConfig* config = FcConfigCreate();
+    if (config == nullptr) return nullptr;
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kOwnConfiguration), FcFalse) ||
+        !FcConfigBuildFonts(config)) {
+      FcConfigDestroy(config);
+      return nullptr;
+    }
+    AddFontDirs(config);
+    FOwn = config;
+    return FOwn;
+  }
+
+  // The system's configuration with the extra folders and the aliases; read on first need.
+  FcConfig* SystemConfig() {
+    if (FSystemTried) return FSystem;
+    FSystemTried = true;
+    FSystem = FcConfigGetCurrent();
+    if (FSystem == nullptr) {
+      Win::Diagnostic("fontconfig could not be initialised; text is not drawn");
+      return nullptr;
+    }
+    AddFontDirs(FSystem);
+    FcConfigParseAndLoadFromMemory(FSystem, reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
+    return FSystem;
   }
 
   const TFontFace* FaceLocked(std::string_view family, bool bold, bool italic) {
@@ -144,22 +203,50 @@ class TFontLibrary {
     return it->second.get();
   }
 
+  static FcPattern* Request(FcConfig* config, const std::string& family, bool bold, bool italic) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    return pattern;
+  }
+
+  // The family as asked (or a face that stands in for it by metrics, or by this process's own
+  // alias) from the process's own configuration; null when it has no such face. `found` is the
+  // face's family where it is not the one asked for.
+  std::unique_ptr<TFontFace> OpenOwn(std::string_view family, bool bold, bool italic, std::string& found) {
+    FcConfig* config = OwnConfig();
+    if (config == nullptr) return nullptr;
+    FcPattern* pattern = Request(config, std::string(family), bold, italic);
+    FcResult status = FcResultNoMatch;
+    FcPattern* best = FcFontMatch(config, pattern, &status);
+    FcPatternDestroy(pattern);
+    if (best == nullptr) return nullptr;
+    std::unique_ptr<TFontFace> face;
+    const bool asked = IsFamily(best, family);
+    if (asked || IsOwnAlias(best, family)) face = Load(best, bold, italic);
+    if (face && !asked) found = face->FFamily;
+    FcPatternDestroy(best);
+    return face;
+  }
+
   // The first face of fontconfig's preference list for the request that FreeType opens as a
-  // scalable face.
+  // scalable face: from the process's own configuration where it has the family, otherwise from
+  // the system's, which decides what stands in for a missing one.
   std::unique_ptr<TFontFace> Open(std::string_view family, bool bold, bool italic) {
     std::unique_ptr<TFontFace> result;
     std::string found;
-    if (FConfig != nullptr && FFreeType != nullptr) {
-      FcPattern* pattern = FcPatternCreate();
-      const std::string name(family);
-      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-      FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-      FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-      FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-      FcConfigSubstitute(FConfig, pattern, FcMatchPattern);
-      FcDefaultSubstitute(pattern);
+    if (FFreeType != nullptr) {
+      result = OpenOwn(family, bold, italic, found);
+    }
+    FcConfig* system = result || FFreeType == nullptr ? nullptr : SystemConfig();
+    if (system != nullptr) {
+      FcPattern* pattern = Request(system, std::string(family), bold, italic);
       FcResult status = FcResultNoMatch;
-      FcFontSet* candidates = FcFontSort(FConfig, pattern, FcFalse, nullptr, &status);
+      FcFontSet* candidates = FcFontSort(system, pattern, FcFalse, nullptr, &status);
       FcPatternDestroy(pattern);
       for (int i = 0; candidates != nullptr && i < candidates->nfont && !result; ++i) {
         result = Load(candidates->fonts[i], bold, italic);
@@ -177,6 +264,14 @@ class TFontLibrary {
         Win::Diagnostic(missing + "; using '" + found + "'");
     }
     return result;
+  }
+
+  static bool IsOwnAlias(FcPattern* font, std::string_view family) {
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+      for (const auto& [alias, target] : kOwnAliases)
+        if (SameText(alias, family) && SameText(target, reinterpret_cast<const char*>(name))) return true;
+    return false;
   }
 
   static bool IsFamily(FcPattern* font, std::string_view family) {
@@ -286,7 +381,10 @@ class TFontLibrary {
 
   std::mutex FLock;
   FT_Library FFreeType = nullptr;
-  FcConfig* FConfig = nullptr;
+  FcConfig* FOwn = nullptr;
+  FcConfig* FSystem = nullptr;
+  bool FOwnTried = false;
+  bool FSystemTried = false;
   // Null entries remember that nothing could be found, so the search and its report happen once.
   std::map<std::string, std::unique_ptr<TFontFace>, TTextLess> FFaces;
   std::map<std::pair<const TFontFace*, long>, std::unique_ptr<TSizedFont>> FSizes;
