@@ -187,6 +187,26 @@ TEST_F(X11BackendTest, ArrowIsTheDesktopsOwnCursor) {
   EXPECT_TRUE(WaitFor([&] { return CursorSerialOver(FNative, 100, 50) == desktop; }));
 }
 
+// The wait cursor asked for before the window is shown (as a dialog asks while it loads) is the
+// window's once its first frame is out.
+TEST_F(X11BackendTest, WaitCursorAskedBeforeTheFirstFrameIsShownWithIt) {
+  FBackend = std::make_unique<Win::TX11Backend>();
+  FBackend->SetCursor(Win::TCursorShape::Wait);
+  FScreen = FBackend->Screen();
+  FBackend->OpenWindow(kWindow, {.Left = 0, .Top = 0, .Width = kWidth, .Height = kHeight, .TitleUtf8 = kTitle});
+  FNative = {FBackend->NativeWindow(kWindow)};
+  ASSERT_TRUE(FNative);
+  const TImage image(kWidth, kHeight, 0xFF808080);
+  const Win::TRect all = image.All();
+  FBackend->Present(kWindow, image.View(), {&all, 1});
+  ASSERT_TRUE(WhenViewable(FNative).Viewable);
+  const unsigned long desktop = CursorSerialAt(FScreen.Width - 5, FScreen.Height - 5);
+  ASSERT_NE(desktop, 0u);
+  EXPECT_TRUE(WaitFor([&] { return CursorSerialOver(FNative, 100, 50) != desktop; }));
+  FBackend->SetCursor(Win::TCursorShape::Arrow);
+  EXPECT_TRUE(WaitFor([&] { return CursorSerialOver(FNative, 100, 50) == desktop; }));
+}
+
 // A desktop's own resolution setting decides the scale where EDITA_SCALE does not.
 TEST_F(X11BackendTest, DesktopDpiSetsTheScale) {
   const struct {

@@ -401,7 +401,14 @@ void TX11Backend::SetCursor(TCursorShape shape) {
   const TNoSigpipe noSigpipe;
   FCursorShape = shape;
   if (FWindows.Empty() || ConnectionLost()) return;  // taken when a window opens
-  if (shape == TCursorShape::Wait && FWaitCursor == 0) FWaitCursor = XCreateFontCursor(FDisplay, XC_watch);
+  if (shape == TCursorShape::Wait && FWaitCursor == 0) {
+    // Loading the themed watch costs about as much as the rest of the first frame: before any
+    // window has shown its first frame there is nothing to point at, so it comes right after.
+    bool anyShown = false;
+    for (const auto& [window, state] : FWindows) anyShown = anyShown || state.Shown;
+    if (!anyShown) return;
+    FWaitCursor = XCreateFontCursor(FDisplay, XC_watch);
+  }
   // The arrow is the desktop's own: the window simply shows no cursor of its own.
   for (auto& [window, state] : FWindows) {
     if (shape == TCursorShape::Wait)
@@ -440,6 +447,7 @@ void TX11Backend::Present(HWND window, const TImageView& image, std::span<const 
     XSync(FDisplay, False);
     CheckConnection();
     WarmKeyboard();
+    if (FCursorShape == TCursorShape::Wait && FWaitCursor == 0) SetCursor(FCursorShape);
     return;
   }
   if (!state->Placed) {
