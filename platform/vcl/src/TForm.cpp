@@ -7,6 +7,7 @@
 
 #include "CairoColor.h"
 #include "DisplayCalls.h"
+#include "IdleWork.h"
 #include "vcl/Reader.h"
 #include "vcl/TScreen.h"
 #include "win/Application.h"
@@ -258,7 +259,11 @@ int TForm::ShowModal() {
         if (!*alive || FModalResult != mrNone) break;
       }
       Update();
-      Win::PumpOne(-1);
+      // Input first; with none waiting, a piece of the work put off until the window was shown.
+      if (!HasIdleWork())
+        Win::PumpOne(-1);
+      else if (!Win::PumpOne(0))
+        RunIdleWork();
     }
   });
   return *alive ? FModalResult : mrCancel;

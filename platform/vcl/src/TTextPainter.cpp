@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CairoColor.h"
+#include "IdleWork.h"
 #include "vcl/Fonts.h"
 
 namespace Vcl {
@@ -29,8 +30,11 @@ const cairo_font_options_t* FontOptions() {
 
 // The first key of a dialog relabels the keyboard in lower case, which draws glyphs never
 // drawn before: rasterising them then would delay the repaint the finger waits for. So the
-// first time a font is drawn at a scale, its printable ASCII glyphs are rasterised at once
-// into the font's glyph cache, while the window is opening.
+// first time a font is drawn at a scale, its printable ASCII glyphs are rasterised into the
+// font's glyph cache once the window is on the screen and idle, a few at a time; the first
+// frame itself rasterises only the glyphs it shows.
+constexpr int kGlyphsPerPiece = 16;
+
 void WarmGlyphs(cairo_t* cr, double emSize) {
   // Never destroyed, like the fonts it names: text may be drawn while the process ends.
   static auto& warmed = *new std::set<cairo_scaled_font_t*>;
@@ -38,27 +42,30 @@ void WarmGlyphs(cairo_t* cr, double emSize) {
   if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS || warmed.size() >= 64) return;
   if (!warmed.insert(scaled).second) return;
   cairo_scaled_font_reference(scaled);  // kept, so a later font never reuses the address
-  std::string ascii;
-  for (char c = ' '; c <= '~'; ++c) ascii += c;
-  cairo_glyph_t* glyphs = nullptr;
-  int count = 0;
-  if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, ascii.c_str(), static_cast<int>(ascii.size()), &glyphs, &count,
-                                       nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
-    return;
-  cairo_matrix_t ctm;
-  cairo_scaled_font_get_ctm(scaled, &ctm);
-  // Every glyph at one origin, on a surface that holds an em at the font's scale, so none is
-  // left out as invisible.
-  const int side = static_cast<int>(std::ceil(emSize * std::max(ctm.xx, ctm.yy) * 2)) + 4;
-  for (int i = 0; i < count; ++i) glyphs[i].x = 0, glyphs[i].y = emSize;
-  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, side, side);
-  cairo_t* t = cairo_create(scratch);
-  cairo_set_matrix(t, &ctm);
-  cairo_set_scaled_font(t, scaled);
-  cairo_show_glyphs(t, glyphs, count);
-  cairo_destroy(t);
-  cairo_surface_destroy(scratch);
-  cairo_glyph_free(glyphs);
+  DeferUntilIdle([scaled, emSize, next = ' ']() mutable {
+    std::string some;
+    for (; next <= '~' && some.size() < kGlyphsPerPiece; ++next) some += next;
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, some.c_str(), static_cast<int>(some.size()), &glyphs,
+                                         &count, nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+      return false;
+    cairo_matrix_t ctm;
+    cairo_scaled_font_get_ctm(scaled, &ctm);
+    // Every glyph at one origin, on a surface that holds an em at the font's scale, so none is
+    // left out as invisible.
+    const int side = static_cast<int>(std::ceil(emSize * std::max(ctm.xx, ctm.yy) * 2)) + 4;
+    for (int i = 0; i < count; ++i) glyphs[i].x = 0, glyphs[i].y = emSize;
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, side, side);
+    cairo_t* t = cairo_create(scratch);
+    cairo_set_matrix(t, &ctm);
+    cairo_set_scaled_font(t, scaled);
+    cairo_show_glyphs(t, glyphs, count);
+    cairo_destroy(t);
+    cairo_surface_destroy(scratch);
+    cairo_glyph_free(glyphs);
+    return next <= '~';
+  });
 }
 
 }  // namespace
