@@ -1,11 +1,13 @@
 // One dialog on the backend EDITA_BACKEND names, timed from inside: when its first frame has
 // been handed to the display (from the moment its parent started it, given in CLOCK_MONOTONIC
-// nanoseconds as the first argument), how long the first key took from arriving to its frame
-// handed over, and the peak memory. For bench/peers/wayland-run, which starts it under sway
-// with the x11 backend (on sway's Xwayland) and the wayland backend in turns.
+// nanoseconds as the first argument), how long the first and the second key took from arriving
+// to their frames handed over, when Return arrived, and the peak memory. For
+// bench/peers/wayland-run, which starts it under sway with the x11 backend (on sway's Xwayland)
+// and the wayland backend in turns, beside bench/peers/wlfloor.c, which prints the same line.
 //
 //   backend_phases SPAWN_NS     prints "shown" once the first frame is out, then on exit
-//                               "first_frame_ms=.. key_to_frame_ms=.. vmhwm_kib=.."
+//                               "first_frame_ms=.. key_to_frame_ms=.. vmhwm_kib=..
+//                                key2_to_frame_ms=.. return_ns=.."  (-1 or 0: did not come)
 #include <time.h>
 
 #include <cstdint>
@@ -45,9 +47,14 @@ class TTimedBackend final : public Win::TBackend {
   }
   bool WaitInput(Win::TInputEvent& event, int timeoutMs) override {
     const bool got = FInner->WaitInput(event, timeoutMs);
-    if (got && FKeyAt == 0 && event.Kind == Win::TInputEvent::TKind::KeyDown && event.Key != Win::VK_RETURN &&
-        !event.Repeat)
+    if (!got || event.Kind != Win::TInputEvent::TKind::KeyDown || event.Repeat) return got;
+    if (event.Key == Win::VK_RETURN) {
+      if (FReturnAt == 0) FReturnAt = Now();
+    } else if (FKeyAt == 0) {
       FKeyAt = Now();
+    } else if (FKey2At == 0) {
+      FKey2At = Now();
+    }
     return got;
   }
   void Present(Win::HWND window, const Win::TImageView& image, std::span<const Win::TRect> dirty) override {
@@ -57,14 +64,18 @@ class TTimedBackend final : public Win::TBackend {
       FFirstFrameAt = now;
       std::puts("shown");
       std::fflush(stdout);
-    } else if (FKeyAt != 0 && FKeyFrameAt == 0) {
-      FKeyFrameAt = now;
+      return;
     }
+    if (FKeyAt != 0 && FKeyFrameAt == 0) FKeyFrameAt = now;
+    if (FKey2At != 0 && FKey2FrameAt == 0) FKey2FrameAt = now;
   }
 
   std::int64_t FFirstFrameAt = 0;
   std::int64_t FKeyAt = 0;
   std::int64_t FKeyFrameAt = 0;
+  std::int64_t FKey2At = 0;
+  std::int64_t FKey2FrameAt = 0;
+  std::int64_t FReturnAt = 0;
 
  private:
   std::unique_ptr<Win::TBackend> FInner;
@@ -93,8 +104,11 @@ int main(int argc, char** argv) {
   if (editaTextoEx == nullptr) return 2;
   std::int32_t ending = 0;
   editaTextoEx(Vcl::String("Phases"), Vcl::String(""), 0, 0, 0, &ending);
-  std::printf("first_frame_ms=%.3f key_to_frame_ms=%.3f vmhwm_kib=%ld\n", (watch.FFirstFrameAt - spawned) / 1e6,
-              watch.FKeyFrameAt > 0 ? (watch.FKeyFrameAt - watch.FKeyAt) / 1e6 : -1.0, PeakKib());
+  std::printf("first_frame_ms=%.3f key_to_frame_ms=%.3f vmhwm_kib=%ld key2_to_frame_ms=%.3f return_ns=%lld\n",
+              (watch.FFirstFrameAt - spawned) / 1e6,
+              watch.FKeyFrameAt > 0 ? (watch.FKeyFrameAt - watch.FKeyAt) / 1e6 : -1.0, PeakKib(),
+              watch.FKey2FrameAt > 0 ? (watch.FKey2FrameAt - watch.FKey2At) / 1e6 : -1.0,
+              static_cast<long long>(watch.FReturnAt));
   std::fflush(stdout);
   std::_Exit(0);
 }
