@@ -631,8 +631,22 @@ void TWaylandBackend::Present(HWND window, const TImageView& image, std::span<co
     if (state == nullptr) return;
   }
   const TRect whole{0, 0, image.Width, image.Height};
-  Commit(*state, image, state->Shown ? dirty : std::span<const TRect>(&whole, 1));
+  const bool first = !state->Shown;
+  Commit(*state, image, first ? std::span<const TRect>(&whole, 1) : dirty);
   state->Shown = true;
+  if (first) PrepareSpare(*state, image);
+}
+
+void TWaylandBackend::PrepareSpare(TWindowState& state, const TImageView& image) {
+  // The first frame is on its way: the buffer the next frame goes into is made, faulted in and
+  // filled now, while nobody waits, instead of inside the first key's repaint.
+  if (!state.Current) return;
+  TShmBuffer* spare = FreeBuffer(state, *state.Current);
+  if (spare == nullptr || spare->Busy || spare->Whole) return;
+  FillPixels(spare->Data, spare->Stride, {0, 0, spare->Width, spare->Height}, kSurroundPixel);
+  CopyPlaced(image, {0, 0, image.Width, image.Height}, *spare, {state.Current->FrameX, state.Current->FrameY});
+  spare->Whole = true;
+  spare->Stale.clear();
 }
 
 // -- Cursor ---------------------------------------------------------------------------------

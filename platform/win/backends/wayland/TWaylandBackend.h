@@ -184,6 +184,7 @@ class TWaylandBackend final : public TBackend {
   // Windows and frames (TWaylandBackend.cpp).
   void Configure(HWND window, std::uint32_t serial);
   void RescaleIfMoved(HWND window);
+  void PrepareSpare(TWindowState& state, const TImageView& image);
   void Commit(TWindowState& state, const TImageView& image, std::span<const TRect> dirty);
   TShmBuffer* FreeBuffer(TWindowState& state, const TSurfaceLayout& layout);
   static void CopyPlaced(const TImageView& frame, const TRect& rect, TShmBuffer& buffer, const TFramePlacement& at);
