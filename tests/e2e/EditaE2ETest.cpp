@@ -263,9 +263,9 @@ TEST_P(EditaE2ETest, PhysicalKeyHeldShowsItsOnScreenKeyPressed) {
 }
 
 // On an X display the dialog needs no toolkit: SDL and what it brings are loaded only by a
-// process that asks for it.
+// process that asks for it, and the wayland backend's module and libraries by none here.
 using EditaDefaultE2ETest = EditaE2ETest;
-TEST_P(EditaDefaultE2ETest, OnXTheDefaultBackendLoadsNoSdl) {
+TEST_P(EditaDefaultE2ETest, OnXTheDefaultBackendLoadsNeitherSdlNorWayland) {
   unsetenv("EDITA_BACKEND");
   for (const std::string backend : {"", "sdl"}) {
     SCOPED_TRACE("--backend '" + backend + "'");
@@ -274,6 +274,11 @@ TEST_P(EditaDefaultE2ETest, OnXTheDefaultBackendLoadsNoSdl) {
     const std::string maps = ReadFile("/proc/" + std::to_string(FProcess->Pid()) + "/maps");
     ASSERT_FALSE(maps.empty());
     EXPECT_EQ(maps.find("libSDL2") != std::string::npos, backend == "sdl");
+    EXPECT_EQ(maps.find("libedita_wayland"), std::string::npos);
+    if (backend.empty()) {
+      for (const char* library : {"libwayland-client", "libwayland-cursor", "libxkbcommon", "libffi"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+    }
     ASSERT_TRUE(SendDeleteWindow(window));
     ExpectDone(Finish(), 1);
   }

@@ -128,6 +128,31 @@ TEST_F(ProcessFaultTest, SdlThatCannotStartFailsWithItsReason) {
   EXPECT_NE(r.Err.find("--backend headless"), std::string::npos) << r.Err;
 }
 
+// The backends in modules of their own: the copy of edita in a tree without packages has none
+// beside its runtime, and names the module, both folders it looked in and the way out. The
+// dialog's package comes from the build tree, so that the backend is what is missing.
+TEST_F(ProcessFaultTest, AMissingBackendModuleIsNamedWithTheFoldersSearched) {
+  const std::string tree = std::filesystem::canonical(EDITA_WITHOUT_PACKAGES_DIR).string();
+  const struct {
+    const char* Backend;
+    const char* Title;
+    const char* Module;
+  } cases[] = {{"wayland", "Wayland", "libedita_wayland.so"}, {"sdl", "SDL", "libedita_sdl.so"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Backend);
+    const TRun r = Run("-u EDITA_BACKEND EDITA_PACKAGE_PATH=" + Quote(EDITA_BINARY_DIR "/lib"),
+                       std::string("--backend ") + c.Backend + " --text abc", "", tree + "/bin/edita");
+    EXPECT_NE(r.Status, 124) << "edita hung";
+    EXPECT_EQ(r.Status, 2) << r.Err;
+    EXPECT_EQ(r.Out, "");
+    EXPECT_NE(r.Err.find(std::string("cannot load the ") + c.Title + " backend: " + c.Module + " is neither in " +
+                         tree + "/lib nor in " + tree + "/lib/"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_NE(r.Err.find("--backend headless"), std::string::npos) << r.Err;
+  }
+}
+
 TEST_F(ProcessFaultTest, MissingPackageNamesEveryFolderSearched) {
   // An existing folder without the package counts as much as one that does not exist.
   // The copy of edita and its runtime in a tree without packages looks in its own folders too.

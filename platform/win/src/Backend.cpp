@@ -16,7 +16,6 @@
 #include "win/Application.h"
 #include "win/ModuleFolders.h"
 #include "win/THeadlessBackend.h"
-#include "backends/wayland/TWaylandBackend.h"
 #include "backends/x11/TX11Backend.h"
 
 namespace Win {
@@ -73,32 +72,45 @@ std::unique_ptr<TBackend> CreateHeadless() {
 
 std::unique_ptr<TBackend> CreateX11() { return std::make_unique<TX11Backend>(); }
 
-std::unique_ptr<TBackend> CreateWayland() { return std::make_unique<TWaylandBackend>(); }
+// A backend in a module of its own, loaded only by a process that uses it, so that the
+// libraries it brings stay out of every other: SDL with the audio, D-Bus and Wayland libraries
+// it needs; libwayland with its cursor library, xkbcommon and libffi. The module lies beside
+// this library in the build tree, and in the packages' folder under it in an installed tree.
+struct TBackendModule {
+  const char* Title;  // as the errors name the backend
+  const char* File;
+  const char* Entry;  // extern "C" TBackend* Entry(), the module's one export
+};
 
-// SDL and the audio, D-Bus and Wayland libraries it brings are loaded only by a process that
-// uses it. The module lies beside this library in the build tree, and in the packages' folder
-// under it in an installed tree.
-std::string SdlModulePath() {
-  constexpr const char* kModule = "libedita_sdl.so";
-  const std::string here = ModuleFolder(reinterpret_cast<const void*>(&SdlModulePath));
-  if (here.empty()) return kModule;  // the loader's own search
+constexpr TBackendModule kSdlModule{"SDL", "libedita_sdl.so", "EditaCreateSdlBackend"};
+constexpr TBackendModule kWaylandModule{"Wayland", "libedita_wayland.so", "EditaCreateWaylandBackend"};
+
+std::string ModulePath(const TBackendModule& module) {
+  const std::string here = ModuleFolder(reinterpret_cast<const void*>(&ModulePath));
+  if (here.empty()) return module.File;  // the loader's own search
   const std::string folders[] = {here, here + "/" EDITA_PACKAGEDIR_FROM_LIBDIR};
   for (const std::string& folder : folders)
-    if (access((folder + "/" + kModule).c_str(), F_OK) == 0) return folder + "/" + kModule;
-  throw std::runtime_error("cannot load the SDL backend: " + std::string(kModule) + " is neither in " + folders[0] +
-                           " nor in " + folders[1]);
+    if (access((folder + "/" + module.File).c_str(), F_OK) == 0) return folder + "/" + module.File;
+  throw std::runtime_error("cannot load the " + std::string(module.Title) + " backend: " + module.File +
+                           " is neither in " + folders[0] + " nor in " + folders[1]);
 }
 
-std::unique_ptr<TBackend> LoadSdlBackend() {
-  const std::string path = SdlModulePath();
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) throw std::runtime_error("cannot load the SDL backend: " + std::string(dlerror()));
-  // Never unloaded: SDL keeps process-wide state of its own.
+std::unique_ptr<TBackend> LoadModuleBackend(const TBackendModule& module) {
+  const std::string path = ModulePath(module);
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr)
+    throw std::runtime_error("cannot load the " + std::string(module.Title) + " backend: " + std::string(dlerror()));
+  // Never unloaded: a backend made by it may live until the process ends, and SDL keeps
+  // process-wide state of its own.
   using TCreate = TBackend* (*)();
-  const auto create = reinterpret_cast<TCreate>(dlsym(module, "EditaCreateSdlBackend"));
-  if (create == nullptr) throw std::runtime_error(path + " has no EditaCreateSdlBackend");
+  const auto create = reinterpret_cast<TCreate>(dlsym(handle, module.Entry));
+  if (create == nullptr) throw std::runtime_error(path + " has no " + module.Entry);
   return std::unique_ptr<TBackend>(create());
 }
+
+std::unique_ptr<TBackend> LoadWaylandBackend() { return LoadModuleBackend(kWaylandModule); }
+
+std::unique_ptr<TBackend> LoadSdlBackend() { return LoadModuleBackend(kSdlModule); }
 
 bool Always() { return true; }
 
@@ -106,7 +118,7 @@ bool Always() { return true; }
 // Wayland wins over the X server a compositor also runs (Xwayland).
 constexpr TBackendInfo kBackends[] = {
     {"headless", "otherwise", false, &Always, &CreateHeadless},
-    {"wayland", "when WAYLAND_DISPLAY is set", true, &WaylandDisplayNamed, &CreateWayland},
+    {"wayland", "when WAYLAND_DISPLAY is set", true, &WaylandDisplayNamed, &LoadWaylandBackend},
     {"x11", "when DISPLAY is set", true, &XDisplayNamed, &CreateX11},
     {"sdl", "for a bare DRM screen", true, &SdlDisplayReachable, &LoadSdlBackend},
 };

@@ -659,3 +659,9 @@ void TWaylandBackend::SetCursor(TCursorShape shape) {
 }
 
 }  // namespace Win
+
+// The module's entry, found by name when the wayland backend is asked for; the module's one
+// exported symbol.
+extern "C" __attribute__((visibility("default"))) Win::TBackend* EditaCreateWaylandBackend() {
+  return new Win::TWaylandBackend();
+}

@@ -1,6 +1,8 @@
 // The backend for a Wayland compositor, straight on libwayland-client: xdg-shell toplevels,
 // frames in shared memory (wl_shm), the keyboard through the compositor's own keymap
-// (xkbcommon). It brings no toolkit: libwayland, xkbcommon and wayland-cursor are all.
+// (xkbcommon). It brings no toolkit: libwayland, xkbcommon and wayland-cursor are all. Built as
+// a module of its own (libedita_wayland.so, its symbols hidden but for its entry), loaded only
+// by a process that asks for it.
 //
 // Implemented:
 //  - windows of one fixed size (the toplevel's minimum = maximum, so tiling compositors float

@@ -156,8 +156,8 @@ struct TBackendInfo {
   std::unique_ptr<TBackend> (*Create)() = nullptr;
 };
 
-// Every backend: "headless", "wayland" (libwayland-client), "x11" (Xlib), "sdl" (SDL2: X11,
-// Wayland, KMSDRM; a module loaded on demand).
+// Every backend: "headless", "wayland" (libwayland-client; a module loaded on demand), "x11"
+// (Xlib), "sdl" (SDL2: X11, Wayland, KMSDRM; a module loaded on demand).
 std::span<const TBackendInfo> Backends();
 // The backend of that name, or nullptr.
 const TBackendInfo* FindBackend(std::string_view name);
