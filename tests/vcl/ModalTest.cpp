@@ -1,6 +1,6 @@
 // The modal loop on the headless backend: every way out of ShowModal (a handler's Close, the
 // window system's close, an exception, the form freed by its own handler), OnClose vetoing a
-// close, the screen cursor, and pointer presses turned into clicks.
+// close, the screen cursor, pointer presses turned into clicks, and work put off until idle.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "IdleWork.h"
 #include "vcl/Exceptions.h"
 #include "vcl/TForm.h"
 #include "vcl/TScreen.h"
@@ -235,6 +236,29 @@ TEST_F(TModalTest, ATimerRunsFromTheModalLoopAndStopsWhenDisabledOrRestarted) {
   FForm->ShowModal();
   EXPECT_EQ(ticks, (std::vector<std::int64_t>{100, 200, 450}));
   EXPECT_EQ(FBackend->NowMs(), 1000);
+}
+
+// Work put off until the window is idle runs only while no input is waiting, a piece at a time:
+// the keys already there come first, the pieces run while the next input is still to come, and
+// a piece that has more to do runs again before the loop waits.
+TEST_F(TModalTest, WorkPutOffUntilIdleRunsOnlyWhileNoInputIsWaiting) {
+  std::vector<std::string> log;
+  FForm->OnKeyPress = [&](TObject*, char& key) {
+    log.push_back(key == kEscape ? "escape" : std::string(1, key));
+    if (key == kEscape) FForm->Close();
+  };
+  int pieces = 0;
+  DeferUntilIdle([&] {
+    log.push_back("piece " + std::to_string(++pieces) + " at " + std::to_string(FBackend->NowMs()));
+    return pieces < 3;
+  });
+  FBackend->PushChar('a');
+  FBackend->PushChar('b');
+  FBackend->PushWait(10);
+  FBackend->PushChar(kEscape);
+  FForm->ShowModal();
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "piece 1 at 0", "piece 2 at 0", "piece 3 at 0", "escape"}));
+  EXPECT_FALSE(HasIdleWork());
 }
 
 // The window opens at the scale that fits it on the monitor and centred there in that scale's

@@ -1,11 +1,14 @@
 #include "TTextPainter.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "CairoColor.h"
 #include "IdleWork.h"
@@ -28,45 +31,97 @@ const cairo_font_options_t* FontOptions() {
   return options;
 }
 
-// The first key of a dialog relabels the keyboard in lower case, which draws glyphs never
-// drawn before: rasterising them then would delay the repaint the finger waits for. So the
-// first time a font is drawn at a scale, its printable ASCII glyphs are rasterised into the
-// font's glyph cache once the window is on the screen and idle, a few at a time; the first
-// frame itself rasterises only the glyphs it shows.
-constexpr int kGlyphsPerPiece = 16;
+// A keyboard relabelled in the other case (the first key spends the armed shift; Caps Lock)
+// draws glyphs never drawn before, and rasterising them then would delay the repaint the finger
+// waits for. So for every letter a text draws, the same letter in the other case is rasterised
+// into the font's glyph cache once the window is on the screen and idle, a few glyphs at a time;
+// the first frame itself rasterises only the glyphs it shows.
 
-void WarmGlyphs(cairo_t* cr, double emSize) {
+// The letter in the other case, in Windows-1252; any other byte is its own.
+std::uint8_t OtherCase(std::uint8_t b) {
+  if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7)) return static_cast<std::uint8_t>(b + 0x20);
+  if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) return static_cast<std::uint8_t>(b - 0x20);
+  return b;
+}
+
+class TGlyphWarmer {
+ public:
   // Never destroyed, like the fonts it names: text may be drawn while the process ends.
-  static auto& warmed = *new std::set<cairo_scaled_font_t*>;
-  cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
-  if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS || warmed.size() >= 64) return;
-  if (!warmed.insert(scaled).second) return;
-  cairo_scaled_font_reference(scaled);  // kept, so a later font never reuses the address
-  DeferUntilIdle([scaled, emSize, next = ' ']() mutable {
-    std::string some;
-    for (; next <= '~' && some.size() < kGlyphsPerPiece; ++next) some += next;
-    cairo_glyph_t* glyphs = nullptr;
-    int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, some.c_str(), static_cast<int>(some.size()), &glyphs,
-                                         &count, nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
-      return false;
+  static TGlyphWarmer& Instance() {
+    static auto& warmer = *new TGlyphWarmer;
+    return warmer;
+  }
+
+  void OtherCaseOf(cairo_t* cr, const TSizedFont& font, std::string_view drawn) {
+    TFontState* state = nullptr;
+    for (char c : drawn) {
+      const std::uint8_t other = OtherCase(static_cast<std::uint8_t>(c));
+      if (other == static_cast<std::uint8_t>(c)) continue;
+      if (state == nullptr && (state = StateOf(cr, font)) == nullptr) return;
+      if (state->Asked.test(other)) continue;
+      state->Asked.set(other);
+      FPending.push_back({state, font.Face()->Glyph(other)});
+    }
+    if (!FPending.empty() && !FScheduled) {
+      FScheduled = true;
+      DeferUntilIdle([this] { return RasteriseSome(); });
+    }
+  }
+
+ private:
+  static constexpr std::size_t kGlyphsPerPiece = 16;
+  static constexpr std::size_t kMostFonts = 64;
+
+  struct TFontState {
+    cairo_scaled_font_t* Font = nullptr;
+    double EmSize = 0;
+    std::bitset<256> Asked;
+  };
+  struct TPending {
+    const TFontState* State;
+    unsigned long Glyph;
+  };
+
+  TFontState* StateOf(cairo_t* cr, const TSizedFont& font) {
+    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
+    if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS || font.Face() == nullptr) return nullptr;
+    for (auto& state : FFonts)
+      if (state->Font == scaled) return state.get();
+    if (FFonts.size() >= kMostFonts) return nullptr;
+    cairo_scaled_font_reference(scaled);  // kept, so a later font never reuses the address
+    FFonts.push_back(std::make_unique<TFontState>(TFontState{scaled, font.EmSize(), {}}));
+    return FFonts.back().get();
+  }
+
+  // Rasterises the next few glyphs waiting, all of one font; true while more wait.
+  bool RasteriseSome() {
+    if (FPending.empty()) return FScheduled = false;
+    const TFontState& state = *FPending.front().State;
+    FGlyphs.clear();
+    while (!FPending.empty() && FPending.front().State == &state && FGlyphs.size() < kGlyphsPerPiece) {
+      // Every glyph at one origin, on a surface that holds an em at the font's scale, so none is
+      // left out as invisible.
+      FGlyphs.push_back({FPending.front().Glyph, 0, state.EmSize});
+      FPending.pop_front();
+    }
     cairo_matrix_t ctm;
-    cairo_scaled_font_get_ctm(scaled, &ctm);
-    // Every glyph at one origin, on a surface that holds an em at the font's scale, so none is
-    // left out as invisible.
-    const int side = static_cast<int>(std::ceil(emSize * std::max(ctm.xx, ctm.yy) * 2)) + 4;
-    for (int i = 0; i < count; ++i) glyphs[i].x = 0, glyphs[i].y = emSize;
+    cairo_scaled_font_get_ctm(state.Font, &ctm);
+    const int side = static_cast<int>(std::ceil(state.EmSize * std::max(ctm.xx, ctm.yy) * 2)) + 4;
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, side, side);
     cairo_t* t = cairo_create(scratch);
     cairo_set_matrix(t, &ctm);
-    cairo_set_scaled_font(t, scaled);
-    cairo_show_glyphs(t, glyphs, count);
+    cairo_set_scaled_font(t, state.Font);
+    cairo_show_glyphs(t, FGlyphs.data(), static_cast<int>(FGlyphs.size()));
     cairo_destroy(t);
     cairo_surface_destroy(scratch);
-    cairo_glyph_free(glyphs);
-    return next <= '~';
-  });
-}
+    return FScheduled = !FPending.empty();
+  }
+
+  std::vector<std::unique_ptr<TFontState>> FFonts;
+  std::deque<TPending> FPending;
+  std::vector<cairo_glyph_t> FGlyphs;
+  bool FScheduled = false;
+};
 
 }  // namespace
 
@@ -92,7 +147,6 @@ void TTextPainter::SelectFont() {
   cairo_set_font_face(FCr, FFont.Face()->Handle());
   cairo_set_font_size(FCr, FFont.EmSize());
   cairo_set_font_options(FCr, FontOptions());
-  WarmGlyphs(FCr, FFont.EmSize());
 }
 
 void TTextPainter::PaintFromTop(int rows) {
@@ -159,6 +213,7 @@ void TTextPainter::DrawLine(const TLine& line, int row) {
     pen += FFont.Advance(byte);
   }
   if (!FGlyphs.empty()) cairo_show_glyphs(FCr, FGlyphs.data(), static_cast<int>(FGlyphs.size()));
+  TGlyphWarmer::Instance().OtherCaseOf(FCr, FFont, FText.substr(begin, end - begin));
   if (FStyle.Style() & (fsUnderline | fsStrikeOut)) Decorate(x, pen, baseline);
 }
 
