@@ -1,11 +1,11 @@
 #include "TTextPainter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
 #include <set>
-#include <string>
 
 #include "CairoColor.h"
 #include "vcl/Fonts.h"
@@ -31,34 +31,32 @@ const cairo_font_options_t* FontOptions() {
 // drawn before: rasterising them then would delay the repaint the finger waits for. So the
 // first time a font is drawn at a scale, its printable ASCII glyphs are rasterised at once
 // into the font's glyph cache, while the window is opening.
-void WarmGlyphs(cairo_t* cr, double emSize) {
+//
+// The glyphs are named by the face's own index of each byte, the one DrawLine draws. Asking
+// cairo to convert the text instead would cost its character lookup and, worse, a first load
+// of every glyph for its metrics alone, before the load that rasterises it.
+void WarmGlyphs(cairo_t* cr, const TSizedFont& font) {
   // Never destroyed, like the fonts it names: text may be drawn while the process ends.
   static auto& warmed = *new std::set<cairo_scaled_font_t*>;
   cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
   if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS || warmed.size() >= 64) return;
   if (!warmed.insert(scaled).second) return;
   cairo_scaled_font_reference(scaled);  // kept, so a later font never reuses the address
-  std::string ascii;
-  for (char c = ' '; c <= '~'; ++c) ascii += c;
-  cairo_glyph_t* glyphs = nullptr;
-  int count = 0;
-  if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, ascii.c_str(), static_cast<int>(ascii.size()), &glyphs, &count,
-                                       nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
-    return;
-  cairo_matrix_t ctm;
-  cairo_scaled_font_get_ctm(scaled, &ctm);
+  const double emSize = font.EmSize();
   // Every glyph at one origin, on a surface that holds an em at the font's scale, so none is
   // left out as invisible.
+  std::array<cairo_glyph_t, '~' - ' ' + 1> glyphs{};
+  for (int b = ' '; b <= '~'; ++b) glyphs[b - ' '] = {font.Face()->Glyph(static_cast<std::uint8_t>(b)), 0, emSize};
+  cairo_matrix_t ctm;
+  cairo_scaled_font_get_ctm(scaled, &ctm);
   const int side = static_cast<int>(std::ceil(emSize * std::max(ctm.xx, ctm.yy) * 2)) + 4;
-  for (int i = 0; i < count; ++i) glyphs[i].x = 0, glyphs[i].y = emSize;
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, side, side);
   cairo_t* t = cairo_create(scratch);
   cairo_set_matrix(t, &ctm);
   cairo_set_scaled_font(t, scaled);
-  cairo_show_glyphs(t, glyphs, count);
+  cairo_show_glyphs(t, glyphs.data(), static_cast<int>(glyphs.size()));
   cairo_destroy(t);
   cairo_surface_destroy(scratch);
-  cairo_glyph_free(glyphs);
 }
 
 }  // namespace
@@ -85,7 +83,7 @@ void TTextPainter::SelectFont() {
   cairo_set_font_face(FCr, FFont.Face()->Handle());
   cairo_set_font_size(FCr, FFont.EmSize());
   cairo_set_font_options(FCr, FontOptions());
-  WarmGlyphs(FCr, FFont.EmSize());
+  WarmGlyphs(FCr, FFont);
 }
 
 void TTextPainter::PaintFromTop(int rows) {
