@@ -109,13 +109,12 @@ bool ClipIsOneRectangle(cairo_t* cr) {
 // The outline of b (ellipse radii rx, ry) filled in the colours of the column within the corner
 // boxes of one band of rows, [x0, x1) x [y0, y1) (whole device pixels). The outline's coverage of
 // the band is rasterised into a mask, and the column composited through it with the operator of a
-// fill: the pixels a fill of the outline gives, if the mask's coverage is the fill's. It is when
-// the mask holds the outline where the canvas does, under the same transform (a path placed
-// elsewhere is flattened a little differently), and spans what the fill's rows span (cairo's
-// rasteriser takes each row's edges together): so the mask shares the target's device space,
-// through a device offset, and is as wide as what is painted. A fill clipped to the corners would
-// give these pixels too, but cairo composites a fill with a blend a few rows at a time, and pixman
-// sets each composite up at a cost far above that of a corner's pixels; this is one a corner.
+// fill: the pixels a fill of the outline gives, if the mask's coverage is the fill's. For that the
+// mask shares the target's device space (through a device offset, under the canvas's transform)
+// and is as wide as what is painted: cairo's rasteriser takes the edges of a row together, so a
+// mask narrower than the fill's rows can cover a pixel of a corner's edge a little differently.
+// Cairo composites a fill with a blend a few rows at a time, and pixman sets each composite up at
+// a cost far above that of a corner's pixels; this is one composite a corner.
 void FillCornersOfBand(cairo_t* cr, const TBlendColumn& column, const TBox& b, double rx, double ry, const TBox& band,
                        std::initializer_list<TBox> corners) {
   double x0 = band.X0, y0 = band.Y0, x1 = band.X1, y1 = band.Y1;
