@@ -1,8 +1,13 @@
 // The controls one at a time on a plain form: the key button's layout of glyph and caption and
 // its states, shapes with their pens and corners, bevels, and labels sized to their text.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "dll/TBlendedBitBtn.h"
 #include "dll/TBlendedShape.h"
@@ -210,6 +215,63 @@ TEST_F(ControlsLookTest, ShapesAndBlendedShapesCoverTheSamePixelsWhateverThePen)
                                            : (TRect{0, 0, 59, 39}));
       }
     }
+}
+
+// A blended panel is painted in parts where the canvas writes to an image: the rows its corners
+// leave whole, and each band of corners through a coverage mask. Whatever the scale, the size,
+// the corners and the clip, that has to give, bit for bit, the pixels of one fill of its outline,
+// which is how the canvas paints on a target it cannot write to itself (a sub-surface).
+TEST_F(ControlsLookTest, ABlendPaintedInPartsIsOneFillOfItsOutline) {
+  struct TBlendCase {
+    const char* Name;
+    double Scale;
+    TRect Panel;
+    int EllipseWidth, EllipseHeight;
+    TRect Clip;
+  };
+  const TRect all{-10, -10, 300, 200};
+  const TBlendCase cases[] = {
+      {"the keyboard's panel, whole", 1, {3, 2, 249, 177}, 44, 44, all},
+      {"whole, at scale 2", 2, {3, 2, 249, 177}, 44, 44, all},
+      {"whole, at scale 3", 3, {30, 20, 110, 80}, 40, 30, all},
+      {"odd corner radii", 1, {0, 0, 241, 131}, 61, 33, all},
+      {"a clip through a corner", 1, {3, 2, 249, 177}, 44, 44, {10, 150, 120, 190}},
+      {"a clip through the top corners", 2, {3, 2, 249, 177}, 60, 44, {0, 0, 300, 9}},
+      {"a clip down one side", 3, {5, 7, 88, 61}, 27, 19, {0, 20, 11, 70}},
+      {"corners meeting one above the other", 1, {10, 10, 190, 23}, 40, 30, all},
+      {"corners meeting side by side", 2, {10, 10, 27, 120}, 40, 30, all},
+      {"an ellipse", 1, {20, 20, 140, 90}, 120, 70, {40, 0, 200, 200}},
+  };
+  // The panel's pixels, painted on an image directly or through a sub-surface of it.
+  const auto paint = [](const TBlendCase& c, bool direct) {
+    const int width = static_cast<int>(std::ceil(300 * c.Scale)), height = static_cast<int>(std::ceil(200 * c.Scale));
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* target = direct ? cairo_surface_reference(image)
+                                     : cairo_surface_create_for_rectangle(image, 0, 0, width, height);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgb(cr, 0.2, 0.6, 0.3);
+    cairo_paint(cr);
+    cairo_scale(cr, c.Scale, c.Scale);
+    cairo_rectangle(cr, c.Clip.Left, c.Clip.Top, c.Clip.Width(), c.Clip.Height());
+    cairo_clip(cr);
+    TCanvas(cr).FillGradient(c.Panel, c.EllipseWidth, c.EllipseHeight, 0xF4E8DC, 0x5C2A10);
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+    cairo_surface_flush(image);
+    const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image));
+    std::vector<std::uint32_t> pixels(data, data + static_cast<std::size_t>(height) * width);
+    cairo_surface_destroy(image);
+    return pixels;
+  };
+  for (const TBlendCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<std::uint32_t> parts = paint(c, true), fill = paint(c, false);
+    ASSERT_EQ(parts.size(), fill.size());
+    const auto first = std::mismatch(parts.begin(), parts.end(), fill.begin());
+    const auto at = first.first - parts.begin(), row = static_cast<std::ptrdiff_t>(std::ceil(300 * c.Scale));
+    EXPECT_TRUE(first.first == parts.end()) << "first differing pixel (" << at % row << ", " << at / row
+                                            << "): " << std::hex << *first.first << " instead of " << *first.second;
+  }
 }
 
 TEST_F(ControlsLookTest, RoundedShapesUseAQuarterOfTheShorterSideAsCornerEllipse) {

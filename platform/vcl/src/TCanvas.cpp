@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "CairoColor.h"
 #include "PixelSnap.h"
@@ -73,6 +75,117 @@ void FillRoundRect(cairo_t* cr, const TRect& r, const TBox& b, double rx, double
   cairo_identity_matrix(cr);
   cairo_mask_surface(cr, mask, device.X, device.Y);
   cairo_restore(cr);
+}
+
+// A rounded rectangle b with corner radii ax, ay, cut on whole device pixels (user space): the
+// columns X and rows Y that part its four corner boxes, [X0, X1) x [Y0, Y1) and the like, from the
+// cross between them, which the shape covers whole (b's edges lie on whole device pixels and each
+// corner's arc stays inside its box). Corners that meet side by side leave no cross between them.
+// Corners that meet one above the other leave a single band of rows, the whole height (Y1, Y2 and
+// Y3 are b's bottom), as a band has to hold its corners' arcs whole.
+struct TCornerCut {
+  double X[4], Y[4];
+};
+
+TCornerCut CutCorners(cairo_t* cr, const TBox& b, double ax, double ay) {
+  double left = b.X0 + ax, top = b.Y0 + ay, right = b.X1 - ax, bottom = b.Y1 - ay;
+  cairo_user_to_device(cr, &left, &top);
+  cairo_user_to_device(cr, &right, &bottom);
+  right = std::floor(right + kPixelTolerance), bottom = std::floor(bottom + kPixelTolerance);
+  left = std::min(std::ceil(left - kPixelTolerance), right), top = std::ceil(top - kPixelTolerance);
+  cairo_device_to_user(cr, &left, &top);
+  cairo_device_to_user(cr, &right, &bottom);
+  if (top > bottom) top = bottom = b.Y1;
+  return {{b.X0, left, right, b.X1}, {b.Y0, top, bottom, b.Y1}};
+}
+
+bool ClipIsOneRectangle(cairo_t* cr) {
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+  const bool one = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles == 1;
+  cairo_rectangle_list_destroy(list);
+  return one;
+}
+
+// The outline of b (ellipse radii rx, ry) filled in the colours of the column within the corner
+// boxes of one band of rows, [x0, x1) x [y0, y1) (whole device pixels). The outline's coverage of
+// the band is rasterised into a mask, and the column composited through it with the operator of a
+// fill: the pixels a fill of the outline gives, if the mask's coverage is the fill's. For that the
+// mask shares the target's device space (through a device offset, under the canvas's transform)
+// and is as wide as what is painted: cairo's rasteriser takes the edges of a row together, so a
+// mask narrower than the fill's rows can cover a pixel of a corner's edge a little differently.
+// Cairo composites a fill with a blend a few rows at a time, and pixman sets each composite up at
+// a cost far above that of a corner's pixels; this is one composite a corner.
+void FillCornersOfBand(cairo_t* cr, const TBlendColumn& column, const TBox& b, double rx, double ry, const TBox& band,
+                       std::initializer_list<TBox> corners) {
+  double x0 = band.X0, y0 = band.Y0, x1 = band.X1, y1 = band.Y1;
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  const int left = static_cast<int>(std::lround(x0)), top = static_cast<int>(std::lround(y0));
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(std::lround(x1)) - left,
+                                                     static_cast<int>(std::lround(y1)) - top);
+  cairo_surface_set_device_offset(mask, -left, -top);
+  cairo_t* mc = cairo_create(mask);
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  cairo_set_matrix(mc, &ctm);
+  RoundRectPath(mc, b, rx, ry);
+  cairo_fill(mc);
+  const bool masked = cairo_status(mc) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(mc);
+  cairo_surface_flush(mask);
+  cairo_surface_set_device_offset(mask, 0, 0);
+  for (const TBox& corner : corners) {
+    if (corner.Empty()) continue;
+    cairo_save(cr);
+    column.SetAsSource();
+    cairo_new_path(cr);
+    cairo_rectangle(cr, corner.X0, corner.Y0, corner.Width(), corner.Height());
+    cairo_clip(cr);
+    if (masked) {
+      cairo_identity_matrix(cr);
+      cairo_mask_surface(cr, mask, left, top);
+    } else {
+      RoundRectPath(cr, b, rx, ry);
+      cairo_fill(cr);
+    }
+    cairo_restore(cr);
+  }
+  cairo_surface_destroy(mask);
+}
+
+// Fills b, with rounded corners of ellipse radii rx, ry, with the vertical blend where the clip
+// meets it, when the clip is one rectangle on whole device pixels of an image: the pixels of one
+// fill of the outline, for less. One column of the blend is rendered over the rows such a fill
+// composites, the part of them the corners leave whole is set row by row, and only the corner
+// boxes the clip reaches go through the outline's coverage, so cairo neither rasterises nor
+// clears coverage for the whole panel. A plain rectangle (no corner) is left to cairo's own fill,
+// which composites it in one go. False, with nothing drawn, where the case does not apply.
+bool FillBlendByParts(cairo_t* cr, cairo_pattern_t* blend, const TBox& b, double rx, double ry) {
+  const double ax = std::max(0.0, std::min(rx, b.Width() / 2)), ay = std::max(0.0, std::min(ry, b.Height() / 2));
+  if (ax <= 0 || ay <= 0) return false;
+  double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+  cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+  // What a fill of the outline composites: b within the clip.
+  const TBox area{std::max(cx0, b.X0), std::max(cy0, b.Y0), std::min(cx1, b.X1), std::min(cy1, b.Y1)};
+  if (area.Empty()) return true;
+  // Rows are set straight into the image, so the clip has to be just the rectangle it spans.
+  if (!ClipIsOneRectangle(cr)) return false;
+  const TBlendColumn column(cr, blend, area.X0, area.Y0, area.X1, area.Y1);
+  if (column.Empty()) return false;
+  const TCornerCut cut = CutCorners(cr, b, ax, ay);
+  // Columns i0 to i1 and rows j0 to j1 of the cut, within the area; empty where they miss it.
+  const auto cell = [&](int i0, int i1, int j0, int j1) {
+    return TBox{std::max(cut.X[i0], area.X0), std::max(cut.Y[j0], area.Y0), std::min(cut.X[i1], area.X1),
+                std::min(cut.Y[j1], area.Y1)};
+  };
+  // The cross: the band between the corners' rows, and the strips between them above and below.
+  for (const TBox& whole : {cell(0, 3, 1, 2), cell(1, 2, 0, 1), cell(1, 2, 2, 3)})
+    if (!whole.Empty()) column.FillRows(whole.X0, whole.Y0, whole.X1, whole.Y1);
+  for (const auto& [j0, j1] : {std::pair{0, 1}, std::pair{2, 3}}) {
+    const TBox band = cell(0, 3, j0, j1), first = cell(0, 1, j0, j1), second = cell(2, 3, j0, j1);
+    if (!first.Empty() || !second.Empty()) FillCornersOfBand(cr, column, b, rx, ry, band, {first, second});
+  }
+  return true;
 }
 
 bool PenDashed(const TPen& pen) {
@@ -187,6 +300,10 @@ void TCanvas::FillGradient(const TRect& r, int ellipseWidth, int ellipseHeight, 
   cairo_pattern_t* blend = cairo_pattern_create_linear(0, b.Y0, 0, b.Y1);
   cairo_pattern_add_color_stop_rgb(blend, 0, a.R, a.G, a.B);
   cairo_pattern_add_color_stop_rgb(blend, 1, z.R, z.G, z.B);
+  const auto fill = [&] {
+    cairo_set_source(FCr, blend);
+    cairo_fill(FCr);
+  };
   cairo_new_path(FCr);
   // Where what is being painted lies clear of the rounded corners, the panel is a plain
   // rectangle there: the same pixels without rasterising the outline over the whole panel.
@@ -196,16 +313,19 @@ void TCanvas::FillGradient(const TRect& r, int ellipseWidth, int ellipseHeight, 
   cairo_clip_extents(FCr, &cx0, &cy0, &cx1, &cy1);
   const bool inside = cx0 >= b.X0 && cx1 <= b.X1 && cy0 >= b.Y0 && cy1 <= b.Y1;
   const bool clearOfCorners = (cx0 >= b.X0 + rx && cx1 <= b.X1 - rx) || (cy0 >= b.Y0 + ry && cy1 <= b.Y1 - ry);
-  if (inside && clearOfCorners && FillRowsOfVerticalBlend(FCr, blend, cx0, cy0, cx1, cy1)) {
-    cairo_pattern_destroy(blend);
-    return;
-  }
-  if (inside && clearOfCorners)
-    cairo_rectangle(FCr, b.X0, b.Y0, b.Width(), b.Height());
-  else
+  if (inside && clearOfCorners) {
+    const TBlendColumn column(FCr, blend, cx0, cy0, cx1, cy1);
+    if (!column.Empty()) {
+      column.FillRows(cx0, cy0, cx1, cy1);
+    } else {
+      cairo_rectangle(FCr, b.X0, b.Y0, b.Width(), b.Height());
+      fill();
+    }
+  } else if (!FillBlendByParts(FCr, blend, b, ellipseWidth / 2.0, ellipseHeight / 2.0)) {
+    // Off whole device pixels: one fill of the outline.
     RoundRectPath(FCr, b, ellipseWidth / 2.0, ellipseHeight / 2.0);
-  cairo_set_source(FCr, blend);
-  cairo_fill(FCr);
+    fill();
+  }
   cairo_pattern_destroy(blend);
 }
 

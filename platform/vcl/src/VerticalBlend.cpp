@@ -42,19 +42,24 @@ bool WholeDeviceSpan(cairo_t* cr, cairo_surface_t* target, double x0, double y0,
   return true;
 }
 
-// One column of the blend as cairo renders it over the span's rows: its pixel (0, j) is the
-// device pixel (span.Left, span.Top + j), under the canvas's transform. Null when cairo cannot
-// make the image.
+// One column of the blend as cairo renders it over the span's rows: its pixel (0, y) is the
+// colour of the target's device row y, for the rows of the span. The column shares the target's
+// device rows, with no offset, and is painted through a clip to the span's rows: cairo places a
+// blend in pixman's fixed point relative to the middle of what it composites, in device space, so
+// only the same rows in the same place give the same colours. (Across a row the colour does not
+// change, so which device column it is painted at does not matter.) Null when cairo cannot make
+// the image.
 cairo_surface_t* RenderColumn(cairo_t* cr, cairo_pattern_t* blend, const TDeviceSpan& span) {
-  cairo_surface_t* column = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, span.Bottom - span.Top);
+  cairo_surface_t* column = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, span.Bottom);
   if (cairo_surface_status(column) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(column);
     return nullptr;
   }
-  cairo_surface_set_device_offset(column, -span.Left, -span.Top);
+  cairo_t* c = cairo_create(column);
+  cairo_rectangle(c, 0, span.Top, 1, span.Bottom - span.Top);
+  cairo_clip(c);
   cairo_matrix_t ctm;
   cairo_get_matrix(cr, &ctm);
-  cairo_t* c = cairo_create(column);
   cairo_set_matrix(c, &ctm);
   cairo_set_source(c, blend);
   cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
@@ -77,7 +82,7 @@ void CopyColumnAcross(cairo_surface_t* target, cairo_surface_t* column, const TD
   const auto width = static_cast<std::size_t>(span.Right - span.Left);
   for (int y = span.Top; y < span.Bottom; ++y) {
     wchar_t colour;
-    std::memcpy(&colour, colours + static_cast<std::size_t>(y - span.Top) * columnStride, sizeof colour);
+    std::memcpy(&colour, colours + static_cast<std::size_t>(y) * columnStride, sizeof colour);
     unsigned char* row = pixels + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(span.Left) * 4;
     std::wmemset(reinterpret_cast<wchar_t*>(row), colour, width);
   }
@@ -86,16 +91,42 @@ void CopyColumnAcross(cairo_surface_t* target, cairo_surface_t* column, const TD
 
 }  // namespace
 
-bool FillRowsOfVerticalBlend(cairo_t* cr, cairo_pattern_t* blend, double x0, double y0, double x1, double y1) {
-  cairo_surface_t* target = cairo_get_target(cr);
+TBlendColumn::TBlendColumn(cairo_t* cr, cairo_pattern_t* blend, double x0, double y0, double x1, double y1) : FCr(cr) {
   TDeviceSpan span{};
-  if (!WholeDeviceSpan(cr, target, x0, y0, x1, y1, span)) return false;
-  if (span.Left >= span.Right || span.Top >= span.Bottom) return true;
-  cairo_surface_t* column = RenderColumn(cr, blend, span);
-  if (column == nullptr) return false;
-  CopyColumnAcross(target, column, span);
-  cairo_surface_destroy(column);
-  return true;
+  if (!WholeDeviceSpan(cr, cairo_get_target(cr), x0, y0, x1, y1, span) || span.Left >= span.Right ||
+      span.Top >= span.Bottom)
+    return;
+  FColumn = RenderColumn(cr, blend, span);
+  if (FColumn == nullptr) return;
+  FLeft = span.Left, FTop = span.Top, FRight = span.Right, FBottom = span.Bottom;
+}
+
+TBlendColumn::~TBlendColumn() {
+  if (FColumn != nullptr) cairo_surface_destroy(FColumn);
+}
+
+void TBlendColumn::FillRows(double x0, double y0, double x1, double y1) const {
+  if (FColumn == nullptr) return;
+  cairo_user_to_device(FCr, &x0, &y0);
+  cairo_user_to_device(FCr, &x1, &y1);
+  const TDeviceSpan part{std::max(FLeft, static_cast<int>(std::lround(x0))), std::max(FTop, static_cast<int>(std::lround(y0))),
+                         std::min(FRight, static_cast<int>(std::lround(x1))),
+                         std::min(FBottom, static_cast<int>(std::lround(y1)))};
+  if (part.Left >= part.Right || part.Top >= part.Bottom) return;
+  CopyColumnAcross(cairo_get_target(FCr), FColumn, part);
+}
+
+void TBlendColumn::SetAsSource() const {
+  cairo_pattern_t* source = cairo_pattern_create_for_surface(FColumn);
+  // User space to the column's pixels: the canvas's transform, as the column shares the target's
+  // device rows; every device column of the target reads the one column.
+  cairo_matrix_t m;
+  cairo_get_matrix(FCr, &m);
+  cairo_pattern_set_matrix(source, &m);
+  cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(source, CAIRO_FILTER_NEAREST);
+  cairo_set_source(FCr, source);
+  cairo_pattern_destroy(source);
 }
 
 }  // namespace Vcl
