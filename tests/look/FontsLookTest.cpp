@@ -32,13 +32,17 @@ TEST(FontsLookTest, TheWindowsFamiliesResolveToTheirFaces) {
     const char* Face;
   };
   // Tahoma comes from fonts-wine's own folder, Arial is Liberation Sans with the same metrics.
+  ::testing::internal::CaptureStderr();
   for (const TCase& c : {TCase{"Tahoma", false, "Tahoma"}, TCase{"Tahoma", true, "Tahoma"},
                          TCase{"tahoma", true, "Tahoma"}, TCase{"Arial", false, "Liberation Sans"},
-                         TCase{"Arial", true, "Liberation Sans"}}) {
+                         TCase{"Arial", true, "Liberation Sans"},
+                         // fonts-wine's MS Sans Serif is a bitmap face: the scalable Tahoma stands in.
+                         TCase{"MS Sans Serif", false, "Tahoma"}}) {
     const Vcl::TFontFace* face = Vcl::TFontFace::Find(c.Family, c.Bold, false);
     ASSERT_NE(face, nullptr) << c.Family;
     EXPECT_EQ(face->Family(), c.Face) << c.Family << (c.Bold ? " bold" : "");
   }
+  ::testing::internal::GetCapturedStderr();
 }
 
 TEST(FontsLookTest, FacesAndSizesAreFoundOnceAndKept) {

@@ -101,6 +101,17 @@ bool SameFamily(std::string_view asked, std::string_view found) {
                      [&](const auto& e) { return SameText(e.first, asked) && SameText(e.second, found); });
 }
 
+// Family names as fontconfig compares them when it matches: letters' case and blanks ignored.
+bool SameIgnoringBlanks(const char* a, const char* b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (;; ++a, ++b) {
+    while (*a == ' ') ++a;
+    while (*b == ' ') ++b;
+    if (lower(*a) != lower(*b)) return false;
+    if (*a == '\0') return true;
+  }
+}
+
 // The byte gets the replacement glyph rather than its own character.
 bool ShowsReplacement(std::uint8_t byte) {
   return byte < 0x20 || byte == 0x7F || Win::IsUndefinedAnsi(byte);
@@ -221,8 +232,22 @@ class TFontLibrary {
     FcConfig* config = OwnConfig();
     if (config == nullptr) return nullptr;
     FcPattern* pattern = Request(config, std::string(family), bold, italic);
+    // Only a face of a family the request names (the family or its aliases) is taken from this
+    // configuration, so only those faces are scored, in the order fontconfig keeps them: the
+    // best of them is the best of all whenever one of them could be taken.
+    FcFontSet* named = FcFontSetCreate();
+    for (FcSetName set : {FcSetSystem, FcSetApplication}) {
+      const FcFontSet* fonts = FcConfigGetFonts(config, set);
+      for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i)
+        if (NamesFamilyOf(pattern, fonts->fonts[i])) {
+          FcPatternReference(fonts->fonts[i]);
+          FcFontSetAdd(named, fonts->fonts[i]);
+        }
+    }
     FcResult status = FcResultNoMatch;
-    FcPattern* best = FcFontMatch(config, pattern, &status);
+    FcFontSet* sets[] = {named};
+    FcPattern* best = named->nfont > 0 ? FcFontSetMatch(config, sets, 1, pattern, &status) : nullptr;
+    FcFontSetDestroy(named);
     FcPatternDestroy(pattern);
     if (best == nullptr) return nullptr;
     std::unique_ptr<TFontFace> face;
@@ -264,6 +289,16 @@ class TFontLibrary {
         Win::Diagnostic(missing + "; using '" + found + "'");
     }
     return result;
+  }
+
+  static bool NamesFamilyOf(FcPattern* request, FcPattern* font) {
+    FcChar8* asked = nullptr;
+    for (int i = 0; FcPatternGetString(request, FC_FAMILY, i, &asked) == FcResultMatch; ++i) {
+      FcChar8* name = nullptr;
+      for (int j = 0; FcPatternGetString(font, FC_FAMILY, j, &name) == FcResultMatch; ++j)
+        if (SameIgnoringBlanks(reinterpret_cast<const char*>(asked), reinterpret_cast<const char*>(name))) return true;
+    }
+    return false;
   }
 
   static bool IsOwnAlias(FcPattern* font, std::string_view family) {
