@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -188,8 +189,17 @@ TEST_F(X11BackendTest, ArrowIsTheDesktopsOwnCursor) {
 }
 
 // The wait cursor asked for before the window is shown (as a dialog asks while it loads) is the
-// window's once its first frame is out.
-TEST_F(X11BackendTest, WaitCursorAskedBeforeTheFirstFrameIsShownWithIt) {
+// window's once its first frame is out: the cursor theme's watch, or the core cursor font's where
+// no theme is found (the cursor library reads its path once per process; ctest runs each case in
+// a process of its own).
+class X11WaitCursorTest : public X11BackendTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(X11WaitCursorTest, AskedBeforeTheFirstFrameItIsShownWithIt) {
+  if (!GetParam()) {
+    const std::string empty = ::testing::TempDir() + "edita-no-cursor-themes";
+    std::filesystem::create_directories(empty);
+    setenv("XCURSOR_PATH", empty.c_str(), 1);
+  }
   FBackend = std::make_unique<Win::TX11Backend>();
   FBackend->SetCursor(Win::TCursorShape::Wait);
   FScreen = FBackend->Screen();
@@ -205,7 +215,13 @@ TEST_F(X11BackendTest, WaitCursorAskedBeforeTheFirstFrameIsShownWithIt) {
   EXPECT_TRUE(WaitFor([&] { return CursorSerialOver(FNative, 100, 50) != desktop; }));
   FBackend->SetCursor(Win::TCursorShape::Arrow);
   EXPECT_TRUE(WaitFor([&] { return CursorSerialOver(FNative, 100, 50) == desktop; }));
+  unsetenv("XCURSOR_PATH");
 }
+
+INSTANTIATE_TEST_SUITE_P(Themes, X11WaitCursorTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "cursor_theme" : "no_cursor_theme");
+                         });
 
 // A desktop's own resolution setting decides the scale where EDITA_SCALE does not.
 TEST_F(X11BackendTest, DesktopDpiSetsTheScale) {
