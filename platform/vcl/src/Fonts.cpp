@@ -21,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <string>
 #include <utility>
 
 #include "vcl/GraphicsObjects.h"
@@ -50,11 +51,11 @@ constexpr const char* kAliases = R"(<?xml version="1.0"?>
 constexpr std::pair<std::string_view, std::string_view> kOwnAliases[] = {{"ms sans serif", "tahoma"}};
 
 // The process's own configuration, tried before the system's: the font folders and caches of a
-// stock system configuration and the metric aliases the forms' families need, without the
-// system's dozens of rule files, which take longer to read than everything else the dialog does
-// before its first frame. A family it does not find as asked is looked up again in the system
-// configuration, so the system's rules still decide every fallback.
-constexpr const char* kOwnConfiguration = R"(<?xml version="1.0"?>
+// stock system configuration, then the metric equivalents below and the aliases above, without
+// the system's dozens of rule files, which take longer to read than everything else the dialog
+// does before its first frame. A family it does not find as asked is looked up again in the
+// system configuration, so the system's rules still decide every fallback.
+constexpr const char* kOwnFolders = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
   <dir>/usr/share/fonts</dir>
@@ -64,11 +65,6 @@ constexpr const char* kOwnConfiguration = R"(<?xml version="1.0"?>
   <cachedir>/var/cache/fontconfig</cachedir>
   <cachedir prefix="xdg">fontconfig</cachedir>
   <cachedir>~/.fontconfig</cachedir>
-  <alias binding="same"><family>Arial</family><accept><family>Liberation Sans</family><family>Arimo</family></accept></alias>
-  <alias binding="same"><family>Helvetica</family><accept><family>Liberation Sans</family></accept></alias>
-  <alias binding="same"><family>Times New Roman</family><accept><family>Liberation Serif</family><family>Tinos</family></accept></alias>
-  <alias binding="same"><family>Courier New</family><accept><family>Liberation Mono</family><family>Cousine</family></accept></alias>
-  <alias><family>MS Sans Serif</family><prefer><family>Tahoma</family></prefer></alias>
 </fontconfig>
 )";
 
@@ -84,6 +80,19 @@ constexpr std::pair<std::string_view, std::string_view> kMetricEquivalents[] = {
     {"times new roman", "tinos"},         {"courier new", "liberation mono"},
     {"courier new", "cousine"},
 };
+
+// The metric equivalents as fontconfig aliases, each family's stand-ins in the table's order.
+std::string MetricAliases() {
+  std::string xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n";
+  for (std::size_t i = 0; i < std::size(kMetricEquivalents);) {
+    const std::string_view asked = kMetricEquivalents[i].first;
+    xml += "  <alias binding=\"same\"><family>" + std::string(asked) + "</family><accept>";
+    for (; i < std::size(kMetricEquivalents) && kMetricEquivalents[i].first == asked; ++i)
+      xml += "<family>" + std::string(kMetricEquivalents[i].second) + "</family>";
+    xml += "</accept></alias>\n";
+  }
+  return xml + "</fontconfig>\n";
+}
 
 // Glyph loading: outlines only. Some faces (Tahoma among them) carry bitmaps for small sizes,
 // which would look different from the outlines and blur when the window is scaled.
@@ -181,7 +190,10 @@ class TFontLibrary {
       if (std::getenv(variable) != nullptr) return nullptr;
     FcConfig* config = FcConfigCreate();
     if (config == nullptr) return nullptr;
-    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kOwnConfiguration), FcFalse) ||
+    const std::string metric = MetricAliases();
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kOwnFolders), FcFalse) ||
+        !FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(metric.c_str()), FcFalse) ||
+        !FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kAliases), FcFalse) ||
         !FcConfigBuildFonts(config)) {
       FcConfigDestroy(config);
       return nullptr;

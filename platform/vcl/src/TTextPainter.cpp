@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <set>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "CairoColor.h"

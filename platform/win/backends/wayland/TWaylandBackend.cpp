@@ -578,9 +578,7 @@ void TWaylandBackend::Commit(TWindowState& state, const TImageView& image, std::
     if (!clipped.IsEmpty()) CopyPlaced(image, clipped, *target, {layout.FrameX, layout.FrameY});
   };
   if (!target->Whole) {
-    FillPixels(target->Data, target->Stride, {0, 0, target->Width, target->Height}, kSurroundPixel);
-    copy({0, 0, image.Width, image.Height});
-    target->Whole = true;
+    FillWhole(*target, image, layout);
   } else {
     for (const TRect& rect : target->Stale) copy(rect);
     for (const TRect& rect : dirty) copy(rect);
@@ -643,10 +641,14 @@ void TWaylandBackend::PrepareSpare(TWindowState& state, const TImageView& image)
   if (!state.Current) return;
   TShmBuffer* spare = FreeBuffer(state, *state.Current);
   if (spare == nullptr || spare->Busy || spare->Whole) return;
-  FillPixels(spare->Data, spare->Stride, {0, 0, spare->Width, spare->Height}, kSurroundPixel);
-  CopyPlaced(image, {0, 0, image.Width, image.Height}, *spare, {state.Current->FrameX, state.Current->FrameY});
-  spare->Whole = true;
+  FillWhole(*spare, image, *state.Current);
   spare->Stale.clear();
+}
+
+void TWaylandBackend::FillWhole(TShmBuffer& buffer, const TImageView& image, const TSurfaceLayout& layout) {
+  FillPixels(buffer.Data, buffer.Stride, {0, 0, buffer.Width, buffer.Height}, kSurroundPixel);
+  CopyPlaced(image, {0, 0, image.Width, image.Height}, buffer, {layout.FrameX, layout.FrameY});
+  buffer.Whole = true;
 }
 
 // -- Cursor ---------------------------------------------------------------------------------

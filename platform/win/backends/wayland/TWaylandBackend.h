@@ -187,6 +187,8 @@ class TWaylandBackend final : public TBackend {
   void Configure(HWND window, std::uint32_t serial);
   void RescaleIfMoved(HWND window);
   void PrepareSpare(TWindowState& state, const TImageView& image);
+  // The surround and the whole frame, as a buffer never written before needs.
+  void FillWhole(TShmBuffer& buffer, const TImageView& image, const TSurfaceLayout& layout);
   void Commit(TWindowState& state, const TImageView& image, std::span<const TRect> dirty);
   TShmBuffer* FreeBuffer(TWindowState& state, const TSurfaceLayout& layout);
   static void CopyPlaced(const TImageView& frame, const TRect& rect, TShmBuffer& buffer, const TFramePlacement& at);
