@@ -82,6 +82,23 @@ set(EDITA_RPATH_PACKAGE "$ORIGIN;$ORIGIN/${_edita_package_to_lib}")
 unset(_edita_bin_to_lib)
 unset(_edita_package_to_lib)
 
+# _edita_rpath(TARGET INSTALL_RPATH [BUILD_FOLDER]): the target's RUNPATH, the same in the build
+# tree and installed, with BUILD_FOLDER (relative to $ORIGIN) added where the installed folders
+# miss the build's. Installing never edits it: an edit in place needs the build's RUNPATH padded
+# to the installed one's length, and the padding is empty entries, which the loader takes for the
+# current folder, so a program of the build would look for every library it needs wherever it
+# was started from.
+function(_edita_rpath target install_rpath)
+  set(rpath ${install_rpath})
+  foreach(folder ${ARGN})
+    list(FIND rpath "${folder}" found)
+    if(found EQUAL -1)
+      list(APPEND rpath "${folder}")
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}" BUILD_WITH_INSTALL_RPATH ON)
+endfunction()
+
 # edita_install_library(TARGET [EXPORT_NAME name]): a shared library that programs link, in
 # LIBDIR with the project's version as its VERSION and the major as its SOVERSION, in the export
 # set as edita::<name> (default: the target's name less a leading "edita_"). Its users include
@@ -93,7 +110,8 @@ function(edita_install_library target)
   endif()
   set_target_properties(${target} PROPERTIES
     VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
-    EXPORT_NAME ${A_EXPORT_NAME} INSTALL_RPATH "${EDITA_RPATH_LIBRARY}")
+    EXPORT_NAME ${A_EXPORT_NAME})
+  _edita_rpath(${target} "${EDITA_RPATH_LIBRARY}")
   install(TARGETS ${target} EXPORT ${EDITA_EXPORT_SET}
     LIBRARY DESTINATION ${EDITA_INSTALL_LIBDIR} COMPONENT ${EDITA_COMPONENT_RUNTIME}
             NAMELINK_COMPONENT ${EDITA_COMPONENT_DEVELOPMENT}
@@ -104,7 +122,7 @@ endfunction()
 # edita_install_package(TARGET): a package or module opened with dlopen by its file name, so it
 # keeps an unversioned name; in PACKAGEDIR, finding the runtime through its RPATH.
 function(edita_install_package target)
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${EDITA_RPATH_PACKAGE}")
+  _edita_rpath(${target} "${EDITA_RPATH_PACKAGE}")
   install(TARGETS ${target}
     LIBRARY DESTINATION ${EDITA_INSTALL_PACKAGEDIR} COMPONENT ${EDITA_COMPONENT_RUNTIME})
 endfunction()
@@ -116,7 +134,8 @@ function(edita_install_program target)
   if(NOT A_EXPORT_NAME)
     set(A_EXPORT_NAME ${target})
   endif()
-  set_target_properties(${target} PROPERTIES EXPORT_NAME ${A_EXPORT_NAME} INSTALL_RPATH "${EDITA_RPATH_PROGRAM}")
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${A_EXPORT_NAME})
+  _edita_rpath(${target} "${EDITA_RPATH_PROGRAM}" "$ORIGIN/../lib")
   install(TARGETS ${target} EXPORT ${EDITA_EXPORT_SET}
     RUNTIME DESTINATION ${EDITA_INSTALL_BINDIR} COMPONENT ${EDITA_COMPONENT_RUNTIME})
 endfunction()
