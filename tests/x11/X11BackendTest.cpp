@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+
 #include "backends/x11/TX11Backend.h"
 #include "support/BackendInput.h"
 #include "support/x11/TDesktopDpi.h"
@@ -172,6 +175,33 @@ const TRequestCase kRequests[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Requests, X11RequestTest, ::testing::ValuesIn(kRequests),
                          [](const ::testing::TestParamInfo<TRequestCase>& info) { return info.param.Name; });
+
+// The shared frame's pages are made when it is, in one call, not one fault at a time as the
+// window first paints all of it: a few hundred faults, each dearer on a virtual machine than the
+// whole call. Where the kernel has no such call the pages come with the first paint.
+TEST_F(X11BackendTest, TheSharedFrameIsPaintedWithoutAFaultForEachOfItsPages) {
+  void* probe = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(probe, MAP_FAILED);
+  const bool populates = madvise(probe, 4096, MADV_POPULATE_WRITE) == 0;
+  munmap(probe, 4096);
+  if (!populates) GTEST_SKIP() << "this kernel cannot make a mapping's pages in one call";
+
+  FBackend = std::make_unique<Win::TX11Backend>(Win::TX11Options{.SharedMemory = true});
+  FScreen = FBackend->Screen();
+  FBackend->OpenWindow(kWindow, {.Left = 0, .Top = 0, .Width = kWidth, .Height = kHeight, .TitleUtf8 = kTitle});
+  int stride = 0;
+  const std::shared_ptr<std::uint8_t> frame = FBackend->FrameBuffer(kWindow, kWidth, kHeight, stride);
+  ASSERT_NE(frame, nullptr) << "Xvfb offers shared memory";
+  const long pages = static_cast<long>(stride) * kHeight / 4096;
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  for (int y = 0; y < kHeight; ++y) std::fill_n(frame.get() + static_cast<std::ptrdiff_t>(y) * stride, stride, 0x80);
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_minflt - before.ru_minflt, pages / 10) << "of " << pages << " pages";
+  const Win::TRect all{0, 0, kWidth, kHeight};
+  FBackend->Present(kWindow, {frame.get(), kWidth, kHeight, stride}, {&all, 1});
+  EXPECT_TRUE(WhenViewable(FNative = {FBackend->NativeWindow(kWindow)}).Viewable);
+}
 
 // -- Cursor, scale and placement ------------------------------------------------------------
 

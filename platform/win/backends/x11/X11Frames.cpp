@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <algorithm>
@@ -76,6 +77,12 @@ bool TX11Backend::EnsureStore(TWindowState& state, int width, int height) {
     return false;
   }
   store->Mapped = true;
+  // The window paints all of it before it is shown: one call makes its pages instead of a fault
+  // for each of them (a few hundred, each dearer than the whole call on a virtual machine). Where
+  // the kernel does not know the request, the pages come with the first paint as before.
+#ifdef MADV_POPULATE_WRITE
+  madvise(address, bytes, MADV_POPULATE_WRITE);
+#endif
   store->Segment.shmaddr = store->Image->data = static_cast<char*>(address);
   store->Segment.readOnly = False;
   const int error = CheckedXRequests(FDisplay, [&] { XShmAttach(FDisplay, &store->Segment); });
