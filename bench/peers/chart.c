@@ -6,7 +6,7 @@
  * SUMMARY.tsv: lines starting with '#' and the header line are skipped; the others are
  * measure, label, unit, tool, runs, median, min, max, edita_ratio (tab-separated; "NA" where
  * there is no figure). Panels and bars keep the order in which the file lists them; the ratios
- * printed under a panel are edita's median over each other tool's, floor left out.
+ * printed under a panel are edita's median over each other tool's, the floors left out.
  */
 #include <cairo.h>
 #include <math.h>
@@ -120,8 +120,9 @@ static void Panel(cairo_t* cr, const TMeasure* m, double x, double y, double w, 
   }
   double scale = fmax(longestMedian, fmin(longestRange, longestMedian * 1.5));
   if (scale <= 0) scale = 1;
-  const double left = x + 70, right = x + w - 70, rowHeight = (h - 70) / kMaxTools * 2;
-  const double row = fmin(rowHeight, 34);
+  /* The bars share what the title and the ratios' line leave. */
+  const double left = x + 80, right = x + w - 70;
+  const double row = fmin((h - 42 - 30) / (m->barCount > 0 ? m->barCount : 1), 34);
   for (int i = 0; i < m->barCount; ++i) {
     const TBar* b = &m->bars[i];
     double top = y + 42 + i * row;
@@ -165,7 +166,7 @@ static void Panel(cairo_t* cr, const TMeasure* m, double x, double y, double w, 
   size_t used = 0;
   for (int i = 0; i < m->barCount; ++i) {
     const TBar* b = &m->bars[i];
-    if (strcmp(b->tool, "edita") == 0 || strcmp(b->tool, "floor") == 0 || isnan(b->ratio)) continue;
+    if (strcmp(b->tool, "edita") == 0 || strncmp(b->tool, "floor", 5) == 0 || isnan(b->ratio)) continue;
     used += (size_t)snprintf(ratios + used, sizeof ratios - used, b->ratio < 0.1 ? "%sedita/%s %.3f" : "%sedita/%s %.2f",
                              used ? "   " : "", b->tool, b->ratio);
     if (used >= sizeof ratios) break;
