@@ -144,8 +144,15 @@ class TReader {
     return prop;
   }
 
+  // Names a property in a message; put together only when one is written.
+  struct TWhere {
+    const std::string& Path;
+    const TComponent& Component;
+    std::string Text() const { return "property '" + Path + "' of " + std::string(Component.ClassName()); }
+  };
+
   void SetValue(TComponent& component, TObject& target, const TPropInfo& prop, const std::string& path) {
-    const std::string where = "property '" + path + "' of " + std::string(component.ClassName());
+    const TWhere where{path, component};
     switch (prop.Kind) {
       case TPropKind::Integer: return SetInteger(target, prop, where);
       case TPropKind::Boolean: return SetBoolean(target, prop, where);
@@ -162,81 +169,81 @@ class TReader {
   // names the property in their messages.
 
   // A number, or one of the property's identifiers (clRed for a colour).
-  void SetInteger(TObject& target, const TPropInfo& prop, const std::string& where) {
+  void SetInteger(TObject& target, const TPropInfo& prop, const TWhere& where) {
     const TToken value = FToken;
     std::int64_t n;
     if (value.Kind == TToken::TKind::Integer) {
       n = value.Number;
     } else if (value.Kind == TToken::TKind::Ident && LookUp(prop.Idents, value.Text, n)) {
     } else {
-      Fail(value, "bad value for " + where + ":", value.Text);
+      Fail(value, "bad value for " + where.Text() + ":", value.Text);
     }
     if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
-      Fail(value, "number out of range for " + where + ":", value.Text);
+      Fail(value, "number out of range for " + where.Text() + ":", value.Text);
     Advance();
     Apply(value, [&] { prop.SetOrdinal(target, n); });
   }
 
-  void SetBoolean(TObject& target, const TPropInfo& prop, const std::string& where) {
+  void SetBoolean(TObject& target, const TPropInfo& prop, const TWhere& where) {
     const TToken value = FToken;
     if (value.Kind != TToken::TKind::Ident || (!SameText(value.Text, "True") && !SameText(value.Text, "False")))
-      Fail(value, where + " takes True or False, not", value.Text);
+      Fail(value, where.Text() + " takes True or False, not", value.Text);
     Advance();
     Apply(value, [&] { prop.SetOrdinal(target, SameText(value.Text, "True") ? 1 : 0); });
   }
 
-  void SetEnum(TObject& target, const TPropInfo& prop, const std::string& where) {
+  void SetEnum(TObject& target, const TPropInfo& prop, const TWhere& where) {
     const TToken value = FToken;
     std::int64_t n;
     if (value.Kind != TToken::TKind::Ident || !LookUp(prop.Idents, value.Text, n))
-      Fail(value, "bad value for " + where + ":", value.Text);
+      Fail(value, "bad value for " + where.Text() + ":", value.Text);
     Advance();
     Apply(value, [&] { prop.SetOrdinal(target, n); });
   }
 
   // [a, b, c]: the elements' bits together.
-  void SetSet(TObject& target, const TPropInfo& prop, const std::string& where) {
+  void SetSet(TObject& target, const TPropInfo& prop, const TWhere& where) {
     const TToken value = FToken;
-    if (!AtSymbol("[")) Fail(value, where + " takes a set such as [a, b], not", value.Text);
+    if (!AtSymbol("[")) Fail(value, where.Text() + " takes a set such as [a, b], not", value.Text);
     Advance();
     std::int64_t bits = 0;
     while (!AtSymbol("]")) {
       std::int64_t n;
       if (FToken.Kind != TToken::TKind::Ident || !LookUp(prop.Idents, FToken.Text, n))
-        Fail(FToken, "bad element for " + where + ":", FToken.Text);
+        Fail(FToken, "bad element for " + where.Text() + ":", FToken.Text);
       bits |= n;
       Advance();
       if (AtSymbol(","))
         Advance();
       else if (!AtSymbol("]"))
-        Fail(FToken, "expected ',' or ']' in the set of " + where + " but found", FToken.Text);
+        Fail(FToken, "expected ',' or ']' in the set of " + where.Text() + " but found", FToken.Text);
     }
     Advance();
     Apply(value, [&] { prop.SetOrdinal(target, bits); });
   }
 
-  void SetString(TObject& target, const TPropInfo& prop, const std::string& where) {
+  void SetString(TObject& target, const TPropInfo& prop, const TWhere& where) {
     const TToken value = FToken;
     const std::string bytes = TakeString(where);
     Apply(value, [&] { prop.SetString(target, String(bytes)); });
   }
 
   // The string names a bitmap resource of the loaded modules.
-  void SetBitmap(TObject& target, const TPropInfo& prop, const std::string& where) {
+  void SetBitmap(TObject& target, const TPropInfo& prop, const TWhere& where) {
     const TToken value = FToken;
     const std::string name = TakeString(where);
     Apply(value, [&] { static_cast<TBitmap*>(prop.GetObject(target))->LoadFromResourceName(name); });
   }
 
   // A handler of the root's class whose parameters are the event's.
-  void SetEvent(TObject& target, const TPropInfo& prop, const std::string& where) {
+  void SetEvent(TObject& target, const TPropInfo& prop, const TWhere& where) {
     const TToken value = FToken;
-    if (value.Kind != TToken::TKind::Ident) Fail(value, where + " takes a handler name, not", value.Text);
+    if (value.Kind != TToken::TKind::Ident) Fail(value, where.Text() + " takes a handler name, not", value.Text);
     const TMethodInfo* method = FRoot->ClassType().FindMethod(value.Text);
     if (method == nullptr) Fail(value, "unknown handler of " + std::string(FRoot->ClassName()) + ":", value.Text);
     if (method->Signature != prop.EventSignature)
       Fail(value, "handler '" + value.Text + "' takes " + std::string(EventSignatureName(method->Signature)) +
-                      " but " + where + " needs " + std::string(EventSignatureName(prop.EventSignature)),
+                      " but " + where.Text() + " needs " + std::string(EventSignatureName(prop.EventSignature)),
            "");
     Advance();
     Apply(value, [&] { prop.SetEvent(target, method->Bind(*FRoot)); });
@@ -265,8 +272,8 @@ class TReader {
   }
 
   // A string, or several joined by '+'.
-  std::string TakeString(const std::string& where) {
-    if (FToken.Kind != TToken::TKind::String) Fail(FToken, where + " takes a string, not", FToken.Text);
+  std::string TakeString(const TWhere& where) {
+    if (FToken.Kind != TToken::TKind::String) Fail(FToken, where.Text() + " takes a string, not", FToken.Text);
     std::string bytes = FToken.Bytes;
     Advance();
     while (AtSymbol("+")) {
@@ -318,22 +325,19 @@ class TReader {
     return FPos + ahead < FText.size() ? FText[FPos + ahead] : '\0';
   }
   bool AtEnd() const { return FPos >= FText.size(); }
+  // Columns count characters, not bytes, so a position after accented text is where a
+  // person sees it: each step past a byte that starts a character moves one column.
   void Step() {
-    if (FText[FPos] == '\n') {
+    const char c = FText[FPos];
+    if (c == '\n') {
       ++FLine;
-      FLineStart = FPos + 1;
+      FColumn = 1;
+    } else if ((static_cast<std::uint8_t>(c) & 0xC0) != 0x80) {
+      ++FColumn;
     }
     ++FPos;
   }
-  // Columns count characters, not bytes, so a position after accented text is where a
-  // person sees it.
-  int Column() const { return ColumnAt(FPos); }
-  int ColumnAt(std::size_t pos) const {
-    int column = 1;
-    for (std::size_t i = FLineStart; i < pos && i < FText.size(); ++i)
-      if ((static_cast<std::uint8_t>(FText[i]) & 0xC0) != 0x80) ++column;
-    return column;
-  }
+  int Column() const { return FColumn; }
 
   // Reads the next token into FToken, past blanks and comments; at the end of the text it is
   // an End token at the position after the last character.
@@ -492,7 +496,7 @@ class TReader {
   std::string_view FResource;
   std::size_t FPos = 0;
   int FLine = 1;
-  std::size_t FLineStart = 0;
+  int FColumn = 1;
   TToken FToken;
   TComponent* FRoot = nullptr;
 };
