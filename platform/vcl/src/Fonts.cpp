@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "vcl/GraphicsObjects.h"
 #include "vcl/String.h"
@@ -248,10 +249,11 @@ class TFontLibrary {
     // configuration, so only those faces are scored, in the order fontconfig keeps them: the
     // best of them is the best of all whenever one of them could be taken.
     FcFontSet* named = FcFontSetCreate();
+    const std::vector<const char*> names = FamiliesOf(pattern);
     for (FcSetName set : {FcSetSystem, FcSetApplication}) {
       const FcFontSet* fonts = FcConfigGetFonts(config, set);
       for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i)
-        if (NamesFamilyOf(pattern, fonts->fonts[i])) {
+        if (HasFamilyOf(fonts->fonts[i], names)) {
           FcPatternReference(fonts->fonts[i]);
           FcFontSetAdd(named, fonts->fonts[i]);
         }
@@ -303,13 +305,20 @@ class TFontLibrary {
     return result;
   }
 
-  static bool NamesFamilyOf(FcPattern* request, FcPattern* font) {
-    FcChar8* asked = nullptr;
-    for (int i = 0; FcPatternGetString(request, FC_FAMILY, i, &asked) == FcResultMatch; ++i) {
-      FcChar8* name = nullptr;
-      for (int j = 0; FcPatternGetString(font, FC_FAMILY, j, &name) == FcResultMatch; ++j)
-        if (SameIgnoringBlanks(reinterpret_cast<const char*>(asked), reinterpret_cast<const char*>(name))) return true;
-    }
+  // The family names a pattern holds, in its order; they live as long as the pattern.
+  static std::vector<const char*> FamiliesOf(FcPattern* pattern) {
+    std::vector<const char*> names;
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+      names.push_back(reinterpret_cast<const char*>(name));
+    return names;
+  }
+
+  static bool HasFamilyOf(FcPattern* font, const std::vector<const char*>& asked) {
+    FcChar8* name = nullptr;
+    for (int j = 0; FcPatternGetString(font, FC_FAMILY, j, &name) == FcResultMatch; ++j)
+      for (const char* family : asked)
+        if (SameIgnoringBlanks(family, reinterpret_cast<const char*>(name))) return true;
     return false;
   }
 

@@ -99,9 +99,17 @@ cairo_surface_t* MakeGlyphSurface(const TBitmap& bitmap) {
   cairo_surface_flush(s);
   unsigned char* data = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
+  // A glyph is mostly runs of one colour (its background above all): each run's pixel is worked
+  // out once.
+  std::uint32_t in = bitmap.Pixel(0, 0);
+  std::uint32_t out = colours.Drawn(in);
   for (int j = 0; j < h; ++j) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(j) * stride);
-    for (int i = 0; i < w; ++i) row[i] = colours.Drawn(bitmap.Pixel(i, j));
+    for (int i = 0; i < w; ++i) {
+      const std::uint32_t p = bitmap.Pixel(i, j);
+      if (p != in) in = p, out = colours.Drawn(p);
+      row[i] = out;
+    }
   }
   cairo_surface_mark_dirty(s);
   return s;
