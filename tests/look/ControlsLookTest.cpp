@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "dll/TBlendedBitBtn.h"
@@ -271,6 +272,81 @@ TEST_F(ControlsLookTest, ABlendPaintedInPartsIsOneFillOfItsOutline) {
     const auto at = first.first - parts.begin(), row = static_cast<std::ptrdiff_t>(std::ceil(300 * c.Scale));
     EXPECT_TRUE(first.first == parts.end()) << "first differing pixel (" << at % row << ", " << at / row
                                             << "): " << std::hex << *first.first << " instead of " << *first.second;
+  }
+}
+
+// A rounded face of one colour is written straight into an image the canvas paints on: the rows
+// its outline covers whole set to the colour, each pixel of the others blended through the face's
+// coverage. Over any background (partly transparent too), at any scale, size, corners and clip,
+// that has to give, bit for bit, the pixels of cairo compositing the colour through the coverage,
+// which is how the canvas paints on a target it cannot write to itself (a sub-surface).
+TEST_F(ControlsLookTest, AFaceWrittenStraightIntoTheImageIsTheColourThroughItsCoverage) {
+  struct TFaceCase {
+    const char* Name;
+    double Scale;
+    TRect Face;
+    int EllipseWidth, EllipseHeight;
+    std::optional<TRect> Clip;
+  };
+  const TRect all{-10, -10, 300, 200};
+  const TFaceCase cases[] = {
+      {"a key, whole", 1, {16, 40, 73, 86}, 10, 10, all},
+      {"a key at scale 2", 2, {16, 40, 73, 86}, 10, 10, all},
+      {"a key at scale 1.25, clipped off whole pixels", 1.25, {16, 40, 73, 86}, 10, 10, all},
+      {"a key at scale 3, odd corners", 3, {5, 7, 60, 41}, 13, 7, all},
+      {"no clip at all", 1, {16, 40, 73, 86}, 10, 10, std::nullopt},
+      {"a clip through a corner", 1, {16, 40, 73, 86}, 10, 10, {{10, 30, 22, 45}}},
+      {"a clip across the middle", 2, {16, 40, 73, 86}, 12, 12, {{0, 55, 300, 70}}},
+      {"a clip off the face", 1, {16, 40, 73, 86}, 10, 10, {{100, 100, 120, 120}}},
+      {"corners meeting one above the other", 1, {10, 10, 190, 23}, 40, 30, all},
+      {"an ellipse", 1, {20, 20, 140, 90}, 120, 70, all},
+      {"past the image's edge", 1, {-20, 180, 40, 230}, 16, 16, all},
+  };
+  const auto paint = [](const TFaceCase& c, bool direct) {
+    const int width = static_cast<int>(std::ceil(300 * c.Scale)), height = static_cast<int>(std::ceil(200 * c.Scale));
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    // A background whose colour and opacity change from pixel to pixel, so every blended pixel
+    // of the edges mixes with a different one.
+    cairo_surface_flush(image);
+    auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image));
+    const int stride = cairo_image_surface_get_stride(image) / 4;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t a = (x * 7 + y * 3) % 3 == 0 ? 0x80 : 0xFF;
+        const std::uint32_t r = (x * 5 + y) % (a + 1), g = (x + y * 9) % (a + 1), b = (x * 3 + y * 11) % (a + 1);
+        data[static_cast<std::ptrdiff_t>(y) * stride + x] = a << 24 | r << 16 | g << 8 | b;
+      }
+    cairo_surface_mark_dirty(image);
+    cairo_surface_t* target = direct ? cairo_surface_reference(image)
+                                     : cairo_surface_create_for_rectangle(image, 0, 0, width, height);
+    cairo_t* cr = cairo_create(target);
+    cairo_scale(cr, c.Scale, c.Scale);
+    if (c.Clip) {
+      cairo_rectangle(cr, c.Clip->Left, c.Clip->Top, c.Clip->Width(), c.Clip->Height());
+      cairo_clip(cr);
+    }
+    TCanvas canvas(cr);
+    canvas.Pen().SetStyle(TPenStyle::psClear);
+    canvas.Brush().SetColor(static_cast<TColor>(0x2B7FD4));
+    canvas.RoundRect(c.Face, c.EllipseWidth, c.EllipseHeight);
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+    cairo_surface_flush(image);
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < height; ++y)
+      pixels.insert(pixels.end(), data + static_cast<std::ptrdiff_t>(y) * stride,
+                    data + static_cast<std::ptrdiff_t>(y) * stride + width);
+    cairo_surface_destroy(image);
+    return pixels;
+  };
+  for (const TFaceCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<std::uint32_t> straight = paint(c, true), composited = paint(c, false);
+    ASSERT_EQ(straight.size(), composited.size());
+    const auto first = std::mismatch(straight.begin(), straight.end(), composited.begin());
+    const auto at = first.first - straight.begin(), row = static_cast<std::ptrdiff_t>(std::ceil(300 * c.Scale));
+    EXPECT_TRUE(first.first == straight.end()) << "first differing pixel (" << at % row << ", " << at / row
+                                               << "): " << std::hex << *first.first << " instead of " << *first.second;
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cwchar>
 #include <initializer_list>
 #include <limits>
 #include <numbers>
@@ -46,6 +48,123 @@ void RoundRectPath(cairo_t* cr, const TBox& b, double rx, double ry) {
   cairo_close_path(cr);
 }
 
+bool ClipIsOneRectangle(cairo_t* cr) {
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+  const bool one = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles == 1;
+  cairo_rectangle_list_destroy(list);
+  return one;
+}
+
+// The rows of a coverage mask that are covered whole, [Top, Bottom): those between its first and
+// its last such row, as the outlines it holds are convex. Empty when none is.
+struct TFullRows {
+  int Top = 0, Bottom = 0;
+};
+
+TFullRows FullRows(cairo_surface_t* mask) {
+  const unsigned char* data = cairo_image_surface_get_data(mask);
+  const int w = cairo_image_surface_get_width(mask), h = cairo_image_surface_get_height(mask);
+  const int stride = cairo_image_surface_get_stride(mask);
+  if (data == nullptr) return {};
+  const auto whole = [&](int y) {
+    const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+    return std::all_of(row, row + w, [](unsigned char c) { return c == 0xFF; });
+  };
+  TFullRows full;
+  while (full.Top < h && !whole(full.Top)) ++full.Top;
+  full.Bottom = h;
+  while (full.Bottom > full.Top && !whole(full.Bottom - 1)) --full.Bottom;
+  return full;
+}
+
+// pixman's product of two 8-bit channels, rounded as it rounds it.
+inline std::uint32_t MulUn8(std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t t = a * b + 0x80;
+  return ((t >> 8) + t) >> 8;
+}
+
+// An opaque colour over the target through a coverage mask (A8) placed at whole device pixels,
+// written straight into the target's pixels where it is an ARGB32 image cairo writes to directly,
+// the operator is OVER and the clip is one rectangle of whole device pixels: the rows the mask
+// covers whole are set to the colour, and each pixel of the others is blended as pixman blends
+// the colour through the mask, so the pixels are those of cairo_mask_surface without the setting
+// up of a composite for each face. False, with nothing drawn, where the case does not apply.
+bool FillThroughMaskDirectly(cairo_t* cr, cairo_surface_t* mask, const TDeviceBox& device, TColor color) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_get_group_target(cr) != target || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
+      cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 || device.X != std::floor(device.X) ||
+      device.Y != std::floor(device.Y))
+    return false;
+  double offsetX = 0, offsetY = 0;
+  cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+  if (offsetX != 0 || offsetY != 0) return false;
+  // The clip in device space (the canvas's own transform is only a scale and an offset, but
+  // the list is in user space).
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+  cairo_restore(cr);
+  const bool one = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1;
+  const cairo_rectangle_t area = one ? clip->rectangles[0] : cairo_rectangle_t{};
+  cairo_rectangle_list_destroy(clip);
+  if (!one || area.x != std::floor(area.x) || area.y != std::floor(area.y) || area.width != std::floor(area.width) ||
+      area.height != std::floor(area.height))
+    return false;
+  const int maskX = static_cast<int>(device.X), maskY = static_cast<int>(device.Y);
+  const int left = std::max({maskX, static_cast<int>(area.x), 0});
+  const int top = std::max({maskY, static_cast<int>(area.y), 0});
+  const int right = std::min({maskX + device.Width, static_cast<int>(area.x + area.width), cairo_image_surface_get_width(target)});
+  const int bottom =
+      std::min({maskY + device.Height, static_cast<int>(area.y + area.height), cairo_image_surface_get_height(target)});
+  if (left >= right || top >= bottom) return true;
+
+  const TCairoRgb c = CairoRgb(color);
+  const auto channel = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 65535.0)) >> 8; };
+  const std::uint32_t r = channel(c.R), g = channel(c.G), b = channel(c.B);
+  const std::uint32_t solid = 0xFF000000u | r << 16 | g << 8 | b;
+  cairo_surface_flush(target);
+  unsigned char* pixels = cairo_image_surface_get_data(target);
+  const int stride = cairo_image_surface_get_stride(target);
+  const unsigned char* coverage = cairo_image_surface_get_data(mask);
+  const int maskStride = cairo_image_surface_get_stride(mask);
+  const TFullRows full = FullRows(mask);
+  for (int y = top; y < bottom; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+    if (y - maskY >= full.Top && y - maskY < full.Bottom) {
+      static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
+      std::wmemset(reinterpret_cast<wchar_t*>(row + left), static_cast<wchar_t>(solid), static_cast<std::size_t>(right - left));
+      continue;
+    }
+    const unsigned char* m = coverage + static_cast<std::ptrdiff_t>(y - maskY) * maskStride - maskX;
+    const auto blend = [&](int from, int to) {
+      for (int x = from; x < to; ++x) {
+        const std::uint32_t a = m[x];
+        if (a == 0) continue;
+        if (a == 0xFF) {
+          row[x] = solid;
+          continue;
+        }
+        const std::uint32_t d = row[x], keep = 0xFF - a;
+        const auto mix = [&](int shift, std::uint32_t s) {
+          return std::min<std::uint32_t>(0xFF, MulUn8(s, a) + MulUn8((d >> shift) & 0xFF, keep)) << shift;
+        };
+        row[x] = mix(24, 0xFF) | mix(16, r) | mix(8, g) | mix(0, b);
+      }
+    };
+    // A row of a convex outline is covered whole between its first and last whole pixels.
+    int first = left;
+    while (first < right && m[first] != 0xFF) ++first;
+    int last = right;
+    while (last > first && m[last - 1] != 0xFF) --last;
+    blend(left, first);
+    std::wmemset(reinterpret_cast<wchar_t*>(row + first), static_cast<wchar_t>(solid), static_cast<std::size_t>(last - first));
+    blend(last, right);
+  }
+  cairo_surface_mark_dirty_rectangle(target, left, top, right - left, bottom - top);
+  return true;
+}
+
 // Fills b, with rounded corners, in the colour: through a cached coverage mask where it can.
 void FillRoundRect(cairo_t* cr, const TRect& r, const TBox& b, double rx, double ry, TColor color) {
   SetSourceColor(cr, color);
@@ -71,6 +190,7 @@ void FillRoundRect(cairo_t* cr, const TRect& r, const TBox& b, double rx, double
     cairo_surface_flush(mask);
     masks.Add(key, mask);
   }
+  if (FillThroughMaskDirectly(cr, mask, device, color)) return;
   cairo_save(cr);
   cairo_identity_matrix(cr);
   cairo_mask_surface(cr, mask, device.X, device.Y);
@@ -97,13 +217,6 @@ TCornerCut CutCorners(cairo_t* cr, const TBox& b, double ax, double ay) {
   cairo_device_to_user(cr, &right, &bottom);
   if (top > bottom) top = bottom = b.Y1;
   return {{b.X0, left, right, b.X1}, {b.Y0, top, bottom, b.Y1}};
-}
-
-bool ClipIsOneRectangle(cairo_t* cr) {
-  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
-  const bool one = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles == 1;
-  cairo_rectangle_list_destroy(list);
-  return one;
 }
 
 // The outline of b (ellipse radii rx, ry) filled in the colours of the column within the corner
