@@ -317,8 +317,8 @@ TEST_F(ControlsLookTest, AFaceWrittenStraightIntoTheImageIsTheColourThroughItsCo
         data[static_cast<std::ptrdiff_t>(y) * stride + x] = a << 24 | r << 16 | g << 8 | b;
       }
     cairo_surface_mark_dirty(image);
-    cairo_surface_t* target = direct ? cairo_surface_reference(image)
-                                     : cairo_surface_create_for_rectangle(image, 0, 0, width, height);
+    cairo_surface_t* target =
+        direct ? cairo_surface_reference(image) : cairo_surface_create_for_rectangle(image, 0, 0, width, height);
     cairo_t* cr = cairo_create(target);
     cairo_scale(cr, c.Scale, c.Scale);
     if (c.Clip) {

@@ -89,12 +89,13 @@ inline std::uint32_t MulUn8(std::uint32_t a, std::uint32_t b) {
 // covers whole are set to the colour, and each pixel of the others is blended as pixman blends
 // the colour through the mask, so the pixels are those of cairo_mask_surface without the setting
 // up of a composite for each face. False, with nothing drawn, where the case does not apply.
-bool FillThroughMaskDirectly(cairo_t* cr, cairo_surface_t* mask, const TDeviceBox& device, TColor color) {
+bool FillThroughMaskDirectly(cairo_t* cr, cairo_surface_t* mask, const TDeviceBox& device,
+                             TColor color) {
   cairo_surface_t* target = cairo_get_target(cr);
   if (cairo_get_group_target(cr) != target || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
       cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 || device.X != std::floor(device.X) ||
-      device.Y != std::floor(device.Y))
+      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+      device.X != std::floor(device.X) || device.Y != std::floor(device.Y))
     return false;
   double offsetX = 0, offsetY = 0;
   cairo_surface_get_device_offset(target, &offsetX, &offsetY);
@@ -108,19 +109,22 @@ bool FillThroughMaskDirectly(cairo_t* cr, cairo_surface_t* mask, const TDeviceBo
   const bool one = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1;
   const cairo_rectangle_t area = one ? clip->rectangles[0] : cairo_rectangle_t{};
   cairo_rectangle_list_destroy(clip);
-  if (!one || area.x != std::floor(area.x) || area.y != std::floor(area.y) || area.width != std::floor(area.width) ||
-      area.height != std::floor(area.height))
+  if (!one || area.x != std::floor(area.x) || area.y != std::floor(area.y) ||
+      area.width != std::floor(area.width) || area.height != std::floor(area.height))
     return false;
   const int maskX = static_cast<int>(device.X), maskY = static_cast<int>(device.Y);
   const int left = std::max({maskX, static_cast<int>(area.x), 0});
   const int top = std::max({maskY, static_cast<int>(area.y), 0});
-  const int right = std::min({maskX + device.Width, static_cast<int>(area.x + area.width), cairo_image_surface_get_width(target)});
-  const int bottom =
-      std::min({maskY + device.Height, static_cast<int>(area.y + area.height), cairo_image_surface_get_height(target)});
+  const int right = std::min({maskX + device.Width, static_cast<int>(area.x + area.width),
+                              cairo_image_surface_get_width(target)});
+  const int bottom = std::min({maskY + device.Height, static_cast<int>(area.y + area.height),
+                               cairo_image_surface_get_height(target)});
   if (left >= right || top >= bottom) return true;
 
   const TCairoRgb c = CairoRgb(color);
-  const auto channel = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 65535.0)) >> 8; };
+  const auto channel = [](double v) {
+    return static_cast<std::uint32_t>(std::lround(v * 65535.0)) >> 8;
+  };
   const std::uint32_t r = channel(c.R), g = channel(c.G), b = channel(c.B);
   const std::uint32_t solid = 0xFF000000u | r << 16 | g << 8 | b;
   cairo_surface_flush(target);
@@ -133,13 +137,16 @@ bool FillThroughMaskDirectly(cairo_t* cr, cairo_surface_t* mask, const TDeviceBo
     auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
     if (y - maskY >= full.Top && y - maskY < full.Bottom) {
       static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
-      std::wmemset(reinterpret_cast<wchar_t*>(row + left), static_cast<wchar_t>(solid), static_cast<std::size_t>(right - left));
+      std::wmemset(reinterpret_cast<wchar_t*>(row + left), static_cast<wchar_t>(solid),
+                   static_cast<std::size_t>(right - left));
       continue;
     }
-    const unsigned char* m = coverage + static_cast<std::ptrdiff_t>(y - maskY) * maskStride - maskX;
+    // The mask's row, indexed by the target's column.
+    const unsigned char* maskRow = coverage + static_cast<std::ptrdiff_t>(y - maskY) * maskStride;
+    const auto m = [&](int x) { return maskRow[x - maskX]; };
     const auto blend = [&](int from, int to) {
       for (int x = from; x < to; ++x) {
-        const std::uint32_t a = m[x];
+        const std::uint32_t a = m(x);
         if (a == 0) continue;
         if (a == 0xFF) {
           row[x] = solid;
@@ -147,18 +154,20 @@ bool FillThroughMaskDirectly(cairo_t* cr, cairo_surface_t* mask, const TDeviceBo
         }
         const std::uint32_t d = row[x], keep = 0xFF - a;
         const auto mix = [&](int shift, std::uint32_t s) {
-          return std::min<std::uint32_t>(0xFF, MulUn8(s, a) + MulUn8((d >> shift) & 0xFF, keep)) << shift;
+          return std::min<std::uint32_t>(0xFF, MulUn8(s, a) + MulUn8((d >> shift) & 0xFF, keep))
+                 << shift;
         };
         row[x] = mix(24, 0xFF) | mix(16, r) | mix(8, g) | mix(0, b);
       }
     };
     // A row of a convex outline is covered whole between its first and last whole pixels.
     int first = left;
-    while (first < right && m[first] != 0xFF) ++first;
+    while (first < right && m(first) != 0xFF) ++first;
     int last = right;
-    while (last > first && m[last - 1] != 0xFF) --last;
+    while (last > first && m(last - 1) != 0xFF) --last;
     blend(left, first);
-    std::wmemset(reinterpret_cast<wchar_t*>(row + first), static_cast<wchar_t>(solid), static_cast<std::size_t>(last - first));
+    std::wmemset(reinterpret_cast<wchar_t*>(row + first), static_cast<wchar_t>(solid),
+                 static_cast<std::size_t>(last - first));
     blend(last, right);
   }
   cairo_surface_mark_dirty_rectangle(target, left, top, right - left, bottom - top);
