@@ -375,7 +375,9 @@ TEST_P(BackendContractTest, WaitCursorShowsOverTheWindowUntilTheArrowIsAsked) {
     Pump();
     return CursorSerialOver(FNative, 100, 50) != waiting;
   }));
-  // A window opened while waiting shows the wait cursor from the start.
+  // A window opened while waiting shows the wait cursor from the start. The theme's watch may be
+  // animated, each of its frames a cursor of its own: which frame shows depends on when it is
+  // looked at, so the window's cursor is told by being neither the arrow nor the desktop's.
   FBackend->SetCursor(Win::TCursorShape::Wait);
   FBackend->CloseWindow(kWindow);
   OpenWindow();
@@ -383,7 +385,8 @@ TEST_P(BackendContractTest, WaitCursorShowsOverTheWindowUntilTheArrowIsAsked) {
   ASSERT_TRUE(WaitFor([&] { return static_cast<bool>(FNative = WindowTitled(TMapping::Viewable)); }));
   EXPECT_TRUE(WaitFor([&] {
     Pump();
-    return CursorSerialOver(FNative, 100, 50) == waiting;
+    const unsigned long now = CursorSerialOver(FNative, 100, 50);
+    return now != 0 && now != arrow && now != desktop;
   }));
 }
 
