@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "CairoColor.h"
+#include "DirectPixels.h"
 #include "PixelSnap.h"
 #include "TShapeMaskCache.h"
 #include "TTextPainter.h"
@@ -77,68 +78,39 @@ TFullRows FullRows(cairo_surface_t* mask) {
   return full;
 }
 
-// pixman's product of two 8-bit channels, rounded as it rounds it.
-inline std::uint32_t MulUn8(std::uint32_t a, std::uint32_t b) {
-  const std::uint32_t t = a * b + 0x80;
-  return ((t >> 8) + t) >> 8;
-}
-
 // An opaque colour over the target through a coverage mask (A8) placed at whole device pixels,
-// written straight into the target's pixels where it is an ARGB32 image cairo writes to directly,
-// the operator is OVER and the clip is one rectangle of whole device pixels: the rows the mask
-// covers whole are set to the colour, and each pixel of the others is blended as pixman blends
-// the colour through the mask, so the pixels are those of cairo_mask_surface without the setting
-// up of a composite for each face. False, with nothing drawn, where the case does not apply.
+// written straight into the target's pixels where the context allows it (DirectTarget): the rows
+// the mask covers whole are set to the colour, and each pixel of the others is blended as pixman
+// blends the colour through the mask, so the pixels are those of cairo_mask_surface without the
+// setting up of a composite for each face. False, with nothing drawn, where the case does not
+// apply.
 bool FillThroughMaskDirectly(cairo_t* cr, cairo_surface_t* mask, const TDeviceBox& device,
                              TColor color) {
-  cairo_surface_t* target = cairo_get_target(cr);
-  if (cairo_get_group_target(cr) != target || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
-      cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
-      device.X != std::floor(device.X) || device.Y != std::floor(device.Y))
-    return false;
-  double offsetX = 0, offsetY = 0;
-  cairo_surface_get_device_offset(target, &offsetX, &offsetY);
-  if (offsetX != 0 || offsetY != 0) return false;
-  // The clip in device space (the canvas's own transform is only a scale and an offset, but
-  // the list is in user space).
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
-  cairo_restore(cr);
-  const bool one = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1;
-  const cairo_rectangle_t area = one ? clip->rectangles[0] : cairo_rectangle_t{};
-  cairo_rectangle_list_destroy(clip);
-  if (!one || area.x != std::floor(area.x) || area.y != std::floor(area.y) ||
-      area.width != std::floor(area.width) || area.height != std::floor(area.height))
-    return false;
+  if (device.X != std::floor(device.X) || device.Y != std::floor(device.Y)) return false;
+  TDirectTarget target;
+  if (!DirectTarget(cr, target)) return false;
   const int maskX = static_cast<int>(device.X), maskY = static_cast<int>(device.Y);
-  const int left = std::max({maskX, static_cast<int>(area.x), 0});
-  const int top = std::max({maskY, static_cast<int>(area.y), 0});
-  const int right = std::min({maskX + device.Width, static_cast<int>(area.x + area.width),
-                              cairo_image_surface_get_width(target)});
-  const int bottom = std::min({maskY + device.Height, static_cast<int>(area.y + area.height),
-                               cairo_image_surface_get_height(target)});
+  const int left = std::max(maskX, target.Left),
+            right = std::min(maskX + device.Width, target.Right);
+  const int top = std::max(maskY, target.Top),
+            bottom = std::min(maskY + device.Height, target.Bottom);
   if (left >= right || top >= bottom) return true;
 
-  const TCairoRgb c = CairoRgb(color);
-  const auto channel = [](double v) {
-    return static_cast<std::uint32_t>(std::lround(v * 65535.0)) >> 8;
-  };
-  const std::uint32_t r = channel(c.R), g = channel(c.G), b = channel(c.B);
-  const std::uint32_t solid = 0xFF000000u | r << 16 | g << 8 | b;
-  cairo_surface_flush(target);
-  unsigned char* pixels = cairo_image_surface_get_data(target);
-  const int stride = cairo_image_surface_get_stride(target);
+  const std::uint32_t rgb = ColorToRGB(color);
+  const std::uint32_t solid = OpaquePixel(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
   const unsigned char* coverage = cairo_image_surface_get_data(mask);
   const int maskStride = cairo_image_surface_get_stride(mask);
   const TFullRows full = FullRows(mask);
+  const auto fill = [&](std::uint32_t* row, int from, int to) {
+    static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
+    if (from < to)
+      std::wmemset(reinterpret_cast<wchar_t*>(row + from), static_cast<wchar_t>(solid),
+                   static_cast<std::size_t>(to - from));
+  };
   for (int y = top; y < bottom; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+    std::uint32_t* row = target.Pixels + static_cast<std::ptrdiff_t>(y) * target.Stride;
     if (y - maskY >= full.Top && y - maskY < full.Bottom) {
-      static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
-      std::wmemset(reinterpret_cast<wchar_t*>(row + left), static_cast<wchar_t>(solid),
-                   static_cast<std::size_t>(right - left));
+      fill(row, left, right);
       continue;
     }
     // The mask's row, indexed by the target's column.
@@ -147,17 +119,7 @@ bool FillThroughMaskDirectly(cairo_t* cr, cairo_surface_t* mask, const TDeviceBo
     const auto blend = [&](int from, int to) {
       for (int x = from; x < to; ++x) {
         const std::uint32_t a = m(x);
-        if (a == 0) continue;
-        if (a == 0xFF) {
-          row[x] = solid;
-          continue;
-        }
-        const std::uint32_t d = row[x], keep = 0xFF - a;
-        const auto mix = [&](int shift, std::uint32_t s) {
-          return std::min<std::uint32_t>(0xFF, MulUn8(s, a) + MulUn8((d >> shift) & 0xFF, keep))
-                 << shift;
-        };
-        row[x] = mix(24, 0xFF) | mix(16, r) | mix(8, g) | mix(0, b);
+        if (a != 0) row[x] = a == 0xFF ? solid : BlendPixel(row[x], solid, a);
       }
     };
     // A row of a convex outline is covered whole between its first and last whole pixels.
@@ -166,11 +128,10 @@ bool FillThroughMaskDirectly(cairo_t* cr, cairo_surface_t* mask, const TDeviceBo
     int last = right;
     while (last > first && m(last - 1) != 0xFF) --last;
     blend(left, first);
-    std::wmemset(reinterpret_cast<wchar_t*>(row + first), static_cast<wchar_t>(solid),
-                 static_cast<std::size_t>(last - first));
+    fill(row, first, last);
     blend(last, right);
   }
-  cairo_surface_mark_dirty_rectangle(target, left, top, right - left, bottom - top);
+  MarkDirty(target, left, top, right, bottom);
   return true;
 }
 
