@@ -197,7 +197,9 @@ TEST_F(X11BackendTest, TheSharedFrameIsPaintedWithoutAFaultForEachOfItsPages) {
   getrusage(RUSAGE_SELF, &before);
   for (int y = 0; y < kHeight; ++y) std::fill_n(frame.get() + static_cast<std::ptrdiff_t>(y) * stride, stride, 0x80);
   getrusage(RUSAGE_SELF, &after);
-  EXPECT_LT(after.ru_minflt - before.ru_minflt, pages / 10) << "of " << pages << " pages";
+  // A quarter leaves room for what else the writes fault in: under AddressSanitizer, its shadow
+  // of the frame (an eighth of it).
+  EXPECT_LT(after.ru_minflt - before.ru_minflt, pages / 4) << "of " << pages << " pages";
   const Win::TRect all{0, 0, kWidth, kHeight};
   FBackend->Present(kWindow, {frame.get(), kWidth, kHeight, stride}, {&all, 1});
   EXPECT_TRUE(WhenViewable(FNative = {FBackend->NativeWindow(kWindow)}).Viewable);
