@@ -218,6 +218,16 @@ TEST_F(ControlsLookTest, ShapesAndBlendedShapesCoverTheSamePixelsWhateverThePen)
     }
 }
 
+// Two paintings of the same picture, rows of `width` pixels, the same bit for bit; else where
+// they first differ.
+void ExpectSamePixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width) {
+  ASSERT_EQ(a.size(), b.size());
+  const auto first = std::mismatch(a.begin(), a.end(), b.begin());
+  const auto at = first.first - a.begin();
+  EXPECT_TRUE(first.first == a.end()) << "first differing pixel (" << at % width << ", " << at / width
+                                      << "): " << std::hex << *first.first << " instead of " << *first.second;
+}
+
 // A blended panel is painted in parts where the canvas writes to an image: the rows its corners
 // leave whole, and each band of corners through a coverage mask. Whatever the scale, the size,
 // the corners and the clip, that has to give, bit for bit, the pixels of one fill of its outline,
@@ -266,12 +276,7 @@ TEST_F(ControlsLookTest, ABlendPaintedInPartsIsOneFillOfItsOutline) {
   };
   for (const TBlendCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const std::vector<std::uint32_t> parts = paint(c, true), fill = paint(c, false);
-    ASSERT_EQ(parts.size(), fill.size());
-    const auto first = std::mismatch(parts.begin(), parts.end(), fill.begin());
-    const auto at = first.first - parts.begin(), row = static_cast<std::ptrdiff_t>(std::ceil(300 * c.Scale));
-    EXPECT_TRUE(first.first == parts.end()) << "first differing pixel (" << at % row << ", " << at / row
-                                            << "): " << std::hex << *first.first << " instead of " << *first.second;
+    ExpectSamePixels(paint(c, true), paint(c, false), static_cast<int>(std::ceil(300 * c.Scale)));
   }
 }
 
@@ -341,12 +346,7 @@ TEST_F(ControlsLookTest, AFaceWrittenStraightIntoTheImageIsTheColourThroughItsCo
   };
   for (const TFaceCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const std::vector<std::uint32_t> straight = paint(c, true), composited = paint(c, false);
-    ASSERT_EQ(straight.size(), composited.size());
-    const auto first = std::mismatch(straight.begin(), straight.end(), composited.begin());
-    const auto at = first.first - straight.begin(), row = static_cast<std::ptrdiff_t>(std::ceil(300 * c.Scale));
-    EXPECT_TRUE(first.first == straight.end()) << "first differing pixel (" << at % row << ", " << at / row
-                                               << "): " << std::hex << *first.first << " instead of " << *first.second;
+    ExpectSamePixels(paint(c, true), paint(c, false), static_cast<int>(std::ceil(300 * c.Scale)));
   }
 }
 
