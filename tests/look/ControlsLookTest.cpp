@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -218,14 +219,40 @@ TEST_F(ControlsLookTest, ShapesAndBlendedShapesCoverTheSamePixelsWhateverThePen)
     }
 }
 
-// Two paintings of the same picture, rows of `width` pixels, the same bit for bit; else where
-// they first differ.
-void ExpectSamePixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width) {
-  ASSERT_EQ(a.size(), b.size());
-  const auto first = std::mismatch(a.begin(), a.end(), b.begin());
-  const auto at = first.first - a.begin();
-  EXPECT_TRUE(first.first == a.end()) << "first differing pixel (" << at % width << ", " << at / width
-                                      << "): " << std::hex << *first.first << " instead of " << *first.second;
+// What `paint` draws on a 300 x 200 picture at `scale`, the image first made by `background`:
+// once straight on the image, which the canvas may write to itself, and once through a
+// sub-surface of all of it, where the canvas leaves the drawing to cairo. The two have to be the
+// same bit for bit; else where they first differ.
+void ExpectTheSameStraightAndThroughCairo(double scale, const std::function<void(cairo_surface_t*)>& background,
+                                          const std::function<void(cairo_t*)>& paint) {
+  const int width = static_cast<int>(std::ceil(300 * scale)), height = static_cast<int>(std::ceil(200 * scale));
+  const auto painted = [&](bool straight) {
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    background(image);
+    cairo_surface_t* target =
+        straight ? cairo_surface_reference(image) : cairo_surface_create_for_rectangle(image, 0, 0, width, height);
+    cairo_t* cr = cairo_create(target);
+    cairo_scale(cr, scale, scale);
+    paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+    cairo_surface_flush(image);
+    const auto* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      pixels.insert(pixels.end(), row, row + width);
+    }
+    cairo_surface_destroy(image);
+    return pixels;
+  };
+  const std::vector<std::uint32_t> straight = painted(true), throughCairo = painted(false);
+  ASSERT_EQ(straight.size(), throughCairo.size());
+  const auto first = std::mismatch(straight.begin(), straight.end(), throughCairo.begin());
+  const auto at = first.first - straight.begin();
+  EXPECT_TRUE(first.first == straight.end()) << "first differing pixel (" << at % width << ", " << at / width
+                                             << "): " << std::hex << *first.first << " instead of " << *first.second;
 }
 
 // A blended panel is painted in parts where the canvas writes to an image: the rows its corners
@@ -253,30 +280,21 @@ TEST_F(ControlsLookTest, ABlendPaintedInPartsIsOneFillOfItsOutline) {
       {"corners meeting side by side", 2, {10, 10, 27, 120}, 40, 30, all},
       {"an ellipse", 1, {20, 20, 140, 90}, 120, 70, {40, 0, 200, 200}},
   };
-  // The panel's pixels, painted on an image directly or through a sub-surface of it.
-  const auto paint = [](const TBlendCase& c, bool direct) {
-    const int width = static_cast<int>(std::ceil(300 * c.Scale)), height = static_cast<int>(std::ceil(200 * c.Scale));
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_surface_t* target = direct ? cairo_surface_reference(image)
-                                     : cairo_surface_create_for_rectangle(image, 0, 0, width, height);
-    cairo_t* cr = cairo_create(target);
-    cairo_set_source_rgb(cr, 0.2, 0.6, 0.3);
-    cairo_paint(cr);
-    cairo_scale(cr, c.Scale, c.Scale);
-    cairo_rectangle(cr, c.Clip.Left, c.Clip.Top, c.Clip.Width(), c.Clip.Height());
-    cairo_clip(cr);
-    TCanvas(cr).FillGradient(c.Panel, c.EllipseWidth, c.EllipseHeight, 0xF4E8DC, 0x5C2A10);
-    cairo_destroy(cr);
-    cairo_surface_destroy(target);
-    cairo_surface_flush(image);
-    const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image));
-    std::vector<std::uint32_t> pixels(data, data + static_cast<std::size_t>(height) * width);
-    cairo_surface_destroy(image);
-    return pixels;
-  };
   for (const TBlendCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    ExpectSamePixels(paint(c, true), paint(c, false), static_cast<int>(std::ceil(300 * c.Scale)));
+    ExpectTheSameStraightAndThroughCairo(
+        c.Scale,
+        [](cairo_surface_t* image) {
+          cairo_t* cr = cairo_create(image);
+          cairo_set_source_rgb(cr, 0.2, 0.6, 0.3);
+          cairo_paint(cr);
+          cairo_destroy(cr);
+        },
+        [&](cairo_t* cr) {
+          cairo_rectangle(cr, c.Clip.Left, c.Clip.Top, c.Clip.Width(), c.Clip.Height());
+          cairo_clip(cr);
+          TCanvas(cr).FillGradient(c.Panel, c.EllipseWidth, c.EllipseHeight, 0xF4E8DC, 0x5C2A10);
+        });
   }
 }
 
@@ -307,46 +325,32 @@ TEST_F(ControlsLookTest, AFaceWrittenStraightIntoTheImageIsTheColourThroughItsCo
       {"an ellipse", 1, {20, 20, 140, 90}, 120, 70, all},
       {"past the image's edge", 1, {-20, 180, 40, 230}, 16, 16, all},
   };
-  const auto paint = [](const TFaceCase& c, bool direct) {
-    const int width = static_cast<int>(std::ceil(300 * c.Scale)), height = static_cast<int>(std::ceil(200 * c.Scale));
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    // A background whose colour and opacity change from pixel to pixel, so every blended pixel
-    // of the edges mixes with a different one.
+  // A background whose colour and opacity change from pixel to pixel, so every blended pixel of
+  // the edges mixes with a different one.
+  const auto background = [](cairo_surface_t* image) {
     cairo_surface_flush(image);
     auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image));
     const int stride = cairo_image_surface_get_stride(image) / 4;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < cairo_image_surface_get_height(image); ++y)
+      for (int x = 0; x < cairo_image_surface_get_width(image); ++x) {
         const std::uint32_t a = (x * 7 + y * 3) % 3 == 0 ? 0x80 : 0xFF;
         const std::uint32_t r = (x * 5 + y) % (a + 1), g = (x + y * 9) % (a + 1), b = (x * 3 + y * 11) % (a + 1);
         data[static_cast<std::ptrdiff_t>(y) * stride + x] = a << 24 | r << 16 | g << 8 | b;
       }
     cairo_surface_mark_dirty(image);
-    cairo_surface_t* target =
-        direct ? cairo_surface_reference(image) : cairo_surface_create_for_rectangle(image, 0, 0, width, height);
-    cairo_t* cr = cairo_create(target);
-    cairo_scale(cr, c.Scale, c.Scale);
-    if (c.Clip) {
-      cairo_rectangle(cr, c.Clip->Left, c.Clip->Top, c.Clip->Width(), c.Clip->Height());
-      cairo_clip(cr);
-    }
-    TCanvas canvas(cr);
-    canvas.Pen().SetStyle(TPenStyle::psClear);
-    canvas.Brush().SetColor(static_cast<TColor>(0x2B7FD4));
-    canvas.RoundRect(c.Face, c.EllipseWidth, c.EllipseHeight);
-    cairo_destroy(cr);
-    cairo_surface_destroy(target);
-    cairo_surface_flush(image);
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < height; ++y)
-      pixels.insert(pixels.end(), data + static_cast<std::ptrdiff_t>(y) * stride,
-                    data + static_cast<std::ptrdiff_t>(y) * stride + width);
-    cairo_surface_destroy(image);
-    return pixels;
   };
   for (const TFaceCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    ExpectSamePixels(paint(c, true), paint(c, false), static_cast<int>(std::ceil(300 * c.Scale)));
+    ExpectTheSameStraightAndThroughCairo(c.Scale, background, [&](cairo_t* cr) {
+      if (c.Clip) {
+        cairo_rectangle(cr, c.Clip->Left, c.Clip->Top, c.Clip->Width(), c.Clip->Height());
+        cairo_clip(cr);
+      }
+      TCanvas canvas(cr);
+      canvas.Pen().SetStyle(TPenStyle::psClear);
+      canvas.Brush().SetColor(static_cast<TColor>(0x2B7FD4));
+      canvas.RoundRect(c.Face, c.EllipseWidth, c.EllipseHeight);
+    });
   }
 }
 

@@ -31,6 +31,21 @@ bool Whole(double v) { return v == std::floor(v); }
 
 }  // namespace
 
+std::optional<TDeviceRect> ClipRectangle(cairo_t* cr) {
+  // The list is in user space: read under no transform, it is in device space.
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+  cairo_restore(cr);
+  std::optional<TDeviceRect> one;
+  if (clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1) {
+    const cairo_rectangle_t& r = clip->rectangles[0];
+    one = TDeviceRect{r.x, r.y, r.x + r.width, r.y + r.height};
+  }
+  cairo_rectangle_list_destroy(clip);
+  return one;
+}
+
 bool DirectTarget(cairo_t* cr, TDirectTarget& target) {
   cairo_surface_t* surface = cairo_get_target(cr);
   if (cairo_get_group_target(cr) != surface || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
@@ -40,23 +55,14 @@ bool DirectTarget(cairo_t* cr, TDirectTarget& target) {
   double offsetX = 0, offsetY = 0;
   cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
   if (offsetX != 0 || offsetY != 0) return false;
-  // The clip in device space: the list is in user space.
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
-  cairo_restore(cr);
-  const bool one = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1;
-  const cairo_rectangle_t area = one ? clip->rectangles[0] : cairo_rectangle_t{};
-  cairo_rectangle_list_destroy(clip);
-  if (!one || !Whole(area.x) || !Whole(area.y) || !Whole(area.width) || !Whole(area.height))
+  const std::optional<TDeviceRect> clip = ClipRectangle(cr);
+  if (!clip || !Whole(clip->X0) || !Whole(clip->Y0) || !Whole(clip->X1) || !Whole(clip->Y1))
     return false;
   target.Surface = surface;
-  target.Left = std::max(0, static_cast<int>(area.x));
-  target.Top = std::max(0, static_cast<int>(area.y));
-  target.Right =
-      std::min(cairo_image_surface_get_width(surface), static_cast<int>(area.x + area.width));
-  target.Bottom =
-      std::min(cairo_image_surface_get_height(surface), static_cast<int>(area.y + area.height));
+  target.Left = std::max(0, static_cast<int>(clip->X0));
+  target.Top = std::max(0, static_cast<int>(clip->Y0));
+  target.Right = std::min(cairo_image_surface_get_width(surface), static_cast<int>(clip->X1));
+  target.Bottom = std::min(cairo_image_surface_get_height(surface), static_cast<int>(clip->Y1));
   cairo_surface_flush(surface);
   target.Pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
   target.Stride = cairo_image_surface_get_stride(surface) / 4;

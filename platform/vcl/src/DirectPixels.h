@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -19,6 +20,15 @@ struct TDirectTarget {
   int Stride = 0;  // in pixels
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
+
+// A rectangle [X0, X1) x [Y0, Y1) of device space.
+struct TDeviceRect {
+  double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+
+// The clip as one rectangle; none where it is not one (no clip at all, several rectangles, or
+// not rectangles).
+std::optional<TDeviceRect> ClipRectangle(cairo_t* cr);
 
 // False where the context is not such a case; the caller then draws through cairo.
 bool DirectTarget(cairo_t* cr, TDirectTarget& target);

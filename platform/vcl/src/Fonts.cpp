@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -43,16 +44,10 @@ constexpr const char* kFontDirsVariable = "EDITA_FONT_DIRS";
 // MS Sans Serif exists here only as bitmaps, which fontconfig set-ups usually refuse and which
 // would not stay crisp when scaled anyway; Tahoma is the scalable face that took its place in
 // the classic platform's dialogs, so a fallback for it looks as intended.
-constexpr const char* kAliases = R"(<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <alias><family>MS Sans Serif</family><prefer><family>Tahoma</family></prefer></alias>
-</fontconfig>
-)";
-constexpr std::pair<std::string_view, std::string_view> kOwnAliases[] = {{"ms sans serif", "tahoma"}};
+constexpr std::pair<std::string_view, std::string_view> kPreferred[] = {{"MS Sans Serif", "Tahoma"}};
 
 // The process's own configuration, tried before the system's: the font folders and caches of a
-// stock system configuration, then the metric equivalents below and the aliases above, without
+// stock system configuration, then the metric equivalents below and the preferred faces above, without
 // the system's dozens of rule files, which take longer to read than everything else the dialog
 // does before its first frame. A family it does not find as asked is looked up again in the
 // system configuration, so the system's rules still decide every fallback.
@@ -82,17 +77,32 @@ constexpr std::pair<std::string_view, std::string_view> kMetricEquivalents[] = {
     {"courier new", "cousine"},
 };
 
-// The metric equivalents as fontconfig aliases, each family's stand-ins in the table's order.
-std::string MetricAliases() {
+// A table of families and their stand-ins as fontconfig aliases, each family's stand-ins in the
+// table's order: `binding` and `kind` ("accept", "prefer") as fontconfig's alias rules take them.
+std::string Aliases(std::span<const std::pair<std::string_view, std::string_view>> table,
+                    std::string_view binding, std::string_view kind) {
   std::string xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n";
-  for (std::size_t i = 0; i < std::size(kMetricEquivalents);) {
-    const std::string_view asked = kMetricEquivalents[i].first;
-    xml += "  <alias binding=\"same\"><family>" + std::string(asked) + "</family><accept>";
-    for (; i < std::size(kMetricEquivalents) && kMetricEquivalents[i].first == asked; ++i)
-      xml += "<family>" + std::string(kMetricEquivalents[i].second) + "</family>";
-    xml += "</accept></alias>\n";
+  for (std::size_t i = 0; i < table.size();) {
+    const std::string_view asked = table[i].first;
+    xml += "  <alias binding=\"" + std::string(binding) + "\"><family>" + std::string(asked) +
+           "</family><" + std::string(kind) + ">";
+    for (; i < table.size() && table[i].first == asked; ++i)
+      xml += "<family>" + std::string(table[i].second) + "</family>";
+    xml += "</" + std::string(kind) + "></alias>\n";
   }
   return xml + "</fontconfig>\n";
+}
+
+// The tables as a configuration's rules: the preferred faces put before the family asked for
+// (fontconfig's default, weak, binding) and, where `metric`, the metric equivalents accepted as
+// the same family (the system's configuration has its own).
+bool LoadAliases(FcConfig* config, bool metric) {
+  const auto load = [config](const std::string& xml) {
+    return FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()),
+                                          FcFalse) != FcFalse;
+  };
+  return (!metric || load(Aliases(kMetricEquivalents, "same", "accept"))) &&
+         load(Aliases(kPreferred, "weak", "prefer"));
 }
 
 // Glyph loading: outlines only. Some faces (Tahoma among them) carry bitmaps for small sizes,
@@ -191,11 +201,8 @@ class TFontLibrary {
       if (std::getenv(variable) != nullptr) return nullptr;
     FcConfig* config = FcConfigCreate();
     if (config == nullptr) return nullptr;
-    const std::string metric = MetricAliases();
     if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kOwnFolders), FcFalse) ||
-        !FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(metric.c_str()), FcFalse) ||
-        !FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kAliases), FcFalse) ||
-        !FcConfigBuildFonts(config)) {
+        !LoadAliases(config, true) || !FcConfigBuildFonts(config)) {
       FcConfigDestroy(config);
       return nullptr;
     }
@@ -214,7 +221,7 @@ class TFontLibrary {
       return nullptr;
     }
     AddFontDirs(FSystem);
-    FcConfigParseAndLoadFromMemory(FSystem, reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
+    LoadAliases(FSystem, false);
     return FSystem;
   }
 
@@ -238,8 +245,8 @@ class TFontLibrary {
     return pattern;
   }
 
-  // The family as asked (or a face that stands in for it by metrics, or by this process's own
-  // alias) from the process's own configuration; null when it has no such face. `found` is the
+  // The family as asked (or a face that stands in for it by metrics, or the face preferred to
+  // it) from the process's own configuration; null when it has no such face. `found` is the
   // face's family where it is not the one asked for.
   std::unique_ptr<TFontFace> OpenOwn(std::string_view family, bool bold, bool italic, std::string& found) {
     FcConfig* config = OwnConfig();
@@ -266,7 +273,7 @@ class TFontLibrary {
     if (best == nullptr) return nullptr;
     std::unique_ptr<TFontFace> face;
     const bool asked = IsFamily(best, family);
-    if (asked || IsOwnAlias(best, family)) face = Load(best, bold, italic);
+    if (asked || IsPreferredFace(best, family)) face = Load(best, bold, italic);
     if (face && !asked) found = face->FFamily;
     FcPatternDestroy(best);
     return face;
@@ -322,10 +329,10 @@ class TFontLibrary {
     return false;
   }
 
-  static bool IsOwnAlias(FcPattern* font, std::string_view family) {
+  static bool IsPreferredFace(FcPattern* font, std::string_view family) {
     FcChar8* name = nullptr;
     for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
-      for (const auto& [alias, target] : kOwnAliases)
+      for (const auto& [alias, target] : kPreferred)
         if (SameText(alias, family) && SameText(target, reinterpret_cast<const char*>(name))) return true;
     return false;
   }

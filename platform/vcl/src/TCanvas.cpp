@@ -49,13 +49,6 @@ void RoundRectPath(cairo_t* cr, const TBox& b, double rx, double ry) {
   cairo_close_path(cr);
 }
 
-bool ClipIsOneRectangle(cairo_t* cr) {
-  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
-  const bool one = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles == 1;
-  cairo_rectangle_list_destroy(list);
-  return one;
-}
-
 // The rows of a coverage mask that are covered whole, [Top, Bottom): those between its first and
 // its last such row, as the outlines it holds are convex. Empty when none is.
 struct TFullRows {
@@ -252,7 +245,7 @@ bool FillBlendByParts(cairo_t* cr, cairo_pattern_t* blend, const TBox& b, double
   const TBox area{std::max(cx0, b.X0), std::max(cy0, b.Y0), std::min(cx1, b.X1), std::min(cy1, b.Y1)};
   if (area.Empty()) return true;
   // Rows are set straight into the image, so the clip has to be just the rectangle it spans.
-  if (!ClipIsOneRectangle(cr)) return false;
+  if (!ClipRectangle(cr)) return false;
   const TBlendColumn column(cr, blend, area.X0, area.Y0, area.X1, area.Y1);
   if (column.Empty()) return false;
   const TCornerCut cut = CutCorners(cr, b, ax, ay);
