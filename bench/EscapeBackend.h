@@ -31,7 +31,7 @@ class TEscapeBackend final : public Win::TBackend {
     ++FPresents;
     benchmark::DoNotOptimize(image.Data);
   }
-  bool WaitInput(Win::TInputEvent& event, int) override {
+  bool WaitInput(Win::TInputEvent& event, int, std::span<pollfd>) override {
     if (FWindow == Win::NullWindow) return false;
     event = {Win::TInputEvent::TKind::KeyDown, FWindow};
     event.Key = Win::VK_ESCAPE;

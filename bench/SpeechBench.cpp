@@ -39,7 +39,7 @@ class TTypingBackend final : public Win::TBackend {
     if (FWaiting) FTotal += TClock::now() - FReleased;
     FWaiting = false;
   }
-  bool WaitInput(Win::TInputEvent& event, int) override {
+  bool WaitInput(Win::TInputEvent& event, int, std::span<pollfd>) override {
     if (FWindow == Win::NullWindow || Cli_Lum00731::frmEdiTexto == nullptr) return false;
     const Win::TPoint at = TestPoints::CentreOf(*Cli_Lum00731::frmEdiTexto->sbtq);
     const int step = FStep++;

@@ -45,8 +45,8 @@ class TTimedBackend final : public Win::TBackend {
   std::shared_ptr<std::uint8_t> FrameBuffer(Win::HWND window, int width, int height, int& stride) override {
     return FInner->FrameBuffer(window, width, height, stride);
   }
-  bool WaitInput(Win::TInputEvent& event, int timeoutMs) override {
-    const bool got = FInner->WaitInput(event, timeoutMs);
+  bool WaitInput(Win::TInputEvent& event, int timeoutMs, std::span<pollfd> watched) override {
+    const bool got = FInner->WaitInput(event, timeoutMs, watched);
     if (!got || event.Kind != Win::TInputEvent::TKind::KeyDown || event.Repeat) return got;
     if (event.Key == Win::VK_RETURN) {
       if (FReturnAt == 0) FReturnAt = Now();

@@ -58,7 +58,9 @@ class TWatchedBackend final : public Win::TBackend {
   void OpenWindow(Win::HWND window, const Win::TWindowRequest& request) override { FSdl.OpenWindow(window, request); }
   void CloseWindow(Win::HWND window) override { FSdl.CloseWindow(window); }
   void SetTitle(Win::HWND window, std::string_view titleUtf8) override { FSdl.SetTitle(window, titleUtf8); }
-  bool WaitInput(Win::TInputEvent& event, int timeoutMs) override { return FSdl.WaitInput(event, timeoutMs); }
+  bool WaitInput(Win::TInputEvent& event, int timeoutMs, std::span<pollfd> watched) override {
+    return FSdl.WaitInput(event, timeoutMs, watched);
+  }
   void SetCursor(Win::TCursorShape shape) override { FSdl.SetCursor(shape); }
 
   void Present(Win::HWND window, const Win::TImageView& image, std::span<const Win::TRect> dirty) override {

@@ -30,7 +30,9 @@ class TSharedFrameBackend final : public Win::TBackend {
     LastPresented = image.Data;
     Inner.Present(w, image, dirty);
   }
-  bool WaitInput(Win::TInputEvent& e, int timeoutMs) override { return Inner.WaitInput(e, timeoutMs); }
+  bool WaitInput(Win::TInputEvent& e, int timeoutMs, std::span<pollfd> watched) override {
+    return Inner.WaitInput(e, timeoutMs, watched);
+  }
   void SetCursor(Win::TCursorShape s) override { Inner.SetCursor(s); }
   std::shared_ptr<std::uint8_t> FrameBuffer(Win::HWND, int width, int height, int& stride) override {
     stride = width * 4 + FExtraStride;

@@ -311,7 +311,7 @@ class TLosingBackend final : public Win::TBackend {
   void CloseWindow(Win::HWND) override {}
   void SetTitle(Win::HWND, std::string_view) override {}
   void Present(Win::HWND, const Win::TImageView&, std::span<const Win::TRect>) override {}
-  bool WaitInput(Win::TInputEvent&, int) override {
+  bool WaitInput(Win::TInputEvent&, int, std::span<pollfd>) override {
     FLost = true;
     throw Win::EDisplayLost(kMessage);
   }

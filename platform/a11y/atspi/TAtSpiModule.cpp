@@ -231,8 +231,9 @@ struct TContextPump {
   std::vector<GPollFD> Fds;
   gint Priority = 0;
   bool Prepared = false;
+  std::size_t First = 0;  // where this context's descriptors begin among the wait's
 
-  void Prepare(std::vector<int>& descriptors, int& timeoutMs) {
+  void Prepare(std::vector<pollfd>& descriptors, int& timeoutMs) {
     if (!g_main_context_acquire(Context)) return;
     g_main_context_prepare(Context, &Priority);
     gint timeout = -1;
@@ -244,18 +245,18 @@ struct TContextPump {
       }
       Fds.resize(static_cast<std::size_t>(n));
     }
-    for (const GPollFD& fd : Fds) descriptors.push_back(fd.fd);
+    First = descriptors.size();
+    for (const GPollFD& fd : Fds) descriptors.push_back({fd.fd, static_cast<short>(fd.events), 0});
     timeoutMs = timeout;
     Prepared = true;
   }
 
-  void Dispatch() {
+  // After the wait, with what it found on the descriptors Prepare added.
+  void Dispatch(std::span<const pollfd> descriptors) {
     if (!Prepared) return;
     Prepared = false;
-    std::vector<pollfd> fds;
-    for (const GPollFD& fd : Fds) fds.push_back({fd.fd, static_cast<short>(fd.events), 0});
-    if (!fds.empty()) poll(fds.data(), fds.size(), 0);
-    for (std::size_t i = 0; i < Fds.size(); ++i) Fds[i].revents = static_cast<gushort>(fds[i].revents);
+    for (std::size_t i = 0; i < Fds.size(); ++i)
+      Fds[i].revents = First + i < descriptors.size() ? static_cast<gushort>(descriptors[First + i].revents) : 0;
     if (g_main_context_check(Context, Priority, Fds.data(), static_cast<gint>(Fds.size())))
       g_main_context_dispatch(Context);
     g_main_context_release(Context);
@@ -279,8 +280,8 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
       return;
     }
     FWorking = true;
-    Win::SetWaitSource({[this](std::vector<int>& fds, int& timeoutMs) { FPump.Prepare(fds, timeoutMs); },
-                        [this] { FPump.Dispatch(); }});
+    Win::SetWaitSource({[this](std::vector<pollfd>& fds, int& timeoutMs) { FPump.Prepare(fds, timeoutMs); },
+                        [this](std::span<const pollfd> fds) { FPump.Dispatch(fds); }});
   }
 
   bool Working() const { return FWorking; }

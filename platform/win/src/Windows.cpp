@@ -193,15 +193,9 @@ TWaitSource& Source() {
   static TWaitSource& source = *new TWaitSource;
   return source;
 }
-std::vector<int>& Descriptors() {
-  static std::vector<int>& descriptors = *new std::vector<int>;
-  return descriptors;
-}
 }  // namespace
 
 void SetWaitSource(TWaitSource source) { Source() = std::move(source); }
-
-std::span<const int> WaitDescriptors() { return Descriptors(); }
 
 bool PumpOne(int timeoutMs) {
   // What a posted message did (a key pressed by a screen reader, a dialog closed) is the
@@ -210,15 +204,26 @@ bool PumpOne(int timeoutMs) {
   TInputEvent ev;
   int limit = WaitLimit(delivered ? 0 : timeoutMs);
   const TWaitSource source = Source();  // a copy: Dispatch may replace it
-  Descriptors().clear();
+  std::vector<pollfd> watched;
   if (source.Prepare) {
     int wanted = -1;
-    source.Prepare(Descriptors(), wanted);
+    source.Prepare(watched, wanted);
     if (wanted >= 0 && (limit < 0 || wanted < limit)) limit = wanted;
   }
-  const bool input = CurrentBackend().WaitInput(ev, limit);
-  Descriptors().clear();
-  if (source.Dispatch) source.Dispatch();
+  for (pollfd& fd : watched) fd.revents = 0;
+  bool input = false;
+  {
+    // Every Prepare is followed by its Dispatch, also when the wait throws (a display lost):
+    // a source may hold something between the two (a main context acquired).
+    struct TDispatchScope {
+      const TWaitSource& Source;
+      std::span<const pollfd> Watched;
+      ~TDispatchScope() {
+        if (Source.Dispatch) Source.Dispatch(Watched);
+      }
+    } dispatch{source, watched};
+    input = CurrentBackend().WaitInput(ev, limit, watched);
+  }
   if (!input) return FireDueTimers() || delivered;
   using K = TInputEvent::TKind;
   switch (ev.Kind) {

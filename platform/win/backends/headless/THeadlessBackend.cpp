@@ -66,7 +66,11 @@ HWND THeadlessBackend::TopWindow() const {
   return FOpenOrder.empty() ? NullWindow : FOpenOrder.back();
 }
 
-bool THeadlessBackend::WaitInput(TInputEvent& event, int timeoutMs) {
+bool THeadlessBackend::WaitInput(TInputEvent& event, int timeoutMs, std::span<pollfd> watched) {
+  // No time passes here but the queue's: what the pump serves beside the display is looked at,
+  // never waited for.
+  if (!watched.empty() && poll(watched.data(), watched.size(), 0) < 0)
+    for (pollfd& fd : watched) fd.revents = 0;
   for (;;) {
     if (FQueue.empty() && FFeeder) FFeeder(*this);
     if (FQueue.empty()) {

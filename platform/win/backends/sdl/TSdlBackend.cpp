@@ -419,11 +419,19 @@ void TSdlBackend::TranslateWindowEvent(const SDL_Event& sdlEvent) {
   }
 }
 
-bool TSdlBackend::WaitInput(TInputEvent& event, int timeoutMs) {
+bool TSdlBackend::WaitInput(TInputEvent& event, int timeoutMs, std::span<pollfd> watched) {
   const TNoSigpipe noSigpipe;
-  // SDL cannot wait on other descriptors: with some to serve (WaitDescriptors) the wait is cut
-  // into slices, and the pump serves them between two.
-  if (!WaitDescriptors().empty() && (timeoutMs < 0 || timeoutMs > kServeSliceMs)) timeoutMs = kServeSliceMs;
+  if (watched.empty()) return WaitSdlInput(event, timeoutMs);
+  // SDL cannot wait on other descriptors: with some to serve the wait is cut into slices, they
+  // are looked at after each, and the pump serves them between two.
+  if (timeoutMs < 0 || timeoutMs > kServeSliceMs) timeoutMs = kServeSliceMs;
+  const bool input = WaitSdlInput(event, timeoutMs);
+  if (poll(watched.data(), watched.size(), 0) < 0)
+    for (pollfd& fd : watched) fd.revents = 0;
+  return input;
+}
+
+bool TSdlBackend::WaitSdlInput(TInputEvent& event, int timeoutMs) {
   const Uint64 start = SDL_GetTicks64();
   for (;;) {
     // A display that has gone ends the wait before anything still queued from it.

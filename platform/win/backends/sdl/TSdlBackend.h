@@ -60,7 +60,8 @@ class TSdlBackend final : public TBackend {
   void CloseWindow(HWND window) override;
   void SetTitle(HWND window, std::string_view titleUtf8) override;
   void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) override;
-  bool WaitInput(TInputEvent& event, int timeoutMs) override;
+  bool WaitInput(TInputEvent& event, int timeoutMs, std::span<pollfd> watched) override;
+  using TBackend::WaitInput;
   void SetCursor(TCursorShape shape) override;
   bool DisplayLost() const override { return FLost; }
 
@@ -100,6 +101,7 @@ class TSdlBackend final : public TBackend {
   // SDL's next event on X11, waited for on the connection itself: SDL reads the connection
   // only while its server is there (SDL 2.26 dereferences what Xlib answers about a connection
   // that broke while it reads it). False when the time ran out.
+  bool WaitSdlInput(TInputEvent& event, int timeoutMs);
   bool WaitX11Event(SDL_Event& sdlEvent, int timeoutMs);
   SDL_Surface* FillWhole(TWindowState& state, const TImageView& image);
   void UploadWhole(TWindowState& state, const TImageView& image);

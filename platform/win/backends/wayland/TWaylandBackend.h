@@ -83,7 +83,8 @@ class TWaylandBackend final : public TBackend {
   void CloseWindow(HWND window) override;
   void SetTitle(HWND window, std::string_view titleUtf8) override;
   void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) override;
-  bool WaitInput(TInputEvent& event, int timeoutMs) override;
+  bool WaitInput(TInputEvent& event, int timeoutMs, std::span<pollfd> watched) override;
+  using TBackend::WaitInput;
   void SetCursor(TCursorShape shape) override;
   bool DisplayLost() const override { return !FLostMessage.empty(); }
 
@@ -223,6 +224,7 @@ class TWaylandBackend final : public TBackend {
 
   TNativeWindows<wl_surface*, TWindowState> FWindows;
   TInputQueue FPending;
+  std::vector<pollfd> FWaitFds;  // the compositor and the watched descriptors of one wait
   TSingleTouch FTouch;
   TKeyRepeat FRepeat;
   TSeat* FRepeatSeat = nullptr;

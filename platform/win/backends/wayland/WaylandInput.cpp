@@ -351,7 +351,7 @@ void TWaylandBackend::ApplyCursor(TSeat& seat) {
 
 // -- Waiting --------------------------------------------------------------------------------
 
-bool TWaylandBackend::WaitInput(TInputEvent& event, int timeoutMs) {
+bool TWaylandBackend::WaitInput(TInputEvent& event, int timeoutMs, std::span<pollfd> watched) {
   const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   for (;;) {
     ThrowIfLost();
@@ -377,17 +377,21 @@ bool TWaylandBackend::WaitInput(TInputEvent& event, int timeoutMs) {
     if (until != TClock::time_point::max())
       wait = static_cast<int>(std::max<std::int64_t>(
           0, std::chrono::ceil<std::chrono::milliseconds>(until - now).count()));
-    // The compositor first, then what the pump serves beside it (WaitDescriptors).
-    pollfd fds[17] = {{wl_display_get_fd(FDisplay), POLLIN, 0}};
-    nfds_t count = 1;
-    for (const int fd : WaitDescriptors())
-      if (count < std::size(fds)) fds[count++] = {fd, POLLIN, 0};
-    const int ready = poll(fds, count, wait);
+    // The compositor first, then what the pump serves beside it.
+    std::vector<pollfd>& fds = FWaitFds;
+    fds.assign(1, {wl_display_get_fd(FDisplay), POLLIN, 0});
+    fds.insert(fds.end(), watched.begin(), watched.end());
+    const int ready = poll(fds.data(), fds.size(), wait);
     if (ready < 0) {
       const int error = errno;
       wl_display_cancel_read(FDisplay);
       if (error != EINTR) throw std::runtime_error(std::string("cannot wait for Wayland input: ") + std::strerror(error));
       continue;
+    }
+    bool served = false;
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+      watched[i].revents = fds[i + 1].revents;
+      served = served || watched[i].revents != 0;
     }
     if (ready > 0 && fds[0].revents != 0) {
       // A hung-up connection reads as its end, which marks the display in error.
@@ -398,8 +402,7 @@ bool TWaylandBackend::WaitInput(TInputEvent& event, int timeoutMs) {
     if (wl_display_dispatch_pending(FDisplay) < 0) Lost();
     RepeatDue();
     if (FPending.Pop(event)) return true;
-    for (nfds_t i = 1; i < count; ++i)
-      if (fds[i].revents != 0) return false;
+    if (served) return false;
     if (timeoutMs >= 0 && TClock::now() >= deadline) return false;
   }
 }

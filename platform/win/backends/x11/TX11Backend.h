@@ -72,7 +72,8 @@ class TX11Backend final : public TBackend {
   void CloseWindow(HWND window) override;
   void SetTitle(HWND window, std::string_view titleUtf8) override;
   void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) override;
-  bool WaitInput(TInputEvent& event, int timeoutMs) override;
+  bool WaitInput(TInputEvent& event, int timeoutMs, std::span<pollfd> watched) override;
+  using TBackend::WaitInput;
   void SetCursor(TCursorShape shape) override;
   std::shared_ptr<std::uint8_t> FrameBuffer(HWND window, int width, int height, int& stride) override;
 
@@ -168,6 +169,7 @@ class TX11Backend final : public TBackend {
   std::vector<unsigned long> FAtoms;  // indexed by TAtom (X11Atoms.h)
   TNativeWindows<unsigned long, TWindowState> FWindows;
   TInputQueue FPending;
+  std::vector<pollfd> FWaitFds;  // the display and the watched descriptors of one wait
   TSingleTouch FTouch;
   std::map<int, bool> FTouchScreens;  // by XInput device: a direct-touch screen or not
   TKeyText FKeyText;

@@ -228,7 +228,7 @@ void TX11Backend::TranslateVisibility(XEvent& event, TWindowState& state) {
   XFlush(FDisplay);
 }
 
-bool TX11Backend::WaitInput(TInputEvent& event, int timeoutMs) {
+bool TX11Backend::WaitInput(TInputEvent& event, int timeoutMs, std::span<pollfd> watched) {
   using TClock = std::chrono::steady_clock;
   const TNoSigpipe noSigpipe;
   const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
@@ -248,19 +248,22 @@ bool TX11Backend::WaitInput(TInputEvent& event, int timeoutMs) {
       if (left <= 0) return false;
       wait = static_cast<int>(left);
     }
-    // The display first, then what the pump serves beside it (WaitDescriptors).
-    pollfd fds[17] = {{ConnectionNumber(FDisplay), POLLIN, 0}};
-    nfds_t count = 1;
-    for (const int fd : WaitDescriptors())
-      if (count < std::size(fds)) fds[count++] = {fd, POLLIN, 0};
-    const int ready = poll(fds, count, wait);
+    // The display first, then what the pump serves beside it.
+    std::vector<pollfd>& fds = FWaitFds;
+    fds.assign(1, {ConnectionNumber(FDisplay), POLLIN, 0});
+    fds.insert(fds.end(), watched.begin(), watched.end());
+    const int ready = poll(fds.data(), fds.size(), wait);
     if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("cannot wait for X input: ") + std::strerror(errno));
+    bool served = false;
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+      watched[i].revents = fds[i + 1].revents;
+      served = served || watched[i].revents != 0;
+    }
     if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
       if (!ConnectionLost()) FLost = true;
       ReportLost();
     }
-    for (nfds_t i = 1; i < count; ++i)
-      if (fds[i].revents != 0) return false;
+    if (served) return false;
   }
 }
 

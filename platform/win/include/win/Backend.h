@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -119,9 +120,13 @@ class TBackend {
   // Present of this window, so a backend may upload just those.
   virtual void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) = 0;
 
-  // Waits for the next input event. timeoutMs < 0 waits without limit. Returns false when the
-  // time ran out with no input.
-  virtual bool WaitInput(TInputEvent& event, int timeoutMs) = 0;
+  // Waits for the next input event. timeoutMs < 0 waits without limit. Also wakes when one of
+  // `watched` (descriptors the pump serves beside the display, each with the events wanted) is
+  // ready: their revents are set as poll sets them, whatever ended the wait. Returns false when
+  // the time ran out or a watched descriptor became ready with no input.
+  virtual bool WaitInput(TInputEvent& event, int timeoutMs, std::span<pollfd> watched) = 0;
+  // The same with nothing watched beside the display.
+  bool WaitInput(TInputEvent& event, int timeoutMs) { return WaitInput(event, timeoutMs, {}); }
 
   virtual void SetCursor(TCursorShape shape) = 0;
 

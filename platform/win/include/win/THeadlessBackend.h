@@ -40,7 +40,8 @@ class THeadlessBackend final : public TBackend {
   void CloseWindow(HWND window) override;
   void SetTitle(HWND window, std::string_view titleUtf8) override;
   void Present(HWND window, const TImageView& image, std::span<const TRect> dirty) override;
-  bool WaitInput(TInputEvent& event, int timeoutMs) override;
+  bool WaitInput(TInputEvent& event, int timeoutMs, std::span<pollfd> watched) override;
+  using TBackend::WaitInput;
   void SetCursor(TCursorShape shape) override { FCursor = shape; }
   std::int64_t NowMs() override { return FNowMs; }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <poll.h>
 #include <span>
 #include <vector>
 
@@ -55,20 +56,17 @@ void PresentWindow(HWND window, const TImageView& image, std::span<const TRect> 
 std::shared_ptr<std::uint8_t> NativeFrameBuffer(HWND window, int width, int height, int& stride);
 
 // Something the pump serves beside the display, on the GUI thread and without a thread of its
-// own: a module's connection (the accessibility bus). Before each wait Prepare names the file
-// descriptors to wake for (readable) and may shorten the wait (timeoutMs, < 0 no limit); after
-// the wait, whatever ended it, Dispatch runs. Backends that wait on descriptors (x11) wake for
-// them (WaitDescriptors), sdl waits in short slices meanwhile; headless serves it at each input
-// or timer only. One at a time;
-// an empty source removes it.
+// own: a module's connection (the accessibility bus). Before each wait Prepare adds the file
+// descriptors to wake for, each with the events it wants, and may shorten the wait (timeoutMs,
+// < 0 no limit); after the wait, whatever ended it, Dispatch runs with the same descriptors and
+// what happened to them (revents). The backend waits on them beside its display
+// (TBackend::WaitInput); one that cannot (sdl) waits in short slices and polls them between two,
+// headless polls them at each input or timer. One at a time; an empty source removes it.
 struct TWaitSource {
-  std::function<void(std::vector<int>& descriptors, int& timeoutMs)> Prepare;
-  std::function<void()> Dispatch;
+  std::function<void(std::vector<pollfd>& descriptors, int& timeoutMs)> Prepare;
+  std::function<void(std::span<const pollfd> descriptors)> Dispatch;
 };
 void SetWaitSource(TWaitSource source);
-// The descriptors of the wait the pump is in, for a backend's WaitInput to wake for too: it
-// returns false, as for a timeout, when one of them is readable.
-std::span<const int> WaitDescriptors();
 
 // Delivers queued messages, then waits (up to timeoutMs, < 0 without limit, and no longer than
 // the next timer is due; not at all when it delivered a posted message, whose effect the
