@@ -4,6 +4,8 @@
 // the test makes the process's.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,22 @@
 #include "win/Backend.h"
 #include "win/THeadlessBackend.h"
 #include "win/WinTypes.h"
+
+namespace {
+
+// Allocations made through operator new while allocationsWatched is set, counted: what a call
+// from a signal handler must not make.
+std::atomic<bool> allocationsWatched{false};
+std::atomic<int> allocationsSeen{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocationsWatched) ++allocationsSeen;
+  // The default operator delete, which stays, releases with free.
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
 
 namespace {
 
@@ -379,28 +397,84 @@ TEST_F(CApiTest, DialogThatFailsIsAStatus) {
   EXPECT_EQ(a.Ending, EDITA_LEFT);
 }
 
-// A call made while a dialog is open, on the dialog's thread or another, shows nothing; the
-// open dialog goes on.
+// What the calls made from a signal handler returned, and what the first said.
+volatile std::sig_atomic_t signalStatuses[5];
+const char* signalError = nullptr;
+
+void CallFromSignalHandler(int) {
+  allocationsWatched = true;
+  char* result = nullptr;
+  char* info = nullptr;
+  signalStatuses[0] = edita_edit_text("", "handler", nullptr, &result, nullptr);
+  signalError = edita_last_error();
+  signalStatuses[1] = edita_package_info(&info);
+  signalStatuses[2] = edita_set_application_name("handler");
+  signalStatuses[3] = edita_finish_speech(0);
+  signalStatuses[4] = edita_shutdown();
+  allocationsWatched = false;
+}
+
+// A call made while a dialog is open, on the dialog's thread, from a signal handler that
+// interrupted it, or on another thread, shows nothing and changes nothing; the open dialog goes
+// on.
 TEST_F(CApiTest, CallWhileADialogIsOpenIsBusy) {
   TAnswer inner, other;
-  edita_status shutdown = EDITA_OK;
+  edita_status shutdown = EDITA_OK, named = EDITA_OK;
+  const std::string application(Win::ApplicationName());
+  struct sigaction action {}, before {};
+  action.sa_handler = &CallFromSignalHandler;
+  sigaction(SIGUSR1, &action, &before);
+  allocationsSeen = 0;
   Feed([&](Win::THeadlessBackend& b) {
     inner = Call("", "inner", nullptr);
     std::thread([&] { other = Call("", "other", nullptr); }).join();
     shutdown = edita_shutdown();
+    named = edita_set_application_name("renamed");
+    std::raise(SIGUSR1);
     b.PushChar('x');
     b.PushKey(Win::VK_RETURN);
   });
   const TAnswer outer = Call("", "outer ", nullptr);
+  sigaction(SIGUSR1, &before, nullptr);
   for (const TAnswer* a : {&inner, &other}) {
     EXPECT_EQ(a->Status, EDITA_ERROR_BUSY);
     EXPECT_EQ(a->Text, std::nullopt);
     EXPECT_EQ(a->Error, "a dialog is already open");
   }
   EXPECT_EQ(shutdown, EDITA_ERROR_BUSY);
+  EXPECT_EQ(named, EDITA_ERROR_BUSY);
+  EXPECT_EQ(Win::ApplicationName(), application);
+  for (const std::sig_atomic_t status : signalStatuses) EXPECT_EQ(status, EDITA_ERROR_BUSY);
+  ASSERT_NE(signalError, nullptr);
+  EXPECT_STREQ(signalError, "a dialog is already open");
+  EXPECT_EQ(allocationsSeen, 0) << "a call from the signal handler allocated memory";
   EXPECT_EQ(outer.Status, EDITA_OK) << outer.Error;
   EXPECT_EQ(outer.Text, "outer X");
   EXPECT_EQ(outer.Ending, EDITA_ENTERED);
+}
+
+// A call driven by a script runs on a backend of its own and gives the process back the one it
+// had; the process's package path, which a host may have set, is the host's still.
+TEST_F(CApiTest, AScriptedCallLeavesTheProcessAsItFoundIt) {
+  const TEnvironment backend("EDITA_BACKEND", nullptr);
+  Feed([](Win::THeadlessBackend& b) { b.PushKey(Win::VK_ESCAPE); });
+  const Win::TBackend* mine = &Win::CurrentBackend();
+  const std::vector<std::string> hostPath = {"/nonexistent/host-packages", "/nonexistent/more"};
+  const std::vector<std::string> pathBefore = Vcl::PackagePath();
+  Vcl::SetPackagePath(hostPath);
+  const TAnswer scripted = Call("", "abc", Script("type d\nkey Return\n"));
+  EXPECT_EQ(scripted.Status, EDITA_OK) << scripted.Error;
+  EXPECT_EQ(scripted.Text, "abcD");
+  ASSERT_TRUE(Win::HasBackend());
+  EXPECT_EQ(&Win::CurrentBackend(), mine);
+  EXPECT_EQ(Vcl::PackagePath(), hostPath);
+  // The host's backend serves the next call that names none, and stays the host's.
+  const TAnswer plain = Call("", "abc", nullptr);
+  EXPECT_EQ(plain.Status, EDITA_OK) << plain.Error;
+  EXPECT_EQ(plain.Ending, EDITA_LEFT);
+  EXPECT_EQ(edita_shutdown(), EDITA_OK);
+  EXPECT_EQ(Win::HasBackend() ? &Win::CurrentBackend() : nullptr, mine);
+  Vcl::SetPackagePath(pathBefore);
 }
 
 // Each thread reads the message of its own last call.
@@ -467,7 +541,7 @@ TEST_F(CApiTest, OptionsOfACommandLineHost) {
       {"platform, unknown backend", "", [](edita_options& o) { o.backend = "vnc"; o.flags = EDITA_PLATFORM_BACKEND; },
        EDITA_ERROR_ARGUMENT, "unknown backend 'vnc': choose headless, wayland, x11 or sdl", nullptr},
       {"platform, no display", "", [](edita_options& o) { o.backend = "x11"; o.flags = EDITA_PLATFORM_BACKEND; },
-       EDITA_ERROR_NO_DISPLAY, "cannot open the X display \"\"; use --backend headless", nullptr},
+       EDITA_ERROR_NO_DISPLAY, "DISPLAY is not set, so there is no X display to open; use --backend headless", nullptr},
       {"check only", "abc", [](edita_options& o) { o.script_text = "key Return\n"; o.flags = EDITA_CHECK_ONLY; },
        EDITA_OK, "", nullptr},
       {"check only, bad script", "abc", [](edita_options& o) { o.script_text = "jump\n"; o.flags = EDITA_CHECK_ONLY; },

@@ -57,8 +57,13 @@ const Win::TBackend* ownBackend = nullptr;
 std::atomic<bool> inCall{false};
 
 thread_local std::string lastError;
+// A fixed message that stands for lastError when set: what a busy call says, which it says
+// without allocating. Trivially destructible, so its first use registers no destructor.
+thread_local const char* lastFixedError = nullptr;
+constexpr const char* kBusyMessage = "a dialog is already open";
 
 edita_status Answer(edita_status status, const char* message) noexcept {
+  lastFixedError = nullptr;
   try {
     lastError = message;
   } catch (...) {
@@ -88,16 +93,33 @@ edita_status Run(F&& body) noexcept {
   }
 }
 
-// One call at a time: refuses a call while another runs and frees the way when it ends.
-class TCallScope {
+// One call at a time. The check comes before anything that could allocate or throw, for the
+// call may come from a signal handler that interrupted the open dialog: an atomic exchange,
+// then a fixed message. An instance that did not enter frees nothing.
+class TCallGuard {
  public:
-  TCallScope() {
-    if (inCall.exchange(true)) throw TFailure{EDITA_ERROR_BUSY, "a dialog is already open"};
+  TCallGuard() noexcept : FEntered(!inCall.exchange(true)) {
+    // Touched here, on the thread that runs the dialog, so that a signal handler on it finds the
+    // thread's block of this library's thread-local storage already there.
+    if (FEntered) lastFixedError = nullptr;
   }
-  ~TCallScope() { inCall = false; }
-  TCallScope(const TCallScope&) = delete;
-  TCallScope& operator=(const TCallScope&) = delete;
+  ~TCallGuard() {
+    if (FEntered) inCall = false;
+  }
+  TCallGuard(const TCallGuard&) = delete;
+  TCallGuard& operator=(const TCallGuard&) = delete;
+
+  bool Entered() const noexcept { return FEntered; }
+
+ private:
+  bool FEntered;
 };
+
+// The answer to a call refused by TCallGuard: no memory, no exception.
+edita_status Busy() noexcept {
+  lastFixedError = kBusyMessage;
+  return EDITA_ERROR_BUSY;
+}
 
 struct TOptions {
   std::string Backend;
@@ -178,13 +200,26 @@ Vcl::String FromUtf8(const char* utf8, const std::string& what) {
   }
 }
 
+// The runtime's own package search, taken afresh, for the time of one load; the process's search
+// path, which a host may have set for packages of its own, is put back after it.
+class TPackagePathScope {
+ public:
+  TPackagePathScope() : FSaved(Vcl::PackagePath()) { Vcl::SetPackagePath(Vcl::DefaultPackagePath()); }
+  ~TPackagePathScope() { Vcl::SetPackagePath(std::move(FSaved)); }
+  TPackagePathScope(const TPackagePathScope&) = delete;
+  TPackagePathScope& operator=(const TPackagePathScope&) = delete;
+
+ private:
+  std::vector<std::string> FSaved;
+};
+
 // Loads the package once, through the runtime's own search taken afresh, so that a change of
 // EDITA_PACKAGE_PATH counts after edita_shutdown.
 void LoadDialog() {
   if (package != nullptr) return;
-  Vcl::SetPackagePath(Vcl::DefaultPackagePath());
   Vcl::HMODULE loaded = nullptr;
   try {
+    const TPackagePathScope path;
     loaded = Vcl::LoadPackage(kPackage);
   } catch (const std::bad_alloc&) {
     throw;
@@ -232,6 +267,22 @@ std::unique_ptr<Win::TBackend> CreatePlatformBackend(const Win::TBackendInfo& in
   }
 }
 
+// Creates the default backend as the platform does (a WAYLAND_DISPLAY naming no compositor
+// falls back to DISPLAY's X server); the host's words unless it asked for the platform's.
+std::unique_ptr<Win::TBackend> CreateDefaultBackend(bool platform) {
+  try {
+    return Win::CreateDefaultBackend();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const Win::EBackendUnavailable& e) {
+    throw TFailure{EDITA_ERROR_NO_DISPLAY, platform ? std::string(e.what())
+                                                    : "the backend '" + std::string(Win::DefaultBackendName()) +
+                                                          "' cannot start: " + e.what()};
+  } catch (const std::exception& e) {
+    throw TFailure{platform ? EDITA_ERROR_BACKEND : EDITA_ERROR_NO_DISPLAY, e.what()};
+  }
+}
+
 // The backend the options name, else EDITA_BACKEND's ("" for neither), checked against the
 // table before anything else happens.
 std::string NamedBackend(const TOptions& options) {
@@ -257,7 +308,8 @@ void UseBackend(std::string name, bool platform) {
                                 "no DRM device; use --backend headless to run without one"
                               : "no display is reachable: neither DISPLAY nor WAYLAND_DISPLAY names one and there is "
                                 "no DRM device (the backend \"headless\" runs without one)"};
-    name = Win::DefaultBackendName();
+    MakeCurrent(CreateDefaultBackend(platform));
+    return;
   }
   const Win::TBackendInfo* info = Win::FindBackend(name);
   if (Win::HasBackend() && Win::CurrentBackend().Name() == name) return;
@@ -297,13 +349,16 @@ class TScriptedBackend {
     auto* headless = dynamic_cast<Win::THeadlessBackend*>(created.get());
     if (headless == nullptr) throw TFailure{EDITA_ERROR_DIALOG, "the backend 'headless' takes no script"};
     headless->SetFeeder([this](Win::THeadlessBackend& b) { FFeeder->Feed(b); });
-    MakeCurrent(std::move(created));
+    FPreviousOwn = ownBackend;
+    ownBackend = nullptr;  // never released by edita_shutdown: it goes with the call
+    FPrevious = Win::ExchangeBackend(std::move(created));
     FInstalled = true;
   }
+  // The process gets back the backend it had, the host's or one an earlier call made.
   ~TScriptedBackend() {
     if (!FInstalled) return;
-    Win::SetBackend(nullptr);
-    ownBackend = nullptr;
+    Win::ExchangeBackend(std::move(FPrevious));
+    ownBackend = FPreviousOwn;
   }
   TScriptedBackend(const TScriptedBackend&) = delete;
   TScriptedBackend& operator=(const TScriptedBackend&) = delete;
@@ -313,6 +368,8 @@ class TScriptedBackend {
 
  private:
   std::optional<TScriptFeeder> FFeeder;
+  std::unique_ptr<Win::TBackend> FPrevious;
+  const Win::TBackend* FPreviousOwn = nullptr;
   bool FInstalled = false;
 };
 
@@ -360,8 +417,9 @@ void edita_options_init(edita_options* options) {
 edita_status edita_edit_text(const char* title, const char* text, const edita_options* options, char** result,
                              edita_ending* ending) {
   if (result != nullptr) *result = nullptr;
+  const TCallGuard call;
+  if (!call.Entered()) return Busy();
   return Run([&] {
-    const TCallScope call;
     // Everything that can be wrong with the call is found before the package loads.
     const TOptions chosen = ReadOptions(options);
     // A script implies the headless backend unless the call is strict about it.
@@ -399,15 +457,18 @@ edita_status edita_edit_text(const char* title, const char* text, const edita_op
 
 edita_status edita_package_info(char** info) {
   if (info != nullptr) *info = nullptr;
+  const TCallGuard call;
+  if (!call.Entered()) return Busy();
   return Run([&] {
     if (info == nullptr) throw TFailure{EDITA_ERROR_ARGUMENT, "info may not be NULL"};
-    const TCallScope call;
     LoadDialog();
     *info = CopyOut(PackageDescription(package));
   });
 }
 
 edita_status edita_set_application_name(const char* name) {
+  const TCallGuard call;
+  if (!call.Entered()) return Busy();
   return Run([&] {
     if (name == nullptr) throw TFailure{EDITA_ERROR_ARGUMENT, "the application name may not be NULL"};
     Win::SetApplicationName(name);
@@ -416,20 +477,22 @@ edita_status edita_set_application_name(const char* name) {
 
 void edita_free(char* text) { std::free(text); }
 
-const char* edita_last_error(void) { return lastError.c_str(); }
+const char* edita_last_error(void) { return lastFixedError != nullptr ? lastFixedError : lastError.c_str(); }
 
 const char* edita_version(void) { return EDITA_VERSION; }
 
 edita_status edita_finish_speech(int timeout_ms) {
+  const TCallGuard call;
+  if (!call.Entered()) return Busy();
   return Run([timeout_ms] {
-    const TCallScope call;
     Vcl::Accessibility().Finish(timeout_ms);
   });
 }
 
 edita_status edita_shutdown(void) {
+  const TCallGuard call;
+  if (!call.Entered()) return Busy();
   return Run([] {
-    const TCallScope call;
     if (package != nullptr) {
       Vcl::HMODULE loaded = package;
       package = nullptr;
