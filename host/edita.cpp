@@ -1,5 +1,5 @@
-// edita: shows the text-entry dialog through the C interface edita.h and prints what the user
-// typed.
+// edita: shows the text-entry dialog through the C interface edita.h (with its private entry
+// point for the program, EditaProgram.h) and prints what the user typed.
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "EditaProgram.h"
 #include "edita/Version.h"
 #include "edita/edita.h"
 #include "win/Backend.h"
@@ -108,20 +109,21 @@ std::string UndrivenBackend(const Edita::TOptions& options) {
 }
 
 // The call as edita makes it: its option names in the messages, the backend chosen and started
-// as the platform does, the package found in the runtime's folders, a script that must drive the
-// headless backend and is told apart when it fails or runs out. The strings stay valid while
-// options is used.
+// as the platform does, a script that must drive the headless backend and is told apart when it
+// fails or runs out. The strings stay valid while options is used.
 struct TCall {
   edita_options Options;
+  EditaProgram::TProgramCall Program;
   std::string ScriptName;
   std::string ScriptText;
 };
 
 void PrepareCall(const Edita::TOptions& options, TCall& call) {
   edita_options_init(&call.Options);
-  call.Options.title_name = "--title";
-  call.Options.text_name = "--text";
-  call.Options.flags = EDITA_SCRIPT_STRICT | EDITA_PLATFORM_BACKEND | EDITA_RUNTIME_PACKAGE_PATH;
+  call.Program.TitleName = "--title";
+  call.Program.TextName = "--text";
+  call.Program.PlatformBackend = true;
+  call.Options.flags = EDITA_SCRIPT_STRICT;
   call.Options.timeout_ms = options.TimeoutMs;
   if (options.Speak) call.Options.speech = "1";
   if (options.Backend) call.Options.backend = options.Backend->c_str();
@@ -130,7 +132,7 @@ void PrepareCall(const Edita::TOptions& options, TCall& call) {
     // Standard input is read once, here, and handed over as the script's text.
     call.ScriptName = "standard input";
     call.ScriptText.assign(std::istreambuf_iterator<char>(std::cin), {});
-    call.Options.script_text = call.ScriptText.c_str();
+    call.Program.ScriptText = call.ScriptText.c_str();
   } else {
     call.ScriptName = options.ScriptPath;
   }
@@ -160,7 +162,8 @@ int StartFailure(edita_status status) {
 int PrintVersion(const TCall& call, const Edita::TOptions& options) {
   edita_options check = call.Options;
   check.flags |= EDITA_CHECK_ONLY;
-  const edita_status status = edita_edit_text(options.Title.c_str(), options.Text.c_str(), &check, nullptr, nullptr);
+  const edita_status status =
+      EditaProgram::EditText(options.Title.c_str(), options.Text.c_str(), &check, call.Program, nullptr, nullptr);
   if (status != EDITA_OK && status != EDITA_ERROR_PACKAGE) return StartFailure(status);
   std::string printed = std::string("edita ") + EDITA_VERSION + "\n";
   char* info = nullptr;
@@ -171,14 +174,21 @@ int PrintVersion(const TCall& call, const Edita::TOptions& options) {
   return Print(printed) ? kExitEntered : kExitBadUse;
 }
 
-// The status of a dialog that closed, by how it ended.
+// The exit status of each way a dialog that closed ended.
+struct TEndingStatus {
+  edita_ending Ending;
+  TExitStatus Status;
+};
+constexpr TEndingStatus kEndingStatuses[] = {
+    {EDITA_ENTERED, kExitEntered},
+    {EDITA_LEFT, kExitLeft},
+    {EDITA_CLOSED, kExitLeft},
+    {EDITA_TIMED_OUT, kExitTimedOut},
+};
+
 int EndingStatus(edita_ending ending) {
-  switch (ending) {
-    case EDITA_ENTERED: return kExitEntered;
-    case EDITA_TIMED_OUT: return kExitTimedOut;
-    case EDITA_LEFT:
-    case EDITA_CLOSED: return kExitLeft;
-  }
+  for (const TEndingStatus& row : kEndingStatuses)
+    if (row.Ending == ending) return row.Status;
   return kExitDialogFailed;
 }
 
@@ -210,7 +220,7 @@ int ShowDialog(const TCall& call, const Edita::TOptions& options) {
   char* result = nullptr;
   edita_ending ending = EDITA_CLOSED;
   const edita_status status =
-      edita_edit_text(options.Title.c_str(), options.Text.c_str(), &call.Options, &result, &ending);
+      EditaProgram::EditText(options.Title.c_str(), options.Text.c_str(), &call.Options, call.Program, &result, &ending);
   switch (status) {
     case EDITA_OK: {
       const bool printed = Print(std::string(result) + "\n");

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "CApiHarness.h"
 #include "edita/Version.h"
 #include "edita/edita.h"
 #include "vcl/Packages.h"
@@ -47,49 +48,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What a call that fails leaves in the ending: the value it had. No call here that asks for no
-// idle timeout ends with it, so it shows the ending unwritten.
-constexpr edita_ending kUnwritten = EDITA_TIMED_OUT;
-
-// One call's answer, everything it wrote.
-struct TAnswer {
-  edita_status Status = EDITA_OK;
-  std::optional<std::string> Text;  // nothing: *result was left NULL
-  edita_ending Ending = kUnwritten;
-  std::string Error;
-};
-
-TAnswer Call(const char* title, const char* text, const edita_options* options) {
-  TAnswer answer;
-  char* result = reinterpret_cast<char*>(&answer);  // must be overwritten, with NULL on failure
-  answer.Status = edita_edit_text(title, text, options, &result, &answer.Ending);
-  if (result != nullptr) answer.Text = result;
-  edita_free(result);
-  answer.Error = edita_last_error();
-  return answer;
-}
-
-// An environment variable set, or unset, for one test.
-class TEnvironment {
- public:
-  TEnvironment(const char* name, const char* value) : FName(name) {
-    if (const char* old = std::getenv(name)) FOld = old;
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~TEnvironment() {
-    if (FOld)
-      setenv(FName, FOld->c_str(), 1);
-    else
-      unsetenv(FName);
-  }
-
- private:
-  const char* FName;
-  std::optional<std::string> FOld;
-};
+using CApiHarness::Call;
+using CApiHarness::kUnwritten;
+using CApiHarness::TAnswer;
+using CApiHarness::TEnvironment;
 
 class CApiTest : public ::testing::Test {
  protected:
@@ -496,56 +458,46 @@ TEST_F(CApiTest, VersionAndOptionDefaults) {
   EXPECT_EQ(options.script, nullptr);
   EXPECT_EQ(options.timeout_ms, 0);
   EXPECT_EQ(options.speech, nullptr);
-  EXPECT_EQ(options.title_name, nullptr);
-  EXPECT_EQ(options.text_name, nullptr);
-  EXPECT_EQ(options.script_text, nullptr);
+  for (const char* reserved : options.reserved) EXPECT_EQ(reserved, nullptr);
   EXPECT_EQ(options.flags, 0u);
 }
 
-// The fields and flags a command-line host uses: its own option names in the messages, a script
-// it read itself, a script that must drive the headless backend and whose failures are told
-// apart, the platform's choice of backend.
-TEST_F(CApiTest, OptionsOfACommandLineHost) {
-  const TEnvironment display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
-      backend("EDITA_BACKEND", nullptr);
+// The options of libedita.so.1 as the first programs built against it laid them out: the
+// reserved fields keep the places of those they replaced.
+struct TFirstOptions {
+  std::size_t size;
+  const char* backend;
+  const char* script;
+  int timeout_ms;
+  const char* speech;
+  const char* title_name;
+  const char* text_name;
+  const char* script_text;
+  unsigned flags;
+};
+static_assert(sizeof(edita_options) == sizeof(TFirstOptions));
+static_assert(offsetof(edita_options, speech) == offsetof(TFirstOptions, speech));
+static_assert(offsetof(edita_options, reserved) == offsetof(TFirstOptions, title_name));
+static_assert(offsetof(edita_options, flags) == offsetof(TFirstOptions, flags));
+
+// The fields and flag bits that were once the edita program's are reserved: set, they change
+// nothing of the call.
+TEST_F(CApiTest, ReservedFieldsAndFlagsAreNotRead) {
+  const TEnvironment backend("EDITA_BACKEND", nullptr);
   struct TCase {
     const char* Name;
     const char* Text;
     std::function<void(edita_options&)> Set;
     edita_status Status;
     const char* Message;  // where the message starts
-    const char* Result;   // nullptr: none
   };
   const TCase cases[] = {
-      {"option names", "ā", [](edita_options& o) { o.text_name = "--text"; }, EDITA_ERROR_ENCODING,
-       "--text: at byte 0, the character 'ā' (U+0101) has no Windows-1252 byte", nullptr},
-      {"script text", "", [](edita_options& o) { o.script = "standard input"; o.script_text = "type ab\njump\n"; },
-       EDITA_ERROR_SCRIPT, "standard input:2: ", nullptr},
-      {"script text alone", "x", [](edita_options& o) { o.script_text = "type ab\nkey Return\n"; }, EDITA_OK, "",
-       "xAb"},
-      {"the backend before the text", "ā", [](edita_options& o) { o.backend = "vnc"; }, EDITA_ERROR_ARGUMENT,
-       "the option backend names no backend", nullptr},
-      {"strict, ran out", "x", [](edita_options& o) { o.script_text = "type ab\n"; o.flags = EDITA_SCRIPT_STRICT; },
-       EDITA_SCRIPT_LEFT_OPEN, "the script ended with the dialog open", nullptr},
-      {"strict, an action failed", "x", [](edita_options& o) {
-         o.script_text = "type ab\nclick sbtNada\nkey Return\n";
-         o.flags = EDITA_SCRIPT_STRICT;
-       }, EDITA_ERROR_SCRIPT_ACTION, "the script:2: no component named 'sbtNada' in the window", nullptr},
-      {"strict, entered", "x", [](edita_options& o) { o.script_text = "key Return\n"; o.flags = EDITA_SCRIPT_STRICT; },
-       EDITA_OK, "", "x"},
-      {"strict, not headless", "", [](edita_options& o) {
-         o.backend = "x11";
-         o.script_text = "key Return\n";
-         o.flags = EDITA_SCRIPT_STRICT;
-       }, EDITA_ERROR_SCRIPT_BACKEND, "a script drives the backend 'headless', not 'x11'", nullptr},
-      {"platform, unknown backend", "", [](edita_options& o) { o.backend = "vnc"; o.flags = EDITA_PLATFORM_BACKEND; },
-       EDITA_ERROR_ARGUMENT, "unknown backend 'vnc': choose headless, wayland, x11 or sdl", nullptr},
-      {"platform, no display", "", [](edita_options& o) { o.backend = "x11"; o.flags = EDITA_PLATFORM_BACKEND; },
-       EDITA_ERROR_NO_DISPLAY, "DISPLAY is not set, so there is no X display to open; use --backend headless", nullptr},
-      {"check only", "abc", [](edita_options& o) { o.script_text = "key Return\n"; o.flags = EDITA_CHECK_ONLY; },
-       EDITA_OK, "", nullptr},
-      {"check only, bad script", "abc", [](edita_options& o) { o.script_text = "jump\n"; o.flags = EDITA_CHECK_ONLY; },
-       EDITA_ERROR_SCRIPT, "the script:1: ", nullptr},
+      {"a name for the text", "ā", [](edita_options& o) { o.reserved[1] = "--text"; }, EDITA_ERROR_ENCODING,
+       "the text: at byte 0"},
+      {"a script's text", "x", [](edita_options& o) { o.reserved[2] = "key Return\n"; o.backend = "headless"; },
+       EDITA_OK, ""},
+      {"bits once the program's", "", [](edita_options& o) { o.backend = "vnc"; o.flags = 4u | 8u; },
+       EDITA_ERROR_ARGUMENT, "the option backend names no backend: 'vnc'"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -555,23 +507,9 @@ TEST_F(CApiTest, OptionsOfACommandLineHost) {
     const TAnswer a = Call("", c.Text, &options);
     EXPECT_EQ(a.Status, c.Status) << a.Error;
     EXPECT_EQ(a.Error.rfind(c.Message, 0), 0u) << a.Error;
-    EXPECT_EQ(a.Text, c.Result ? std::optional<std::string>(c.Result) : std::nullopt);
-    EXPECT_FALSE(Win::HasBackend());  // a scripted call's backend is its own, a check makes none
-  }
-  // With no display nothing is shown, with or without the platform's words: a dialog nobody
-  // can see answers nothing.
-  if (Win::DisplayReachable()) GTEST_SKIP() << "a DRM device is usable here: a display is reachable";
-  for (const unsigned flags : {0u, EDITA_PLATFORM_BACKEND}) {
-    edita_options options;
-    edita_options_init(&options);
-    options.flags = flags;
-    const TAnswer a = Call("", "abc", &options);
-    EXPECT_EQ(a.Status, EDITA_ERROR_NO_DISPLAY) << a.Error;
-    EXPECT_EQ(a.Text, std::nullopt);
-    EXPECT_NE(a.Error.find("neither DISPLAY nor WAYLAND_DISPLAY names one"), std::string::npos) << a.Error;
-    EXPECT_NE(a.Error.find(flags ? "use --backend headless" : "the backend \"headless\" runs without one"),
-              std::string::npos)
-        << a.Error;
+    if (c.Status == EDITA_OK) {
+      EXPECT_EQ(a.Ending, EDITA_CLOSED);  // no script: the headless dialog closed at once
+    }
   }
 }
 
@@ -590,9 +528,7 @@ TEST_F(CApiTest, TheIdleTimeoutEndsTheDialogWithTheExistingText) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Script);
-    edita_options options;
-    edita_options_init(&options);
-    options.script_text = c.Script;
+    edita_options options = *Script(c.Script);
     options.timeout_ms = c.TimeoutMs;
     const TAnswer a = Call("", "x", &options);
     EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
@@ -602,22 +538,15 @@ TEST_F(CApiTest, TheIdleTimeoutEndsTheDialogWithTheExistingText) {
 }
 
 // EDITA_PACKAGE_PATH's folders come first, and the runtime's own follow, where the build tree's
-// packages are: a path that holds nothing does not hide them, with the flag or without it.
+// packages are: a path that holds nothing does not hide them.
 TEST_F(CApiTest, RuntimePackagePathFindsThePackageBesideTheRuntime) {
   const TEnvironment path("EDITA_PACKAGE_PATH", "/nonexistent/edita");
-  edita_options options;
-  edita_options_init(&options);
   // The script is read before the package is looked for.
-  options.script_text = "jump\n";
-  TAnswer a = Call("", "abc", &options);
+  TAnswer a = Call("", "abc", Script("jump\n"));
   EXPECT_EQ(a.Status, EDITA_ERROR_SCRIPT) << a.Error;
-  options.script_text = "key Return\n";
-  for (const unsigned flags : {0u, EDITA_RUNTIME_PACKAGE_PATH}) {
-    options.flags = flags;
-    a = Call("", "abc", &options);
-    EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
-    EXPECT_EQ(a.Text, "abc");
-  }
+  a = Call("", "abc", Script("key Return\n"));
+  EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
+  EXPECT_EQ(a.Text, "abc");
 }
 
 TEST_F(CApiTest, PackageInfoAndApplicationName) {

@@ -1,5 +1,6 @@
-// The C interface of edita.h: the package loaded by name and kept, the backend chosen per call,
-// and every failure, exceptions included, answered with a status and a message.
+// The C interface of edita.h and the edita program's entry point (EditaProgram.h): the package
+// loaded by name and kept, the backend chosen per call, and every failure, exceptions included,
+// answered with a status and a message.
 #include "edita/edita.h"
 
 
@@ -19,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "EditaProgram.h"
+#include "EditorEntries.h"
 #include "TScriptFeeder.h"
 #include "edita/Version.h"
 #include "vcl/Accessibility.h"
@@ -32,14 +35,29 @@
 namespace EditaApi {
 namespace {
 
-// The dialog's export: EditaTexto with an idle timeout, that also writes how it ended.
-using TEditaTextoComLimite = Vcl::String (*)(const Vcl::String& Titulo, const Vcl::String& Texto, std::int32_t,
-                                             std::int32_t, std::int32_t, std::int32_t tempoLimiteMs,
-                                             std::int32_t* comoTerminou);
 constexpr const char* kPackage = "PKG_LUM00731";
-constexpr const char* kExport = "EditaTextoComLimite";
-// The export's ending values past edita_ending's: a dialog was already open and nothing shown.
-constexpr std::int32_t kNotShown = 4;
+
+// The dialog's endings as this interface answers them: a status, and on EDITA_OK the ending.
+struct TEndingAnswer {
+  EditorEntries::TEnding Dialog;
+  edita_status Status;
+  edita_ending Ending;
+};
+constexpr TEndingAnswer kEndingAnswers[] = {
+    {EditorEntries::TEnding::Entered, EDITA_OK, EDITA_ENTERED},
+    {EditorEntries::TEnding::Left, EDITA_OK, EDITA_LEFT},
+    {EditorEntries::TEnding::Closed, EDITA_OK, EDITA_CLOSED},
+    {EditorEntries::TEnding::TimedOut, EDITA_OK, EDITA_TIMED_OUT},
+    // Another dialog was open (a call from inside the modal loop the runtime let through).
+    {EditorEntries::TEnding::NotShown, EDITA_ERROR_BUSY, EDITA_CLOSED},
+};
+static_assert(std::size(kEndingAnswers) == EditorEntries::kEndingCount, "every ending of the dialog is answered");
+
+const TEndingAnswer* FindEndingAnswer(EditorEntries::TEnding ending) {
+  for (const TEndingAnswer& answer : kEndingAnswers)
+    if (answer.Dialog == ending) return &answer;
+  return nullptr;
+}
 
 // A call's failure, thrown inside and answered at the interface.
 struct TFailure {
@@ -49,7 +67,7 @@ struct TFailure {
 
 // The process's state, the GUI thread's alone; plain values, so nothing of it runs at exit.
 Vcl::HMODULE package = nullptr;
-TEditaTextoComLimite editaTexto = nullptr;
+const EditorEntries::TEntries* entries = nullptr;
 // The backend a call created and made the process's, compared by address only: a host may have
 // replaced it since.
 const Win::TBackend* ownBackend = nullptr;
@@ -129,7 +147,8 @@ struct TOptions {
   std::string TextName = "the text";
   std::int32_t TimeoutMs = 0;
   std::optional<std::string> Speech;  // none: EDITA_SPEECH decides
-  unsigned Flags = 0;
+  unsigned Flags = 0;                 // EDITA_CHECK_ONLY, EDITA_SCRIPT_STRICT
+  bool PlatformBackend = false;       // the edita program's choice of backend
   bool Has(unsigned flag) const { return (Flags & flag) != 0; }
 };
 
@@ -157,8 +176,15 @@ std::string Quoted(const std::string& value) {
   return shown + (value.size() > 60 ? "...'" : "'");
 }
 
-TOptions ReadOptions(const edita_options* options) {
+TOptions ReadOptions(const edita_options* options, const EditaProgram::TProgramCall& call) {
   TOptions read;
+  if (call.TitleName != nullptr) read.TitleName = call.TitleName;
+  if (call.TextName != nullptr) read.TextName = call.TextName;
+  read.PlatformBackend = call.PlatformBackend;
+  if (call.ScriptText != nullptr) {
+    read.ScriptText = call.ScriptText;
+    read.Script = "the script";
+  }
   if (options == nullptr) return read;
   // A field exists for this caller when the size it was compiled with reaches past it.
   const auto has = [options](std::size_t offset, std::size_t size) { return options->size >= offset + size; };
@@ -167,6 +193,7 @@ TOptions ReadOptions(const edita_options* options) {
     throw TFailure{EDITA_ERROR_ARGUMENT, "the options' size is " + std::to_string(options->size) +
                                              ": set it with edita_options_init"};
   if (options->backend != nullptr) read.Backend = options->backend;
+  // A script the program read names the file it came from.
   if (EDITA_HAS(script) && options->script != nullptr) read.Script = options->script;
   if (EDITA_HAS(timeout_ms)) {
     if (options->timeout_ms < 0)
@@ -181,13 +208,8 @@ TOptions ReadOptions(const edita_options* options) {
                                                ": \"0\" (off), \"1\" (on) or an espeak-ng voice name (up to 40 "
                                                "letters, digits, '-', '+' and '_')"};
   }
-  if (EDITA_HAS(title_name) && options->title_name != nullptr) read.TitleName = options->title_name;
-  if (EDITA_HAS(text_name) && options->text_name != nullptr) read.TextName = options->text_name;
-  if (EDITA_HAS(script_text) && options->script_text != nullptr) {
-    read.ScriptText = options->script_text;
-    if (!read.Script) read.Script = "the script";
-  }
-  if (EDITA_HAS(flags)) read.Flags = options->flags;
+  // The reserved bits, once the edita program's, are not read.
+  if (EDITA_HAS(flags)) read.Flags = options->flags & (EDITA_CHECK_ONLY | EDITA_SCRIPT_STRICT);
 #undef EDITA_HAS
   return read;
 }
@@ -226,14 +248,24 @@ void LoadDialog() {
   } catch (const std::exception& e) {
     throw TFailure{EDITA_ERROR_PACKAGE, e.what()};
   }
-  const auto found = reinterpret_cast<TEditaTextoComLimite>(Vcl::GetProcAddress(loaded, kExport));
-  if (found == nullptr) {
+  // The package's table of entry points, of the version this library knows and long enough for
+  // every entry it calls.
+  const auto get = reinterpret_cast<EditorEntries::TGetEntries>(Vcl::GetProcAddress(loaded, EditorEntries::kExport));
+  const EditorEntries::TEntries* found = get != nullptr ? get() : nullptr;
+  std::string wrong;
+  if (get == nullptr)
+    wrong = std::string("does not export ") + EditorEntries::kExport;
+  else if (found == nullptr || found->Version != EditorEntries::kVersion ||
+           found->Size < offsetof(EditorEntries::TEntries, EditText) + sizeof found->EditText || found->EditText == nullptr)
+    wrong = "offers entry points of version " + (found != nullptr ? std::to_string(found->Version) : std::string("none")) +
+            ", not " + std::to_string(EditorEntries::kVersion);
+  if (!wrong.empty()) {
     const std::string file = Vcl::PackageFileName(loaded);
     Vcl::UnloadPackage(loaded);
-    throw TFailure{EDITA_ERROR_PACKAGE, "the package " + file + " does not export " + kExport};
+    throw TFailure{EDITA_ERROR_PACKAGE, "the package " + file + " " + wrong};
   }
   package = loaded;
-  editaTexto = found;
+  entries = found;
 }
 
 void MakeCurrent(std::unique_ptr<Win::TBackend> backend) {
@@ -289,7 +321,7 @@ std::string NamedBackend(const TOptions& options) {
   const bool fromOption = !options.Backend.empty();
   const std::string name = fromOption ? options.Backend : std::string(Win::BackendNameFromEnvironment());
   if (name.empty() || Win::FindBackend(name) != nullptr) return name;
-  if (options.Has(EDITA_PLATFORM_BACKEND))
+  if (options.PlatformBackend)
     throw TFailure{EDITA_ERROR_ARGUMENT, "unknown backend '" + name + "': choose " + Win::BackendNameList()};
   throw TFailure{EDITA_ERROR_ARGUMENT, std::string(fromOption ? "the option backend" : "EDITA_BACKEND") +
                                            " names no backend: '" + name + "'; choose " + Win::BackendNameList("'")};
@@ -406,22 +438,14 @@ char* CopyOut(const std::string& text) {
 
 using namespace EditaApi;
 
-extern "C" {
-
-void edita_options_init(edita_options* options) {
-  if (options == nullptr) return;
-  *options = edita_options{};
-  options->size = sizeof(edita_options);
-}
-
-edita_status edita_edit_text(const char* title, const char* text, const edita_options* options, char** result,
-                             edita_ending* ending) {
+edita_status EditaProgram::EditText(const char* title, const char* text, const edita_options* options,
+                                    const TProgramCall& program, char** result, edita_ending* ending) {
   if (result != nullptr) *result = nullptr;
   const TCallGuard call;
   if (!call.Entered()) return Busy();
   return Run([&] {
     // Everything that can be wrong with the call is found before the package loads.
-    const TOptions chosen = ReadOptions(options);
+    const TOptions chosen = ReadOptions(options, program);
     // A script implies the headless backend unless the call is strict about it.
     const bool strict = chosen.Has(EDITA_SCRIPT_STRICT);
     const std::string backend = chosen.Script && !strict ? chosen.Backend : NamedBackend(chosen);
@@ -437,22 +461,36 @@ edita_status edita_edit_text(const char* title, const char* text, const edita_op
     if (chosen.Script)
       scripted.emplace(std::move(actions), *chosen.Script, backend, strict);
     else
-      UseBackend(backend, chosen.Has(EDITA_PLATFORM_BACKEND));
+      UseBackend(backend, chosen.PlatformBackend);
 
     Vcl::Accessibility().SetSpeechOption(chosen.Speech ? chosen.Speech->c_str() : nullptr);
-    std::int32_t value = -1;
-    const Vcl::String returned = editaTexto(titulo, texto, 0, 0, 0, chosen.TimeoutMs, &value);
+    auto ended = static_cast<EditorEntries::TEnding>(-1);
+    const Vcl::String returned = entries->EditText(titulo, texto, chosen.TimeoutMs, &ended);
     if (scripted && !scripted->Failure().empty())
       throw TFailure{strict ? EDITA_ERROR_SCRIPT_ACTION : EDITA_ERROR_SCRIPT, scripted->Failure()};
     if (scripted && strict && scripted->RanOut())
       throw TFailure{EDITA_SCRIPT_LEFT_OPEN, "the script ended with the dialog open; it was closed"};
-    if (value == kNotShown) throw TFailure{EDITA_ERROR_BUSY, "a dialog is already open"};
-    if (value < EDITA_ENTERED || value > EDITA_TIMED_OUT)
+    const TEndingAnswer* answer = FindEndingAnswer(ended);
+    if (answer == nullptr)
       throw TFailure{EDITA_ERROR_DIALOG, "the dialog ended in a way this library does not know (" +
-                                             std::to_string(value) + ")"};
+                                             std::to_string(static_cast<std::int32_t>(ended)) + ")"};
+    if (answer->Status == EDITA_ERROR_BUSY) throw TFailure{EDITA_ERROR_BUSY, kBusyMessage};
     if (result != nullptr) *result = CopyOut(Vcl::ToUtf8(returned));
-    if (ending != nullptr) *ending = static_cast<edita_ending>(value);
+    if (ending != nullptr) *ending = answer->Ending;
   });
+}
+
+extern "C" {
+
+void edita_options_init(edita_options* options) {
+  if (options == nullptr) return;
+  *options = edita_options{};
+  options->size = sizeof(edita_options);
+}
+
+edita_status edita_edit_text(const char* title, const char* text, const edita_options* options, char** result,
+                             edita_ending* ending) {
+  return EditaProgram::EditText(title, text, options, EditaProgram::TProgramCall{}, result, ending);
 }
 
 edita_status edita_package_info(char** info) {
@@ -496,7 +534,7 @@ edita_status edita_shutdown(void) {
     if (package != nullptr) {
       Vcl::HMODULE loaded = package;
       package = nullptr;
-      editaTexto = nullptr;
+      entries = nullptr;
       try {
         Vcl::UnloadPackage(loaded);
       } catch (const std::bad_alloc&) {
