@@ -210,6 +210,27 @@ def run_python(code, **environment):
     return run.returncode, run.stdout, run.stderr
 
 
+class DeclarationsTest(unittest.TestCase):
+    # The C header, which declares the values the module's enums map.
+    HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, os.pardir,
+                          "api", "c", "include", "edita", "edita.h")
+
+    def test_endings_and_statuses_are_those_of_the_header(self):
+        import re
+        with open(self.HEADER, encoding="utf-8") as f:
+            header = f.read()
+        def enum(name):
+            block = re.search(r"typedef enum %s \{(.*?)\} %s;" % (name, name), header, re.S).group(1)
+            return {n: int(v) for n, v in re.findall(r"\b(EDITA_[A-Z_]+) = (\d+)", block)}
+        # Every ending of the header, each under its name.
+        self.assertEqual({"EDITA_" + ending.name: ending.value for ending in edita.Ending}, enum("edita_ending"))
+        declared = enum("edita_status")
+        for status in edita.Status:
+            name = "EDITA_OK" if status is edita.Status.OK else "EDITA_ERROR_" + status.name
+            with self.subTest(status=status.name):
+                self.assertEqual(declared.get(name), status.value)
+
+
 class LibraryTest(unittest.TestCase):
     # The build tree's library folder, from the module's own build-tree lookup.
     LIBDIR = os.environ["EDITA_TEST_LIBDIR"]
