@@ -110,7 +110,7 @@ class _Options(ctypes.Structure):
         ("timeout_ms", ctypes.c_int),
         ("speech", ctypes.c_char_p),
         ("reserved", ctypes.c_void_p * 3),
-        ("reserved_flags", ctypes.c_uint),
+        ("flags", ctypes.c_uint),
     ]
 
 
