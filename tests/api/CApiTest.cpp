@@ -37,12 +37,22 @@ std::atomic<int> allocationsSeen{0};
 
 }  // namespace
 
+// Replaced with its deletes, so that every allocation and its release are malloc's and free's
+// (which GCC cannot see are paired here).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
   if (allocationsWatched) ++allocationsSeen;
-  // The default operator delete, which stays, releases with free.
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
