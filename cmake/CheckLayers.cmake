@@ -1,10 +1,12 @@
 # Fails when a layer includes a header of a layer above it:
 #   cmake -DSOURCE_DIR=<tree> -P CheckLayers.cmake
 # The layers, lowest first: win (platform/win) < vcl (platform/vcl) < dll (platform/dll) < the
-# dialog (dialogs/); the accessibility modules (platform/a11y) use win and vcl. api/ (the interfaces for other languages) uses win and vcl only, and the
-# script reader of host/ (TScript.*), which uses win alone; host/, the edita program, uses the C
-# interface of api/ and win (whose table of backends its help lists), nothing of vcl or the
-# script reader. Each layer's include root
+# dialog (dialogs/); the accessibility modules (platform/a11y) use win and vcl. The dialog's
+# boundary with its loaders (dialogs/editor/entries/) uses win and vcl. The C interface's code
+# (capi: api/ but for its headers) uses win, vcl, that boundary and the interface's headers (api:
+# api/c/include/ and api/c/program/, which include only each other); host/, the edita program,
+# uses those headers and win (whose table of backends its help lists), nothing of vcl or of the
+# interface's code. Each layer's include root
 # already keeps a wrong "vcl/..." out of win's compilation; this also catches what the include
 # path does not: a relative include ("../../vcl/include/vcl/String.h") and a header reached by a
 # root a target should not have. Every #include of each layer's files is resolved to a file of
@@ -18,7 +20,7 @@ if(NOT SOURCE_DIR)
 endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
-set(rule_text "the layers, lowest first: win (platform/win) < vcl (platform/vcl) < dll (platform/dll) < dialog (dialogs/); the accessibility modules (platform/a11y) use win and vcl; api/ uses win, vcl and the script reader host/TScript.* only; host/ uses api/ and win only; nothing in platform/ includes a dialog header")
+set(rule_text "the layers, lowest first: win (platform/win) < vcl (platform/vcl) < dll (platform/dll) < dialog (dialogs/); the accessibility modules (platform/a11y) use win and vcl; the dialog's entries (dialogs/editor/entries/) use win and vcl; api/ uses win, vcl, the dialog's entries and its own headers only; host/ uses the headers of api/c/include and api/c/program and win only; nothing in platform/ includes a dialog header")
 set(allowed_win win)
 set(rule_win "win, the lowest layer, includes win only")
 set(allowed_vcl win vcl)
@@ -27,28 +29,32 @@ set(allowed_dll win vcl dll)
 set(rule_dll "dll includes win, vcl and dll only")
 set(allowed_a11y win vcl a11y)
 set(rule_a11y "the accessibility modules (platform/a11y) include win, vcl and their own headers only")
-set(allowed_dialog win vcl dll dialog)
+set(allowed_dialog win vcl dll entries dialog)
 set(rule_dialog "the dialog includes win, vcl, dll and its own headers only")
-set(allowed_script win script)
-set(rule_script "the script reader (host/TScript.*) includes win and its own header only")
+set(allowed_entries win vcl entries)
+set(rule_entries "the dialog's entries (dialogs/editor/entries/) include win and vcl only")
 set(allowed_host win api host)
 set(rule_host "host/ includes win, the C interface of api/ and its own headers only")
-set(allowed_api win vcl script api)
-set(rule_api "api/ includes win, vcl, the script reader host/TScript.h and its own headers only")
+set(allowed_api api)
+set(rule_api "the C interface's headers (api/c/include, api/c/program) include each other only")
+set(allowed_capi win vcl entries api capi)
+set(rule_capi "api/ includes win, vcl, the dialog's entries and its own headers only")
 
 # The layer a path relative to SOURCE_DIR belongs to, or "" outside the layers.
 function(layer_of path out)
   set(layer "")
   if(path MATCHES "^platform/(win|vcl|dll|a11y)/")
     set(layer ${CMAKE_MATCH_1})
+  elseif(path MATCHES "^dialogs/editor/entries/")
+    set(layer entries)
   elseif(path MATCHES "^dialogs/")
     set(layer dialog)
-  elseif(path MATCHES "^host/TScript\\.")
-    set(layer script)
   elseif(path MATCHES "^host/")
     set(layer host)
-  elseif(path MATCHES "^api/")
+  elseif(path MATCHES "^api/c/(include|program)/")
     set(layer api)
+  elseif(path MATCHES "^api/")
+    set(layer capi)
   endif()
   set(${out} "${layer}" PARENT_SCOPE)
 endfunction()

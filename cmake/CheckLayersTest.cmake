@@ -14,9 +14,11 @@ set(headers
     platform/vcl/src/Private.h
     platform/dll/include/dll/Keys.h
     dialogs/editor/Dialog.h
+    dialogs/editor/entries/Entries.h
     host/Host.h
-    host/TScript.h
-    api/c/include/edita/Api.h)
+    api/c/src/TScript.h
+    api/c/include/edita/Api.h
+    api/c/program/Program.h)
 
 # FILE|ITS THIRD LINE|what the failure reports, or nothing when the include is allowed.
 set(cases
@@ -28,16 +30,23 @@ set(cases
     "host/A.cpp|#include \"dll/Keys.h\"|host/A.cpp:3: #include \"dll/Keys.h\" is platform/dll/include/dll/Keys.h, a header of dll: host/ includes win, the C interface of api/ and its own headers only"
     "host/A.cpp|#include \"Dialog.h\"|a header of dialog: host/"
     "dialogs/editor/A.cpp|#include \"Host.h\"|a header of host: the dialog includes win, vcl, dll and its own headers only"
-    "api/c/src/A.cpp|#include \"dll/Keys.h\"|api/c/src/A.cpp:3: #include \"dll/Keys.h\" is platform/dll/include/dll/Keys.h, a header of dll: api/ includes win, vcl, the script reader host/TScript.h and its own headers only"
+    "api/c/src/A.cpp|#include \"dll/Keys.h\"|api/c/src/A.cpp:3: #include \"dll/Keys.h\" is platform/dll/include/dll/Keys.h, a header of dll: api/ includes win, vcl, the dialog's entries and its own headers only"
     "api/c/src/A.cpp|#include \"../../../dialogs/editor/Dialog.h\"|a header of dialog: api/"
     "api/c/src/A.cpp|#include \"Host.h\"|a header of host: api/"
-    "host/A.cpp|#include \"TScript.h\"|host/A.cpp:3: #include \"TScript.h\" is host/TScript.h, a header of script: host/"
+    "host/A.cpp|#include \"TScript.h\"|host/A.cpp:3: #include \"TScript.h\" is api/c/src/TScript.h, a header of capi: host/"
     "host/A.cpp|#include \"vcl/Mid.h\"|a header of vcl: host/"
     "dialogs/editor/A.cpp|#include \"edita/Api.h\"|a header of api: the dialog"
     "platform/vcl/src/A.cpp|#include \"../../../api/c/include/edita/Api.h\"|a header of api: vcl"
-    "host/TScript.cpp|#include \"vcl/Mid.h\"|a header of vcl: the script reader"
+    "api/c/include/edita/A.h|#include \"vcl/Mid.h\"|a header of vcl: the C interface's headers"
+    "dialogs/editor/entries/A.h|#include \"dll/Keys.h\"|a header of dll: the dialog's entries"
+    "platform/vcl/src/A.cpp|#include \"Entries.h\"|a header of entries: vcl"
+    "host/A.cpp|#include \"Entries.h\"|a header of entries: host/"
     "api/c/src/A.cpp|#include \"vcl/Mid.h\"|"
     "api/c/src/A.cpp|#include \"TScript.h\"|"
+    "api/c/src/A.cpp|#include \"Entries.h\"|"
+    "dialogs/editor/A.cpp|#include \"Entries.h\"|"
+    "host/A.cpp|#include \"Program.h\"|"
+    "api/c/program/Program.h|#include \"edita/Api.h\"|"
     "api/c/src/A.cpp|#include \"edita/Api.h\"|"
     "host/A.cpp|#include \"edita/Api.h\"|"
     "host/A.cpp|#include \"win/Base.h\"|"

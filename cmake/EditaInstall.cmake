@@ -120,9 +120,11 @@ function(edita_install_library target)
 endfunction()
 
 # edita_install_package(TARGET): a package or module opened with dlopen by its file name, so it
-# keeps an unversioned name; in PACKAGEDIR, finding the runtime through its RPATH.
+# keeps an unversioned name; in PACKAGEDIR, finding the runtime through its RPATH. Each is
+# listed in the global property EDITA_LOADED_TARGETS, which the programs that load them depend on.
 function(edita_install_package target)
   _edita_rpath(${target} "${EDITA_RPATH_PACKAGE}")
+  set_property(GLOBAL APPEND PROPERTY EDITA_LOADED_TARGETS ${target})
   install(TARGETS ${target}
     LIBRARY DESTINATION ${EDITA_INSTALL_PACKAGEDIR} COMPONENT ${EDITA_COMPONENT_RUNTIME})
 endfunction()

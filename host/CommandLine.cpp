@@ -89,7 +89,7 @@ constexpr const char* kHelpTail = R"(  --script FILE           headless input, o
                             wait MS           MS milliseconds pass, on the dialog's own
                                               clock: nothing sleeps
                           blank lines and lines starting with # are skipped; --script runs
-                          without a display, on the backend headless
+                          without a display, on the backend headless, which takes a script
   --version               edita's version, then the package's version information
   --help                  this text
   --                      ends the options
@@ -109,8 +109,9 @@ exit status:
      or nothing after a system close) is printed
   5  the idle timeout ran out (--timeout); the existing text is printed
   2  a usage or environment error, nothing printed: a bad option or script line, a click on no
-     component, a character with no Windows-1252 byte, no display reachable, a package that
-     cannot be loaded, a screenshot that cannot be written
+     component, a character with no Windows-1252 byte, no display reachable, the backend
+     headless without --script, a package that cannot be loaded, a screenshot or the result
+     that cannot be written
   3  the script ended with the dialog still open (it was closed; an empty line is printed)
   4  the dialog failed (the display lost, anything else inside it)
 )";

@@ -1,7 +1,9 @@
-// edita: shows the text-entry dialog through the C interface edita.h and prints what the user
-// typed.
+// edita: shows the text-entry dialog through the C interface edita.h (with its private entry
+// point for the program, EditaProgram.h) and prints what the user typed.
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -9,8 +11,10 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "EditaProgram.h"
 #include "edita/Version.h"
 #include "edita/edita.h"
+#include "win/Backend.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -79,21 +83,47 @@ int EnvironmentError(const std::string& message) {
   return kExitBadUse;
 }
 
+// Writes what edita prints on standard output and makes sure it went out: a result nobody can
+// read (a full disk, a closed pipe) is a failure, never a success.
+bool Print(const std::string& text) {
+  errno = 0;
+  std::cout << text << std::flush;
+  if (std::cout) return true;
+  const int cause = errno;
+  std::cerr << "edita: cannot write the result to standard output"
+            << (cause != 0 ? std::string(": ") + std::strerror(cause) : std::string()) << "\n";
+  return false;
+}
+
+// A backend that shows no window with nothing to drive it would end the dialog at once, as if
+// the user had left it: without a script that is a mistake of use, not an ending.
+std::string UndrivenBackend(const Edita::TOptions& options) {
+  if (options.Version || !options.ScriptPath.empty()) return "";
+  const bool fromOption = options.Backend.has_value();
+  const std::string name = fromOption ? *options.Backend : std::string(Win::BackendNameFromEnvironment());
+  const Win::TBackendInfo* info = Win::FindBackend(name);
+  if (info == nullptr || info->ShowsWindows) return "";
+  return (fromOption ? "--backend " : "EDITA_BACKEND=") + name +
+         " shows no window, so nothing could be typed: give --script FILE (or --script - for standard input) to "
+         "drive it";
+}
+
 // The call as edita makes it: its option names in the messages, the backend chosen and started
-// as the platform does, the package found in the runtime's folders, a script that must drive the
-// headless backend and is told apart when it fails or runs out. The strings stay valid while
-// options is used.
+// as the platform does, a script that must drive the headless backend and is told apart when it
+// fails or runs out. The strings stay valid while options is used.
 struct TCall {
   edita_options Options;
+  EditaProgram::TProgramCall Program;
   std::string ScriptName;
   std::string ScriptText;
 };
 
 void PrepareCall(const Edita::TOptions& options, TCall& call) {
   edita_options_init(&call.Options);
-  call.Options.title_name = "--title";
-  call.Options.text_name = "--text";
-  call.Options.flags = EDITA_SCRIPT_STRICT | EDITA_PLATFORM_BACKEND | EDITA_RUNTIME_PACKAGE_PATH;
+  call.Program.TitleName = "--title";
+  call.Program.TextName = "--text";
+  call.Program.PlatformBackend = true;
+  call.Options.flags = EDITA_SCRIPT_STRICT;
   call.Options.timeout_ms = options.TimeoutMs;
   if (options.Speak) call.Options.speech = "1";
   if (options.Backend) call.Options.backend = options.Backend->c_str();
@@ -102,7 +132,7 @@ void PrepareCall(const Edita::TOptions& options, TCall& call) {
     // Standard input is read once, here, and handed over as the script's text.
     call.ScriptName = "standard input";
     call.ScriptText.assign(std::istreambuf_iterator<char>(std::cin), {});
-    call.Options.script_text = call.ScriptText.c_str();
+    call.Program.ScriptText = call.ScriptText.c_str();
   } else {
     call.ScriptName = options.ScriptPath;
   }
@@ -132,25 +162,33 @@ int StartFailure(edita_status status) {
 int PrintVersion(const TCall& call, const Edita::TOptions& options) {
   edita_options check = call.Options;
   check.flags |= EDITA_CHECK_ONLY;
-  const edita_status status = edita_edit_text(options.Title.c_str(), options.Text.c_str(), &check, nullptr, nullptr);
+  const edita_status status =
+      EditaProgram::EditText(options.Title.c_str(), options.Text.c_str(), &check, call.Program, nullptr, nullptr);
   if (status != EDITA_OK && status != EDITA_ERROR_PACKAGE) return StartFailure(status);
-  std::cout << "edita " << EDITA_VERSION << "\n";
+  std::string printed = std::string("edita ") + EDITA_VERSION + "\n";
   char* info = nullptr;
   if (status == EDITA_OK && edita_package_info(&info) == EDITA_OK) {
-    std::cout << info;
+    printed += info;
     edita_free(info);
   }
-  return kExitEntered;
+  return Print(printed) ? kExitEntered : kExitBadUse;
 }
 
-// The status of a dialog that closed, by how it ended.
+// The exit status of each way a dialog that closed ended.
+struct TEndingStatus {
+  edita_ending Ending;
+  TExitStatus Status;
+};
+constexpr TEndingStatus kEndingStatuses[] = {
+    {EDITA_ENTERED, kExitEntered},
+    {EDITA_LEFT, kExitLeft},
+    {EDITA_CLOSED, kExitLeft},
+    {EDITA_TIMED_OUT, kExitTimedOut},
+};
+
 int EndingStatus(edita_ending ending) {
-  switch (ending) {
-    case EDITA_ENTERED: return kExitEntered;
-    case EDITA_TIMED_OUT: return kExitTimedOut;
-    case EDITA_LEFT:
-    case EDITA_CLOSED: return kExitLeft;
-  }
+  for (const TEndingStatus& row : kEndingStatuses)
+    if (row.Ending == ending) return row.Status;
   return kExitDialogFailed;
 }
 
@@ -167,9 +205,11 @@ int Exit(int status) {
   // fonts at once without running their teardown one by one. With speech on, the ending is
   // still being said: standard output is closed first, so a reader of the result has it all,
   // and the process lives until the voice is done (at most kFinishSpeechMs).
-  std::cout.flush();
   std::cerr.flush();
-  std::fclose(stdout);
+  if (std::fclose(stdout) != 0 && status != kExitBadUse) {
+    std::cerr << "edita: cannot write the result to standard output: " << std::strerror(errno) << "\n";
+    status = kExitBadUse;
+  }
   edita_finish_speech(kFinishSpeechMs);
   std::_Exit(status);
 #endif
@@ -180,20 +220,22 @@ int ShowDialog(const TCall& call, const Edita::TOptions& options) {
   char* result = nullptr;
   edita_ending ending = EDITA_CLOSED;
   const edita_status status =
-      edita_edit_text(options.Title.c_str(), options.Text.c_str(), &call.Options, &result, &ending);
+      EditaProgram::EditText(options.Title.c_str(), options.Text.c_str(), &call.Options, call.Program, &result, &ending);
   switch (status) {
-    case EDITA_OK:
-      std::cout << result << "\n" << std::flush;
+    case EDITA_OK: {
+      const bool printed = Print(std::string(result) + "\n");
       edita_free(result);
-      return Exit(EndingStatus(ending));
+      return Exit(printed ? EndingStatus(ending) : kExitBadUse);
+    }
     case EDITA_ERROR_SCRIPT_ACTION:
       // The script stopped there and the dialog was closed: a failure, so nothing is printed.
       std::cerr << "edita: " << edita_last_error() << "\n";
       return Exit(kExitBadUse);
-    case EDITA_SCRIPT_LEFT_OPEN:
-      std::cout << "\n" << std::flush;
+    case EDITA_SCRIPT_LEFT_OPEN: {
+      const bool printed = Print("\n");
       std::cerr << "edita: " << edita_last_error() << "\n";
-      return Exit(kExitScriptLeftOpen);
+      return Exit(printed ? kExitScriptLeftOpen : kExitBadUse);
+    }
     case EDITA_ERROR_DIALOG:
       std::cerr << "edita: " << edita_last_error() << "\n";
       return Exit(kExitDialogFailed);
@@ -209,10 +251,8 @@ int main(int argc, char** argv) {
   const auto read = Edita::ReadCommandLine(args);
   if (const auto* error = std::get_if<Edita::TUsageError>(&read)) return UsageError(error->Message);
   const Edita::TOptions& options = std::get<Edita::TOptions>(read);
-  if (options.Help) {
-    std::cout << Edita::HelpText();
-    return kExitEntered;
-  }
+  if (options.Help) return Print(Edita::HelpText()) ? kExitEntered : kExitBadUse;
+  if (const std::string undriven = UndrivenBackend(options); !undriven.empty()) return UsageError(undriven);
   TCall call;
   PrepareCall(options, call);
   if (options.Version) return PrintVersion(call, options);

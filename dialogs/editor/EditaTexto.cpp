@@ -99,3 +99,19 @@ extern "C" Vcl::String EditaTextoComLimite(const Vcl::String& Titulo, const Vcl:
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
+
+namespace {
+
+Vcl::String EditText(const Vcl::String& title, const Vcl::String& text, std::int32_t timeoutMs,
+                     EditorEntries::TEnding* ending) {
+  Cli_Lum00731::TEnding ended = Cli_Lum00731::TEnding::Closed;
+  Vcl::String result = Cli_Lum00731::EditaTextoEx(title, text, 0, 0, 0, ended, timeoutMs);
+  if (ending != nullptr) *ending = ended;
+  return result;
+}
+
+constexpr EditorEntries::TEntries kEntries{sizeof(EditorEntries::TEntries), EditorEntries::kVersion, &EditText};
+
+}  // namespace
+
+extern "C" const EditorEntries::TEntries* EditorEntryPoints() { return &kEntries; }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "EditorEntries.h"
 #include "vcl/String.h"
 
 namespace Cli_Lum00731 {
@@ -14,15 +15,8 @@ extern TfrmEdiTexto* frmEdiTexto;
 // A dialog has been prepared and its window has not yet closed.
 extern bool boCriado;
 
-// How a call of EditaTextoEx ended. The values are fixed: hosts in other languages receive
-// them as plain integers.
-enum class TEnding : std::int32_t {
-  Entered = 0,   // Enter: the existing text followed by the typed text
-  Left = 1,      // the exit key or Escape: the existing text
-  Closed = 2,    // any other close (the system's close command, the window destroyed): ""
-  TimedOut = 3,  // the idle timeout ran out: the existing text
-  NotShown = 4,  // a dialog was already open: the existing text returned at once
-};
+// How a call of EditaTextoEx ended, as the package's loaders see it too.
+using TEnding = EditorEntries::TEnding;
 
 // Shows the editor modally with Titulo and the existing Texto; returns Texto followed by the
 // typed text when the user confirms, Texto when the user leaves, and the empty string when the
@@ -58,3 +52,6 @@ extern "C" Vcl::String EditaTextoComLimite(const Vcl::String& Titulo, const Vcl:
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
+
+// The package's entry points for the programs that load it by name (EditorEntries.h).
+extern "C" const EditorEntries::TEntries* EditorEntryPoints();

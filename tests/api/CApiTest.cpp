@@ -4,6 +4,8 @@
 // the test makes the process's.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "CApiHarness.h"
 #include "edita/Version.h"
 #include "edita/edita.h"
 #include "vcl/Packages.h"
@@ -27,51 +30,38 @@
 
 namespace {
 
+// Allocations made through operator new while allocationsWatched is set, counted: what a call
+// from a signal handler must not make.
+std::atomic<bool> allocationsWatched{false};
+std::atomic<int> allocationsSeen{0};
+
+}  // namespace
+
+// Replaced with its deletes, so that every allocation and its release are malloc's and free's
+// (which GCC cannot see are paired here).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+  if (allocationsWatched) ++allocationsSeen;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
 namespace fs = std::filesystem;
 
-// What a call that fails leaves in the ending: the value it had. No call here that asks for no
-// idle timeout ends with it, so it shows the ending unwritten.
-constexpr edita_ending kUnwritten = EDITA_TIMED_OUT;
-
-// One call's answer, everything it wrote.
-struct TAnswer {
-  edita_status Status = EDITA_OK;
-  std::optional<std::string> Text;  // nothing: *result was left NULL
-  edita_ending Ending = kUnwritten;
-  std::string Error;
-};
-
-TAnswer Call(const char* title, const char* text, const edita_options* options) {
-  TAnswer answer;
-  char* result = reinterpret_cast<char*>(&answer);  // must be overwritten, with NULL on failure
-  answer.Status = edita_edit_text(title, text, options, &result, &answer.Ending);
-  if (result != nullptr) answer.Text = result;
-  edita_free(result);
-  answer.Error = edita_last_error();
-  return answer;
-}
-
-// An environment variable set, or unset, for one test.
-class TEnvironment {
- public:
-  TEnvironment(const char* name, const char* value) : FName(name) {
-    if (const char* old = std::getenv(name)) FOld = old;
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~TEnvironment() {
-    if (FOld)
-      setenv(FName, FOld->c_str(), 1);
-    else
-      unsetenv(FName);
-  }
-
- private:
-  const char* FName;
-  std::optional<std::string> FOld;
-};
+using CApiHarness::Call;
+using CApiHarness::kUnwritten;
+using CApiHarness::TAnswer;
+using CApiHarness::TEnvironment;
 
 class CApiTest : public ::testing::Test {
  protected:
@@ -379,28 +369,84 @@ TEST_F(CApiTest, DialogThatFailsIsAStatus) {
   EXPECT_EQ(a.Ending, EDITA_LEFT);
 }
 
-// A call made while a dialog is open, on the dialog's thread or another, shows nothing; the
-// open dialog goes on.
+// What the calls made from a signal handler returned, and what the first said.
+volatile std::sig_atomic_t signalStatuses[5];
+const char* signalError = nullptr;
+
+void CallFromSignalHandler(int) {
+  allocationsWatched = true;
+  char* result = nullptr;
+  char* info = nullptr;
+  signalStatuses[0] = edita_edit_text("", "handler", nullptr, &result, nullptr);
+  signalError = edita_last_error();
+  signalStatuses[1] = edita_package_info(&info);
+  signalStatuses[2] = edita_set_application_name("handler");
+  signalStatuses[3] = edita_finish_speech(0);
+  signalStatuses[4] = edita_shutdown();
+  allocationsWatched = false;
+}
+
+// A call made while a dialog is open, on the dialog's thread, from a signal handler that
+// interrupted it, or on another thread, shows nothing and changes nothing; the open dialog goes
+// on.
 TEST_F(CApiTest, CallWhileADialogIsOpenIsBusy) {
   TAnswer inner, other;
-  edita_status shutdown = EDITA_OK;
+  edita_status shutdown = EDITA_OK, named = EDITA_OK;
+  const std::string application(Win::ApplicationName());
+  struct sigaction action {}, before {};
+  action.sa_handler = &CallFromSignalHandler;
+  sigaction(SIGUSR1, &action, &before);
+  allocationsSeen = 0;
   Feed([&](Win::THeadlessBackend& b) {
     inner = Call("", "inner", nullptr);
     std::thread([&] { other = Call("", "other", nullptr); }).join();
     shutdown = edita_shutdown();
+    named = edita_set_application_name("renamed");
+    std::raise(SIGUSR1);
     b.PushChar('x');
     b.PushKey(Win::VK_RETURN);
   });
   const TAnswer outer = Call("", "outer ", nullptr);
+  sigaction(SIGUSR1, &before, nullptr);
   for (const TAnswer* a : {&inner, &other}) {
     EXPECT_EQ(a->Status, EDITA_ERROR_BUSY);
     EXPECT_EQ(a->Text, std::nullopt);
     EXPECT_EQ(a->Error, "a dialog is already open");
   }
   EXPECT_EQ(shutdown, EDITA_ERROR_BUSY);
+  EXPECT_EQ(named, EDITA_ERROR_BUSY);
+  EXPECT_EQ(Win::ApplicationName(), application);
+  for (const std::sig_atomic_t status : signalStatuses) EXPECT_EQ(status, EDITA_ERROR_BUSY);
+  ASSERT_NE(signalError, nullptr);
+  EXPECT_STREQ(signalError, "a dialog is already open");
+  EXPECT_EQ(allocationsSeen, 0) << "a call from the signal handler allocated memory";
   EXPECT_EQ(outer.Status, EDITA_OK) << outer.Error;
   EXPECT_EQ(outer.Text, "outer X");
   EXPECT_EQ(outer.Ending, EDITA_ENTERED);
+}
+
+// A call driven by a script runs on a backend of its own and gives the process back the one it
+// had; the process's package path, which a host may have set, is the host's still.
+TEST_F(CApiTest, AScriptedCallLeavesTheProcessAsItFoundIt) {
+  const TEnvironment backend("EDITA_BACKEND", nullptr);
+  Feed([](Win::THeadlessBackend& b) { b.PushKey(Win::VK_ESCAPE); });
+  const Win::TBackend* mine = &Win::CurrentBackend();
+  const std::vector<std::string> hostPath = {"/nonexistent/host-packages", "/nonexistent/more"};
+  const std::vector<std::string> pathBefore = Vcl::PackagePath();
+  Vcl::SetPackagePath(hostPath);
+  const TAnswer scripted = Call("", "abc", Script("type d\nkey Return\n"));
+  EXPECT_EQ(scripted.Status, EDITA_OK) << scripted.Error;
+  EXPECT_EQ(scripted.Text, "abcD");
+  ASSERT_TRUE(Win::HasBackend());
+  EXPECT_EQ(&Win::CurrentBackend(), mine);
+  EXPECT_EQ(Vcl::PackagePath(), hostPath);
+  // The host's backend serves the next call that names none, and stays the host's.
+  const TAnswer plain = Call("", "abc", nullptr);
+  EXPECT_EQ(plain.Status, EDITA_OK) << plain.Error;
+  EXPECT_EQ(plain.Ending, EDITA_LEFT);
+  EXPECT_EQ(edita_shutdown(), EDITA_OK);
+  EXPECT_EQ(Win::HasBackend() ? &Win::CurrentBackend() : nullptr, mine);
+  Vcl::SetPackagePath(pathBefore);
 }
 
 // Each thread reads the message of its own last call.
@@ -422,56 +468,46 @@ TEST_F(CApiTest, VersionAndOptionDefaults) {
   EXPECT_EQ(options.script, nullptr);
   EXPECT_EQ(options.timeout_ms, 0);
   EXPECT_EQ(options.speech, nullptr);
-  EXPECT_EQ(options.title_name, nullptr);
-  EXPECT_EQ(options.text_name, nullptr);
-  EXPECT_EQ(options.script_text, nullptr);
+  for (const char* reserved : options.reserved) EXPECT_EQ(reserved, nullptr);
   EXPECT_EQ(options.flags, 0u);
 }
 
-// The fields and flags a command-line host uses: its own option names in the messages, a script
-// it read itself, a script that must drive the headless backend and whose failures are told
-// apart, the platform's choice of backend.
-TEST_F(CApiTest, OptionsOfACommandLineHost) {
-  const TEnvironment display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
-      backend("EDITA_BACKEND", nullptr);
+// The options of libedita.so.1 as the first programs built against it laid them out: the
+// reserved fields keep the places of those they replaced.
+struct TFirstOptions {
+  std::size_t size;
+  const char* backend;
+  const char* script;
+  int timeout_ms;
+  const char* speech;
+  const char* title_name;
+  const char* text_name;
+  const char* script_text;
+  unsigned flags;
+};
+static_assert(sizeof(edita_options) == sizeof(TFirstOptions));
+static_assert(offsetof(edita_options, speech) == offsetof(TFirstOptions, speech));
+static_assert(offsetof(edita_options, reserved) == offsetof(TFirstOptions, title_name));
+static_assert(offsetof(edita_options, flags) == offsetof(TFirstOptions, flags));
+
+// The fields and flag bits that were once the edita program's are reserved: set, they change
+// nothing of the call.
+TEST_F(CApiTest, ReservedFieldsAndFlagsAreNotRead) {
+  const TEnvironment backend("EDITA_BACKEND", nullptr);
   struct TCase {
     const char* Name;
     const char* Text;
     std::function<void(edita_options&)> Set;
     edita_status Status;
     const char* Message;  // where the message starts
-    const char* Result;   // nullptr: none
   };
   const TCase cases[] = {
-      {"option names", "ā", [](edita_options& o) { o.text_name = "--text"; }, EDITA_ERROR_ENCODING,
-       "--text: at byte 0, the character 'ā' (U+0101) has no Windows-1252 byte", nullptr},
-      {"script text", "", [](edita_options& o) { o.script = "standard input"; o.script_text = "type ab\njump\n"; },
-       EDITA_ERROR_SCRIPT, "standard input:2: ", nullptr},
-      {"script text alone", "x", [](edita_options& o) { o.script_text = "type ab\nkey Return\n"; }, EDITA_OK, "",
-       "xAb"},
-      {"the backend before the text", "ā", [](edita_options& o) { o.backend = "vnc"; }, EDITA_ERROR_ARGUMENT,
-       "the option backend names no backend", nullptr},
-      {"strict, ran out", "x", [](edita_options& o) { o.script_text = "type ab\n"; o.flags = EDITA_SCRIPT_STRICT; },
-       EDITA_SCRIPT_LEFT_OPEN, "the script ended with the dialog open", nullptr},
-      {"strict, an action failed", "x", [](edita_options& o) {
-         o.script_text = "type ab\nclick sbtNada\nkey Return\n";
-         o.flags = EDITA_SCRIPT_STRICT;
-       }, EDITA_ERROR_SCRIPT_ACTION, "the script:2: no component named 'sbtNada' in the window", nullptr},
-      {"strict, entered", "x", [](edita_options& o) { o.script_text = "key Return\n"; o.flags = EDITA_SCRIPT_STRICT; },
-       EDITA_OK, "", "x"},
-      {"strict, not headless", "", [](edita_options& o) {
-         o.backend = "x11";
-         o.script_text = "key Return\n";
-         o.flags = EDITA_SCRIPT_STRICT;
-       }, EDITA_ERROR_SCRIPT_BACKEND, "a script drives the backend 'headless', not 'x11'", nullptr},
-      {"platform, unknown backend", "", [](edita_options& o) { o.backend = "vnc"; o.flags = EDITA_PLATFORM_BACKEND; },
-       EDITA_ERROR_ARGUMENT, "unknown backend 'vnc': choose headless, wayland, x11 or sdl", nullptr},
-      {"platform, no display", "", [](edita_options& o) { o.backend = "x11"; o.flags = EDITA_PLATFORM_BACKEND; },
-       EDITA_ERROR_NO_DISPLAY, "cannot open the X display \"\"; use --backend headless", nullptr},
-      {"check only", "abc", [](edita_options& o) { o.script_text = "key Return\n"; o.flags = EDITA_CHECK_ONLY; },
-       EDITA_OK, "", nullptr},
-      {"check only, bad script", "abc", [](edita_options& o) { o.script_text = "jump\n"; o.flags = EDITA_CHECK_ONLY; },
-       EDITA_ERROR_SCRIPT, "the script:1: ", nullptr},
+      {"a name for the text", "ā", [](edita_options& o) { o.reserved[1] = "--text"; }, EDITA_ERROR_ENCODING,
+       "the text: at byte 0"},
+      {"a script's text", "x", [](edita_options& o) { o.reserved[2] = "key Return\n"; o.backend = "headless"; },
+       EDITA_OK, ""},
+      {"bits once the program's", "", [](edita_options& o) { o.backend = "vnc"; o.flags = 4u | 8u; },
+       EDITA_ERROR_ARGUMENT, "the option backend names no backend: 'vnc'"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -481,23 +517,9 @@ TEST_F(CApiTest, OptionsOfACommandLineHost) {
     const TAnswer a = Call("", c.Text, &options);
     EXPECT_EQ(a.Status, c.Status) << a.Error;
     EXPECT_EQ(a.Error.rfind(c.Message, 0), 0u) << a.Error;
-    EXPECT_EQ(a.Text, c.Result ? std::optional<std::string>(c.Result) : std::nullopt);
-    EXPECT_FALSE(Win::HasBackend());  // a scripted call's backend is its own, a check makes none
-  }
-  // With no display nothing is shown, with or without the platform's words: a dialog nobody
-  // can see answers nothing.
-  if (Win::DisplayReachable()) GTEST_SKIP() << "a DRM device is usable here: a display is reachable";
-  for (const unsigned flags : {0u, EDITA_PLATFORM_BACKEND}) {
-    edita_options options;
-    edita_options_init(&options);
-    options.flags = flags;
-    const TAnswer a = Call("", "abc", &options);
-    EXPECT_EQ(a.Status, EDITA_ERROR_NO_DISPLAY) << a.Error;
-    EXPECT_EQ(a.Text, std::nullopt);
-    EXPECT_NE(a.Error.find("neither DISPLAY nor WAYLAND_DISPLAY names one"), std::string::npos) << a.Error;
-    EXPECT_NE(a.Error.find(flags ? "use --backend headless" : "the backend \"headless\" runs without one"),
-              std::string::npos)
-        << a.Error;
+    if (c.Status == EDITA_OK) {
+      EXPECT_EQ(a.Ending, EDITA_CLOSED);  // no script: the headless dialog closed at once
+    }
   }
 }
 
@@ -516,9 +538,7 @@ TEST_F(CApiTest, TheIdleTimeoutEndsTheDialogWithTheExistingText) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Script);
-    edita_options options;
-    edita_options_init(&options);
-    options.script_text = c.Script;
+    edita_options options = *Script(c.Script);
     options.timeout_ms = c.TimeoutMs;
     const TAnswer a = Call("", "x", &options);
     EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
@@ -528,22 +548,15 @@ TEST_F(CApiTest, TheIdleTimeoutEndsTheDialogWithTheExistingText) {
 }
 
 // EDITA_PACKAGE_PATH's folders come first, and the runtime's own follow, where the build tree's
-// packages are: a path that holds nothing does not hide them, with the flag or without it.
+// packages are: a path that holds nothing does not hide them.
 TEST_F(CApiTest, RuntimePackagePathFindsThePackageBesideTheRuntime) {
   const TEnvironment path("EDITA_PACKAGE_PATH", "/nonexistent/edita");
-  edita_options options;
-  edita_options_init(&options);
   // The script is read before the package is looked for.
-  options.script_text = "jump\n";
-  TAnswer a = Call("", "abc", &options);
+  TAnswer a = Call("", "abc", Script("jump\n"));
   EXPECT_EQ(a.Status, EDITA_ERROR_SCRIPT) << a.Error;
-  options.script_text = "key Return\n";
-  for (const unsigned flags : {0u, EDITA_RUNTIME_PACKAGE_PATH}) {
-    options.flags = flags;
-    a = Call("", "abc", &options);
-    EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
-    EXPECT_EQ(a.Text, "abc");
-  }
+  a = Call("", "abc", Script("key Return\n"));
+  EXPECT_EQ(a.Status, EDITA_OK) << a.Error;
+  EXPECT_EQ(a.Text, "abc");
 }
 
 TEST_F(CApiTest, PackageInfoAndApplicationName) {

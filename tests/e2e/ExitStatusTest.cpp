@@ -3,6 +3,8 @@
 // the others show the window on the test's X display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,6 +41,9 @@ const TStatusCase kCases[] = {
     {"no display", "env -u DISPLAY -u WAYLAND_DISPLAY", "--text x", nullptr, 2, "",
      {"DISPLAY", "WAYLAND_DISPLAY", "--backend headless"}},
     {"display unreachable", "DISPLAY=:4095", "--backend x11", nullptr, 2, "", {"\":4095\""}},
+    // A WAYLAND_DISPLAY left from a session that has gone: the X display, after one note.
+    {"no compositor, an X display", "WAYLAND_DISPLAY=edita-no-compositor XDG_RUNTIME_DIR=/tmp", "--text x --timeout 1",
+     nullptr, 5, "x\n", {"the Wayland display \"edita-no-compositor\"", "; using the X display \""}},
     {"bad option", "", "--colour=red", "key Return\n", 2, "", {"unknown option '--colour'", "edita --help"}},
     {"missing value", "", "--title", "key Return\n", 2, "", {"option --title needs a value"}},
     {"bad timeout", "", "--timeout=-3", "key Return\n", 2, "", {"option --timeout takes seconds", "'-3'"}},
@@ -80,6 +85,10 @@ TEST(ExitStatusTest, EachEndingAndEachFailureHasItsStatusOutputAndMessage) {
     const bool usage = std::string(c.Name).find("bad option") == 0 || std::string(c.Name) == "missing value" ||
                        std::string(c.Name) == "bad timeout";
     EXPECT_EQ(run.Err.find("edita --help") != std::string::npos, usage) << run.Err;
+    // Whatever is said is said once, in one line (and the pointer to --help).
+    if (!c.Said.empty()) {
+      EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), usage ? 2 : 1) << run.Err;
+    }
   }
 }
 

@@ -1,10 +1,14 @@
 // edita end to end: scripts in, printed results and exit codes out.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "edita/InstallDirs.h"
 #include "edita/Version.h"
@@ -124,6 +128,40 @@ TEST_F(EditaTest, ErrorsOfUse) {
                              "/lib/" EDITA_PACKAGEDIR_FROM_LIBDIR ", " + tree + "/lib, " + tree + "/bin)"),
             std::string::npos)
       << missing.Err;
+}
+
+// What edita cannot do is never a success and always says why, in one line: a result that
+// cannot be written, a backend with no window and nothing to drive it, a display that is not
+// there.
+TEST_F(EditaTest, FailuresAreStatusTwoWithOneLineSayingWhy) {
+  const std::string script = ::testing::TempDir() + "edita_failures.script";
+  std::ofstream(script) << "key Return\n";
+  const std::string edita = ShellQuote(EDITA_PROGRAM);
+  struct TCase {
+    std::string Command;
+    std::vector<const char*> Said;
+  };
+  const TCase cases[] = {
+      {"EDITA_BACKEND=headless " + edita + " --text abc --script " + ShellQuote(script) + " >/dev/full",
+       {"edita: cannot write the result to standard output: No space left on device"}},
+      {edita + " --version >/dev/full", {"cannot write the result to standard output"}},
+      {edita + " --help >/dev/full", {"cannot write the result to standard output"}},
+      {"env -u EDITA_BACKEND " + edita + " --backend headless --text abc", {"--backend headless shows no window", "--script"}},
+      {"EDITA_BACKEND=headless " + edita + " --text abc", {"EDITA_BACKEND=headless shows no window", "--script"}},
+      {"env -u DISPLAY -u WAYLAND_DISPLAY -u EDITA_BACKEND " + edita + " --backend x11",
+       {"edita: DISPLAY is not set, so there is no X display to open; use --backend headless"}},
+      {"env -u DISPLAY -u WAYLAND_DISPLAY -u EDITA_BACKEND -u SDL_VIDEODRIVER " + edita + " --backend sdl",
+       {"edita: SDL found no display", "--backend headless"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Command);
+    if (c.Command.find("--backend sdl") != std::string::npos && access("/dev/dri/card0", R_OK | W_OK) == 0) continue;
+    const TRun r = RunCommand("( " + c.Command + " )", ::testing::TempDir() + "edita_failures.err");
+    EXPECT_EQ(r.Status, 2) << r.Err;
+    for (const char* said : c.Said) EXPECT_NE(r.Err.find(said), std::string::npos) << r.Err;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), r.Err.find("(edita --help") == std::string::npos ? 1 : 2)
+        << r.Err;
+  }
 }
 
 TEST_F(EditaTest, ScreenshotIsWrittenAtTheWindowSize) {

@@ -106,17 +106,20 @@ TEST_F(ProcessFaultTest, SdlWithoutADisplayFailsNamingTheHeadlessBackend) {
 
 TEST_F(ProcessFaultTest, X11WithAnUnreachableDisplayFailsNamingIt) {
   // Unset, or naming a server that is not there: either way an error that says which.
-  for (const char* environment : {"-u DISPLAY -u EDITA_BACKEND", "-u EDITA_BACKEND DISPLAY=:987"}) {
-    SCOPED_TRACE(environment);
-    const TRun r = Run(environment, "--backend x11 --text abc");
+  const struct {
+    const char* Environment;
+    const char* Said;
+  } cases[] = {{"-u DISPLAY -u EDITA_BACKEND", "DISPLAY is not set"},
+               {"-u EDITA_BACKEND DISPLAY=:987", "cannot open the X display \":987\""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Environment);
+    const TRun r = Run(c.Environment, "--backend x11 --text abc");
     EXPECT_NE(r.Status, 124) << "edita hung";
     EXPECT_EQ(r.Status, 2) << r.Err;
     EXPECT_EQ(r.Out, "");
-    EXPECT_NE(r.Err.find("cannot open the X display"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(c.Said), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find("--backend headless"), std::string::npos) << r.Err;
   }
-  const TRun named = Run("-u EDITA_BACKEND DISPLAY=:987", "--backend x11");
-  EXPECT_NE(named.Err.find("\":987\""), std::string::npos) << named.Err;
 }
 
 TEST_F(ProcessFaultTest, SdlThatCannotStartFailsWithItsReason) {

@@ -1,5 +1,6 @@
-// The C interface of edita.h: the package loaded by name and kept, the backend chosen per call,
-// and every failure, exceptions included, answered with a status and a message.
+// The C interface of edita.h and the edita program's entry point (EditaProgram.h): the package
+// loaded by name and kept, the backend chosen per call, and every failure, exceptions included,
+// answered with a status and a message.
 #include "edita/edita.h"
 
 
@@ -19,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "EditaProgram.h"
+#include "EditorEntries.h"
 #include "TScriptFeeder.h"
 #include "edita/Version.h"
 #include "vcl/Accessibility.h"
@@ -32,14 +35,29 @@
 namespace EditaApi {
 namespace {
 
-// The dialog's export: EditaTexto with an idle timeout, that also writes how it ended.
-using TEditaTextoComLimite = Vcl::String (*)(const Vcl::String& Titulo, const Vcl::String& Texto, std::int32_t,
-                                             std::int32_t, std::int32_t, std::int32_t tempoLimiteMs,
-                                             std::int32_t* comoTerminou);
 constexpr const char* kPackage = "PKG_LUM00731";
-constexpr const char* kExport = "EditaTextoComLimite";
-// The export's ending values past edita_ending's: a dialog was already open and nothing shown.
-constexpr std::int32_t kNotShown = 4;
+
+// The dialog's endings as this interface answers them: a status, and on EDITA_OK the ending.
+struct TEndingAnswer {
+  EditorEntries::TEnding Dialog;
+  edita_status Status;
+  edita_ending Ending;
+};
+constexpr TEndingAnswer kEndingAnswers[] = {
+    {EditorEntries::TEnding::Entered, EDITA_OK, EDITA_ENTERED},
+    {EditorEntries::TEnding::Left, EDITA_OK, EDITA_LEFT},
+    {EditorEntries::TEnding::Closed, EDITA_OK, EDITA_CLOSED},
+    {EditorEntries::TEnding::TimedOut, EDITA_OK, EDITA_TIMED_OUT},
+    // Another dialog was open (a call from inside the modal loop the runtime let through).
+    {EditorEntries::TEnding::NotShown, EDITA_ERROR_BUSY, EDITA_CLOSED},
+};
+static_assert(std::size(kEndingAnswers) == EditorEntries::kEndingCount, "every ending of the dialog is answered");
+
+const TEndingAnswer* FindEndingAnswer(EditorEntries::TEnding ending) {
+  for (const TEndingAnswer& answer : kEndingAnswers)
+    if (answer.Dialog == ending) return &answer;
+  return nullptr;
+}
 
 // A call's failure, thrown inside and answered at the interface.
 struct TFailure {
@@ -49,7 +67,7 @@ struct TFailure {
 
 // The process's state, the GUI thread's alone; plain values, so nothing of it runs at exit.
 Vcl::HMODULE package = nullptr;
-TEditaTextoComLimite editaTexto = nullptr;
+const EditorEntries::TEntries* entries = nullptr;
 // The backend a call created and made the process's, compared by address only: a host may have
 // replaced it since.
 const Win::TBackend* ownBackend = nullptr;
@@ -57,8 +75,13 @@ const Win::TBackend* ownBackend = nullptr;
 std::atomic<bool> inCall{false};
 
 thread_local std::string lastError;
+// A fixed message that stands for lastError when set: what a busy call says, which it says
+// without allocating. Trivially destructible, so its first use registers no destructor.
+thread_local const char* lastFixedError = nullptr;
+constexpr const char* kBusyMessage = "a dialog is already open";
 
 edita_status Answer(edita_status status, const char* message) noexcept {
+  lastFixedError = nullptr;
   try {
     lastError = message;
   } catch (...) {
@@ -88,16 +111,33 @@ edita_status Run(F&& body) noexcept {
   }
 }
 
-// One call at a time: refuses a call while another runs and frees the way when it ends.
-class TCallScope {
+// One call at a time. The check comes before anything that could allocate or throw, for the
+// call may come from a signal handler that interrupted the open dialog: an atomic exchange,
+// then a fixed message. An instance that did not enter frees nothing.
+class TCallGuard {
  public:
-  TCallScope() {
-    if (inCall.exchange(true)) throw TFailure{EDITA_ERROR_BUSY, "a dialog is already open"};
+  TCallGuard() noexcept : FEntered(!inCall.exchange(true)) {
+    // Touched here, on the thread that runs the dialog, so that a signal handler on it finds the
+    // thread's block of this library's thread-local storage already there.
+    if (FEntered) lastFixedError = nullptr;
   }
-  ~TCallScope() { inCall = false; }
-  TCallScope(const TCallScope&) = delete;
-  TCallScope& operator=(const TCallScope&) = delete;
+  ~TCallGuard() {
+    if (FEntered) inCall = false;
+  }
+  TCallGuard(const TCallGuard&) = delete;
+  TCallGuard& operator=(const TCallGuard&) = delete;
+
+  bool Entered() const noexcept { return FEntered; }
+
+ private:
+  bool FEntered;
 };
+
+// The answer to a call refused by TCallGuard: no memory, no exception.
+edita_status Busy() noexcept {
+  lastFixedError = kBusyMessage;
+  return EDITA_ERROR_BUSY;
+}
 
 struct TOptions {
   std::string Backend;
@@ -107,7 +147,8 @@ struct TOptions {
   std::string TextName = "the text";
   std::int32_t TimeoutMs = 0;
   std::optional<std::string> Speech;  // none: EDITA_SPEECH decides
-  unsigned Flags = 0;
+  unsigned Flags = 0;                 // EDITA_CHECK_ONLY, EDITA_SCRIPT_STRICT
+  bool PlatformBackend = false;       // the edita program's choice of backend
   bool Has(unsigned flag) const { return (Flags & flag) != 0; }
 };
 
@@ -135,8 +176,15 @@ std::string Quoted(const std::string& value) {
   return shown + (value.size() > 60 ? "...'" : "'");
 }
 
-TOptions ReadOptions(const edita_options* options) {
+TOptions ReadOptions(const edita_options* options, const EditaProgram::TProgramCall& call) {
   TOptions read;
+  if (call.TitleName != nullptr) read.TitleName = call.TitleName;
+  if (call.TextName != nullptr) read.TextName = call.TextName;
+  read.PlatformBackend = call.PlatformBackend;
+  if (call.ScriptText != nullptr) {
+    read.ScriptText = call.ScriptText;
+    read.Script = "the script";
+  }
   if (options == nullptr) return read;
   // A field exists for this caller when the size it was compiled with reaches past it.
   const auto has = [options](std::size_t offset, std::size_t size) { return options->size >= offset + size; };
@@ -145,6 +193,7 @@ TOptions ReadOptions(const edita_options* options) {
     throw TFailure{EDITA_ERROR_ARGUMENT, "the options' size is " + std::to_string(options->size) +
                                              ": set it with edita_options_init"};
   if (options->backend != nullptr) read.Backend = options->backend;
+  // A script the program read names the file it came from.
   if (EDITA_HAS(script) && options->script != nullptr) read.Script = options->script;
   if (EDITA_HAS(timeout_ms)) {
     if (options->timeout_ms < 0)
@@ -159,13 +208,8 @@ TOptions ReadOptions(const edita_options* options) {
                                                ": \"0\" (off), \"1\" (on) or an espeak-ng voice name (up to 40 "
                                                "letters, digits, '-', '+' and '_')"};
   }
-  if (EDITA_HAS(title_name) && options->title_name != nullptr) read.TitleName = options->title_name;
-  if (EDITA_HAS(text_name) && options->text_name != nullptr) read.TextName = options->text_name;
-  if (EDITA_HAS(script_text) && options->script_text != nullptr) {
-    read.ScriptText = options->script_text;
-    if (!read.Script) read.Script = "the script";
-  }
-  if (EDITA_HAS(flags)) read.Flags = options->flags;
+  // The reserved bits, once the edita program's, are not read.
+  if (EDITA_HAS(flags)) read.Flags = options->flags & (EDITA_CHECK_ONLY | EDITA_SCRIPT_STRICT);
 #undef EDITA_HAS
   return read;
 }
@@ -178,27 +222,50 @@ Vcl::String FromUtf8(const char* utf8, const std::string& what) {
   }
 }
 
+// The runtime's own package search, taken afresh, for the time of one load; the process's search
+// path, which a host may have set for packages of its own, is put back after it.
+class TPackagePathScope {
+ public:
+  TPackagePathScope() : FSaved(Vcl::PackagePath()) { Vcl::SetPackagePath(Vcl::DefaultPackagePath()); }
+  ~TPackagePathScope() { Vcl::SetPackagePath(std::move(FSaved)); }
+  TPackagePathScope(const TPackagePathScope&) = delete;
+  TPackagePathScope& operator=(const TPackagePathScope&) = delete;
+
+ private:
+  std::vector<std::string> FSaved;
+};
+
 // Loads the package once, through the runtime's own search taken afresh, so that a change of
 // EDITA_PACKAGE_PATH counts after edita_shutdown.
 void LoadDialog() {
   if (package != nullptr) return;
-  Vcl::SetPackagePath(Vcl::DefaultPackagePath());
   Vcl::HMODULE loaded = nullptr;
   try {
+    const TPackagePathScope path;
     loaded = Vcl::LoadPackage(kPackage);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
     throw TFailure{EDITA_ERROR_PACKAGE, e.what()};
   }
-  const auto found = reinterpret_cast<TEditaTextoComLimite>(Vcl::GetProcAddress(loaded, kExport));
-  if (found == nullptr) {
+  // The package's table of entry points, of the version this library knows and long enough for
+  // every entry it calls.
+  const auto get = reinterpret_cast<EditorEntries::TGetEntries>(Vcl::GetProcAddress(loaded, EditorEntries::kExport));
+  const EditorEntries::TEntries* found = get != nullptr ? get() : nullptr;
+  std::string wrong;
+  if (get == nullptr)
+    wrong = std::string("does not export ") + EditorEntries::kExport;
+  else if (found == nullptr || found->Version != EditorEntries::kVersion ||
+           found->Size < offsetof(EditorEntries::TEntries, EditText) + sizeof found->EditText || found->EditText == nullptr)
+    wrong = "offers entry points of version " + (found != nullptr ? std::to_string(found->Version) : std::string("none")) +
+            ", not " + std::to_string(EditorEntries::kVersion);
+  if (!wrong.empty()) {
     const std::string file = Vcl::PackageFileName(loaded);
     Vcl::UnloadPackage(loaded);
-    throw TFailure{EDITA_ERROR_PACKAGE, "the package " + file + " does not export " + kExport};
+    throw TFailure{EDITA_ERROR_PACKAGE, "the package " + file + " " + wrong};
   }
   package = loaded;
-  editaTexto = found;
+  entries = found;
 }
 
 void MakeCurrent(std::unique_ptr<Win::TBackend> backend) {
@@ -232,13 +299,29 @@ std::unique_ptr<Win::TBackend> CreatePlatformBackend(const Win::TBackendInfo& in
   }
 }
 
+// Creates the default backend as the platform does (a WAYLAND_DISPLAY naming no compositor
+// falls back to DISPLAY's X server); the host's words unless it asked for the platform's.
+std::unique_ptr<Win::TBackend> CreateDefaultBackend(bool platform) {
+  try {
+    return Win::CreateDefaultBackend();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const Win::EBackendUnavailable& e) {
+    throw TFailure{EDITA_ERROR_NO_DISPLAY, platform ? std::string(e.what())
+                                                    : "the backend '" + std::string(Win::DefaultBackendName()) +
+                                                          "' cannot start: " + e.what()};
+  } catch (const std::exception& e) {
+    throw TFailure{platform ? EDITA_ERROR_BACKEND : EDITA_ERROR_NO_DISPLAY, e.what()};
+  }
+}
+
 // The backend the options name, else EDITA_BACKEND's ("" for neither), checked against the
 // table before anything else happens.
 std::string NamedBackend(const TOptions& options) {
   const bool fromOption = !options.Backend.empty();
   const std::string name = fromOption ? options.Backend : std::string(Win::BackendNameFromEnvironment());
   if (name.empty() || Win::FindBackend(name) != nullptr) return name;
-  if (options.Has(EDITA_PLATFORM_BACKEND))
+  if (options.PlatformBackend)
     throw TFailure{EDITA_ERROR_ARGUMENT, "unknown backend '" + name + "': choose " + Win::BackendNameList()};
   throw TFailure{EDITA_ERROR_ARGUMENT, std::string(fromOption ? "the option backend" : "EDITA_BACKEND") +
                                            " names no backend: '" + name + "'; choose " + Win::BackendNameList("'")};
@@ -257,7 +340,8 @@ void UseBackend(std::string name, bool platform) {
                                 "no DRM device; use --backend headless to run without one"
                               : "no display is reachable: neither DISPLAY nor WAYLAND_DISPLAY names one and there is "
                                 "no DRM device (the backend \"headless\" runs without one)"};
-    name = Win::DefaultBackendName();
+    MakeCurrent(CreateDefaultBackend(platform));
+    return;
   }
   const Win::TBackendInfo* info = Win::FindBackend(name);
   if (Win::HasBackend() && Win::CurrentBackend().Name() == name) return;
@@ -297,13 +381,16 @@ class TScriptedBackend {
     auto* headless = dynamic_cast<Win::THeadlessBackend*>(created.get());
     if (headless == nullptr) throw TFailure{EDITA_ERROR_DIALOG, "the backend 'headless' takes no script"};
     headless->SetFeeder([this](Win::THeadlessBackend& b) { FFeeder->Feed(b); });
-    MakeCurrent(std::move(created));
+    FPreviousOwn = ownBackend;
+    ownBackend = nullptr;  // never released by edita_shutdown: it goes with the call
+    FPrevious = Win::ExchangeBackend(std::move(created));
     FInstalled = true;
   }
+  // The process gets back the backend it had, the host's or one an earlier call made.
   ~TScriptedBackend() {
     if (!FInstalled) return;
-    Win::SetBackend(nullptr);
-    ownBackend = nullptr;
+    Win::ExchangeBackend(std::move(FPrevious));
+    ownBackend = FPreviousOwn;
   }
   TScriptedBackend(const TScriptedBackend&) = delete;
   TScriptedBackend& operator=(const TScriptedBackend&) = delete;
@@ -313,6 +400,8 @@ class TScriptedBackend {
 
  private:
   std::optional<TScriptFeeder> FFeeder;
+  std::unique_ptr<Win::TBackend> FPrevious;
+  const Win::TBackend* FPreviousOwn = nullptr;
   bool FInstalled = false;
 };
 
@@ -349,21 +438,14 @@ char* CopyOut(const std::string& text) {
 
 using namespace EditaApi;
 
-extern "C" {
-
-void edita_options_init(edita_options* options) {
-  if (options == nullptr) return;
-  *options = edita_options{};
-  options->size = sizeof(edita_options);
-}
-
-edita_status edita_edit_text(const char* title, const char* text, const edita_options* options, char** result,
-                             edita_ending* ending) {
+edita_status EditaProgram::EditText(const char* title, const char* text, const edita_options* options,
+                                    const TProgramCall& program, char** result, edita_ending* ending) {
   if (result != nullptr) *result = nullptr;
+  const TCallGuard call;
+  if (!call.Entered()) return Busy();
   return Run([&] {
-    const TCallScope call;
     // Everything that can be wrong with the call is found before the package loads.
-    const TOptions chosen = ReadOptions(options);
+    const TOptions chosen = ReadOptions(options, program);
     // A script implies the headless backend unless the call is strict about it.
     const bool strict = chosen.Has(EDITA_SCRIPT_STRICT);
     const std::string backend = chosen.Script && !strict ? chosen.Backend : NamedBackend(chosen);
@@ -379,35 +461,52 @@ edita_status edita_edit_text(const char* title, const char* text, const edita_op
     if (chosen.Script)
       scripted.emplace(std::move(actions), *chosen.Script, backend, strict);
     else
-      UseBackend(backend, chosen.Has(EDITA_PLATFORM_BACKEND));
+      UseBackend(backend, chosen.PlatformBackend);
 
     Vcl::Accessibility().SetSpeechOption(chosen.Speech ? chosen.Speech->c_str() : nullptr);
-    std::int32_t value = -1;
-    const Vcl::String returned = editaTexto(titulo, texto, 0, 0, 0, chosen.TimeoutMs, &value);
+    auto ended = static_cast<EditorEntries::TEnding>(-1);
+    const Vcl::String returned = entries->EditText(titulo, texto, chosen.TimeoutMs, &ended);
     if (scripted && !scripted->Failure().empty())
       throw TFailure{strict ? EDITA_ERROR_SCRIPT_ACTION : EDITA_ERROR_SCRIPT, scripted->Failure()};
     if (scripted && strict && scripted->RanOut())
       throw TFailure{EDITA_SCRIPT_LEFT_OPEN, "the script ended with the dialog open; it was closed"};
-    if (value == kNotShown) throw TFailure{EDITA_ERROR_BUSY, "a dialog is already open"};
-    if (value < EDITA_ENTERED || value > EDITA_TIMED_OUT)
+    const TEndingAnswer* answer = FindEndingAnswer(ended);
+    if (answer == nullptr)
       throw TFailure{EDITA_ERROR_DIALOG, "the dialog ended in a way this library does not know (" +
-                                             std::to_string(value) + ")"};
+                                             std::to_string(static_cast<std::int32_t>(ended)) + ")"};
+    if (answer->Status == EDITA_ERROR_BUSY) throw TFailure{EDITA_ERROR_BUSY, kBusyMessage};
     if (result != nullptr) *result = CopyOut(Vcl::ToUtf8(returned));
-    if (ending != nullptr) *ending = static_cast<edita_ending>(value);
+    if (ending != nullptr) *ending = answer->Ending;
   });
+}
+
+extern "C" {
+
+void edita_options_init(edita_options* options) {
+  if (options == nullptr) return;
+  *options = edita_options{};
+  options->size = sizeof(edita_options);
+}
+
+edita_status edita_edit_text(const char* title, const char* text, const edita_options* options, char** result,
+                             edita_ending* ending) {
+  return EditaProgram::EditText(title, text, options, EditaProgram::TProgramCall{}, result, ending);
 }
 
 edita_status edita_package_info(char** info) {
   if (info != nullptr) *info = nullptr;
+  const TCallGuard call;
+  if (!call.Entered()) return Busy();
   return Run([&] {
     if (info == nullptr) throw TFailure{EDITA_ERROR_ARGUMENT, "info may not be NULL"};
-    const TCallScope call;
     LoadDialog();
     *info = CopyOut(PackageDescription(package));
   });
 }
 
 edita_status edita_set_application_name(const char* name) {
+  const TCallGuard call;
+  if (!call.Entered()) return Busy();
   return Run([&] {
     if (name == nullptr) throw TFailure{EDITA_ERROR_ARGUMENT, "the application name may not be NULL"};
     Win::SetApplicationName(name);
@@ -416,24 +515,26 @@ edita_status edita_set_application_name(const char* name) {
 
 void edita_free(char* text) { std::free(text); }
 
-const char* edita_last_error(void) { return lastError.c_str(); }
+const char* edita_last_error(void) { return lastFixedError != nullptr ? lastFixedError : lastError.c_str(); }
 
 const char* edita_version(void) { return EDITA_VERSION; }
 
 edita_status edita_finish_speech(int timeout_ms) {
+  const TCallGuard call;
+  if (!call.Entered()) return Busy();
   return Run([timeout_ms] {
-    const TCallScope call;
     Vcl::Accessibility().Finish(timeout_ms);
   });
 }
 
 edita_status edita_shutdown(void) {
+  const TCallGuard call;
+  if (!call.Entered()) return Busy();
   return Run([] {
-    const TCallScope call;
     if (package != nullptr) {
       Vcl::HMODULE loaded = package;
       package = nullptr;
-      editaTexto = nullptr;
+      entries = nullptr;
       try {
         Vcl::UnloadPackage(loaded);
       } catch (const std::bad_alloc&) {

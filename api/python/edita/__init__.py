@@ -20,10 +20,15 @@ Headless, driven by a script of input (as ``edita --script`` reads it)::
 Call it from the thread that runs the program's user interface, always the same one; a call made
 while a dialog is open raises :class:`Error` with :attr:`Status.BUSY`.
 
-The library is looked for in this order: the file ``EDITA_LIBRARY`` names; beside an installed
-tree (``<prefix>/lib/python3/dist-packages/edita/`` finds ``<prefix>/lib/<multiarch>/`` and
-``<prefix>/lib/``); a build tree (``<build>/python/edita/`` finds ``<build>/lib/``, the source
-folder ``api/python/edita/`` finds ``build/lib/``); then ``ctypes.util.find_library("edita")``.
+The library is looked for in this order: the file ``EDITA_LIBRARY`` names; the folder the
+module's ``_layout.py`` names, which the build makes from the install layout (an installed
+module finds the installed library, the build tree's copy the build's); then
+``ctypes.util.find_library("edita")``.
+
+The dialog's windows and the platform's diagnostics name the program after the script
+(``sys.argv[0]``, without ``.py``) unless :func:`set_application_name` says otherwise. When a
+dialog spoke (``speech``), the interpreter waits at exit, up to ten seconds, until the last
+announcement has been said.
 """
 
 import atexit
@@ -32,12 +37,20 @@ import ctypes.util
 import dataclasses
 import enum
 import os
-import sysconfig
+import sys
 import threading
 
-__all__ = ["Ending", "Status", "Result", "Error", "edit_text", "shutdown", "library_version"]
+try:
+    from . import _layout
+except ImportError:  # the source folder itself, which the build has not laid out
+    _layout = None
 
-_SONAME = "libedita.so.1"
+__all__ = ["Ending", "Status", "Result", "Error", "edit_text", "finish_speech", "set_application_name",
+           "package_info", "shutdown", "library_version"]
+
+_SONAME = _layout.LIBRARY_FILE if _layout else "libedita.so.1"
+# The longest the interpreter waits at exit for the last announcement.
+_FINISH_SPEECH_AT_EXIT = 10.0
 
 
 class Ending(enum.IntEnum):
@@ -96,9 +109,7 @@ class _Options(ctypes.Structure):
         ("script", ctypes.c_char_p),
         ("timeout_ms", ctypes.c_int),
         ("speech", ctypes.c_char_p),
-        ("title_name", ctypes.c_char_p),
-        ("text_name", ctypes.c_char_p),
-        ("script_text", ctypes.c_char_p),
+        ("reserved", ctypes.c_void_p * 3),
         ("flags", ctypes.c_uint),
     ]
 
@@ -108,22 +119,25 @@ def _candidates():
     named = os.environ.get("EDITA_LIBRARY")
     if named:
         return [named]
+    if _layout is None:
+        return []
     here = os.path.dirname(os.path.abspath(__file__))
-    # <prefix>/lib/python3/dist-packages/edita -> <prefix>/lib
-    libdir = os.path.normpath(os.path.join(here, os.pardir, os.pardir, os.pardir))
-    found = []
-    multiarch = sysconfig.get_config_var("MULTIARCH")
-    if multiarch:
-        found.append(os.path.join(libdir, multiarch, _SONAME))
-    found.append(os.path.join(libdir, _SONAME))
-    # <build>/python/edita -> <build>/lib; <source>/api/python/edita -> <source>/build/lib
-    found.append(os.path.normpath(os.path.join(here, os.pardir, os.pardir, "lib", _SONAME)))
-    found.append(os.path.normpath(os.path.join(libdir, "build", "lib", _SONAME)))
-    return found
+    return [os.path.normpath(os.path.join(here, _layout.LIBRARY_FOLDER, _layout.LIBRARY_FILE))]
+
+
+def _default_application_name():
+    """The script's name, as the program's windows and diagnostics are to call it."""
+    argv = getattr(sys, "argv", None) or [""]
+    name = os.path.basename(argv[0] or "")
+    if name.endswith(".py"):
+        name = name[:-3]
+    return name if name and name != "-c" else "python"
 
 
 _lock = threading.Lock()
 _library = None
+# Whether a dialog was asked to speak, so that the exit waits for its last words.
+_speech_used = False
 
 
 def _load():
@@ -138,7 +152,7 @@ def _load():
             path = ctypes.util.find_library("edita")
         if path is None:
             raise Error(Status.PACKAGE, "cannot find %s (looked for %s; set EDITA_LIBRARY to its file)"
-                        % (_SONAME, ", ".join(candidates)))
+                        % (_SONAME, ", ".join(candidates) or "it with the system's search"))
         try:
             library = ctypes.CDLL(path)
         except OSError as error:
@@ -156,19 +170,46 @@ def _load():
         library.edita_version.restype = ctypes.c_char_p
         library.edita_shutdown.argtypes = []
         library.edita_shutdown.restype = ctypes.c_int
+        library.edita_finish_speech.argtypes = [ctypes.c_int]
+        library.edita_finish_speech.restype = ctypes.c_int
+        library.edita_set_application_name.argtypes = [ctypes.c_char_p]
+        library.edita_set_application_name.restype = ctypes.c_int
+        library.edita_package_info.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
+        library.edita_package_info.restype = ctypes.c_int
+        library.edita_set_application_name(_default_application_name().encode("utf-8", "replace"))
         _library = library
         # What the dialog loaded is released before the interpreter tears itself down.
-        atexit.register(_shutdown_at_exit)
+        atexit.register(_at_exit)
         return library
 
 
-def _utf8(value, what):
+def _utf8(value, what, none=False):
+    """value as the C string the library takes; None too where none allows it (NULL)."""
+    if value is None and none:
+        return None
     if not isinstance(value, str):
         raise TypeError("%s must be a str, not %s" % (what, type(value).__name__))
+    if "\0" in value:
+        # A C string would end there: what follows would be lost without a word.
+        raise ValueError("%s holds a NUL character at %d" % (what, value.index("\0")))
     try:
         return value.encode("utf-8")
     except UnicodeEncodeError as error:
         raise Error(Status.ENCODING, "%s: %s" % (what, error)) from None
+
+
+def _path(value, what):
+    encoded = os.fsencode(value)
+    if b"\0" in encoded:
+        raise ValueError("%s holds a NUL character at %d" % (what, encoded.index(b"\0")))
+    return encoded
+
+
+def _speech_asked(speech):
+    """Whether a call with this speech option speaks: the option, else EDITA_SPEECH."""
+    if speech is None:
+        return os.environ.get("EDITA_SPEECH", "") not in ("", "0")
+    return speech not in (False, "", "0")
 
 
 def _fail(library, status):
@@ -180,10 +221,11 @@ def _fail(library, status):
     raise Error(status, message)
 
 
-def edit_text(title="", text="", backend=None, script=None, timeout=None, speech=None):
+def edit_text(title=None, text=None, backend=None, script=None, timeout=None, speech=None):
     """Shows the dialog and returns a :class:`Result` when it closes.
 
-    ``title`` is the title line ("" keeps the dialog's own), ``text`` the existing text.
+    ``title`` is the title line (None or "" keeps the dialog's own), ``text`` the existing text
+    (None: empty). A string with a NUL character raises ValueError: C would cut it there.
     ``backend`` names where the window appears: "wayland", "x11", "sdl" or "headless"; None lets the
     library choose (EDITA_BACKEND, else the backend in use, else the first that can show windows
     here). ``script`` is the path of a file of headless input, one action a line (click NAME,
@@ -198,15 +240,16 @@ def edit_text(title="", text="", backend=None, script=None, timeout=None, speech
     character of title or text with no Windows-1252 byte (:attr:`Status.ENCODING`), the display
     lost (:attr:`Status.DIALOG`), a dialog already open (:attr:`Status.BUSY`).
     """
-    title_bytes = _utf8(title, "the title")
-    text_bytes = _utf8(text, "the text")
+    global _speech_used
+    title_bytes = _utf8(title, "the title", none=True)
+    text_bytes = _utf8(text, "the text", none=True)
     options = _Options()
     library = _load()
     library.edita_options_init(ctypes.byref(options))
     if backend is not None:
         options.backend = _utf8(backend, "the backend")
     if script is not None:
-        options.script = os.fsencode(script)
+        options.script = _path(script, "the script")
     if timeout is not None:
         if isinstance(timeout, bool) or not isinstance(timeout, (int, float)):
             raise TypeError("the timeout must be a number of seconds, not %s" % type(timeout).__name__)
@@ -220,6 +263,8 @@ def edit_text(title="", text="", backend=None, script=None, timeout=None, speech
             options.speech = _utf8(speech, "the speech voice")
         else:
             raise TypeError("speech must be True, False or a voice name, not %s" % type(speech).__name__)
+    if _speech_asked(speech):
+        _speech_used = True
     result = ctypes.c_void_p()
     ending = ctypes.c_int(-1)
     status = library.edita_edit_text(title_bytes, text_bytes, ctypes.byref(options), ctypes.byref(result),
@@ -231,6 +276,46 @@ def edit_text(title="", text="", backend=None, script=None, timeout=None, speech
     finally:
         library.edita_free(result)
     return Result(returned, Ending(ending.value))
+
+
+def finish_speech(timeout=10.0):
+    """Waits, up to ``timeout`` seconds, until everything the dialogs said has been said: for a
+    program that ends right after its dialog (done at exit anyway when a dialog spoke). Returns at
+    once when nothing is being said. Raises :class:`Error` (:attr:`Status.BUSY`) while a dialog is
+    open."""
+    if isinstance(timeout, bool) or not isinstance(timeout, (int, float)):
+        raise TypeError("the timeout must be a number of seconds, not %s" % type(timeout).__name__)
+    if not 0 <= timeout <= 2**31 // 1000 - 1:
+        raise Error(Status.ARGUMENT, "the timeout is %r seconds: 0 to %d" % (timeout, 2**31 // 1000 - 1))
+    library = _load()
+    status = library.edita_finish_speech(int(round(timeout * 1000)))
+    if status != Status.OK:
+        _fail(library, status)
+
+
+def set_application_name(name):
+    """The name the dialog's windows and the platform's diagnostics give the program (by default
+    the script's name). Raises :class:`Error` (:attr:`Status.BUSY`) while a dialog is open."""
+    encoded = _utf8(name, "the application name")
+    library = _load()
+    status = library.edita_set_application_name(encoded)
+    if status != Status.OK:
+        _fail(library, status)
+
+
+def package_info():
+    """The dialog's package as its version information describes it, one item a line: its name
+    and file, its language and code page, its version strings, the packages it requires and the
+    units it contains. Loads the package (:attr:`Status.PACKAGE` when it cannot)."""
+    library = _load()
+    info = ctypes.c_void_p()
+    status = library.edita_package_info(ctypes.byref(info))
+    if status != Status.OK:
+        _fail(library, status)
+    try:
+        return ctypes.string_at(info.value).decode("utf-8")
+    finally:
+        library.edita_free(info)
 
 
 def shutdown():
@@ -248,6 +333,10 @@ def library_version():
     return _load().edita_version().decode("ascii")
 
 
-def _shutdown_at_exit():
-    if _library is not None:
-        _library.edita_shutdown()  # a dialog still open on another thread: left to the exit
+def _at_exit():
+    if _library is None:
+        return
+    # A dialog still open on another thread makes both busy: left to the exit.
+    if _speech_used:
+        _library.edita_finish_speech(int(_FINISH_SPEECH_AT_EXIT * 1000))
+    _library.edita_shutdown()

@@ -70,7 +70,11 @@ std::unique_ptr<TBackend> CreateHeadless() {
                                                         .ScaleRequested = requested.has_value()});
 }
 
-std::unique_ptr<TBackend> CreateX11() { return std::make_unique<TX11Backend>(); }
+std::unique_ptr<TBackend> CreateX11() {
+  // Said before Xlib is asked, which would call the display it cannot open "".
+  if (!XDisplayNamed()) throw std::runtime_error("DISPLAY is not set, so there is no X display to open");
+  return std::make_unique<TX11Backend>();
+}
 
 // A backend in a module of its own, loaded only by a process that uses it, so that the
 // libraries it brings stay out of every other: SDL with the audio, D-Bus and Wayland libraries
@@ -110,7 +114,16 @@ std::unique_ptr<TBackend> LoadModuleBackend(const TBackendModule& module) {
 
 std::unique_ptr<TBackend> LoadWaylandBackend() { return LoadModuleBackend(kWaylandModule); }
 
-std::unique_ptr<TBackend> LoadSdlBackend() { return LoadModuleBackend(kSdlModule); }
+std::unique_ptr<TBackend> LoadSdlBackend() {
+  // With no display at all SDL would try each of its drivers, and the Wayland one has libwayland
+  // complain on standard error before SDL answers; a driver named by SDL_VIDEODRIVER is SDL's to
+  // judge. A missing module is said first: it is the installation's fault, whatever the display.
+  ModulePath(kSdlModule);
+  if (!SdlDisplayReachable() && !NonEmptyEnv("SDL_VIDEODRIVER"))
+    throw std::runtime_error("SDL found no display: neither DISPLAY nor WAYLAND_DISPLAY is set and there is no "
+                             "DRM device to use");
+  return LoadModuleBackend(kSdlModule);
+}
 
 bool Always() { return true; }
 
@@ -151,12 +164,18 @@ std::string BackendNameList(std::string_view quote) {
 
 void SetBackend(std::unique_ptr<TBackend> backend) { Install(std::move(backend)); }
 
+std::unique_ptr<TBackend> ExchangeBackend(std::unique_ptr<TBackend> backend) {
+  std::unique_ptr<TBackend> previous = std::move(Slot().Backend);
+  Install(std::move(backend));
+  return previous;
+}
+
 bool HasBackend() { return Slot().Backend != nullptr; }
 
 TBackend& CurrentBackend() {
   if (!HasBackend()) {
     const std::string_view chosen = BackendNameFromEnvironment();
-    Install(CreateBackend(chosen.empty() ? DefaultBackendName() : chosen));
+    Install(chosen.empty() ? CreateDefaultBackend() : CreateBackend(chosen));
   } else if (Slot().Backend->DisplayLost()) {
     // Only once the loss has been reported: a window still open on it learns of it first.
     // Until a new one can start, the lost one stays, and its calls say what was lost.
@@ -185,6 +204,21 @@ std::string_view DefaultBackendName() {
   for (const TBackendInfo& info : kBackends)
     if (info.ShowsWindows && info.CanRun()) return info.Name;
   return Fallback().Name;
+}
+
+std::unique_ptr<TBackend> CreateDefaultBackend() {
+  const std::string_view name = DefaultBackendName();
+  if (name != "wayland" || !XDisplayNamed()) return CreateBackend(name);
+  // A WAYLAND_DISPLAY left over from a session that has ended, beside a working DISPLAY: toolkits
+  // use the X display then, and so does the default, saying why once.
+  try {
+    return FindBackend(name)->Create();
+  } catch (const EBackendUnavailable&) {
+    throw;  // a setting of the environment: no other backend would start with it either
+  } catch (const std::runtime_error& error) {
+    Diagnostic(std::string(error.what()) + "; using the X display \"" + std::getenv("DISPLAY") + "\" instead");
+  }
+  return CreateBackend("x11");
 }
 
 // EDITA_SCALE wins so a user can correct a display that misreports its size; a value that

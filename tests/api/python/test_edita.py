@@ -5,7 +5,6 @@ import os
 import shutil
 import subprocess
 import sys
-import sysconfig
 import tempfile
 import unittest
 
@@ -143,6 +142,64 @@ class EditTextTest(unittest.TestCase):
     def test_library_version(self):
         self.assertRegex(edita.library_version(), r"^\d+\.\d+\.\d+$")
 
+    def test_none_is_null_and_nul_is_refused(self):
+        # None is C's NULL: the dialog's own title, an empty text.
+        self.assertEqual(edita.edit_text(title=None, text=None, script=self.script("key Return\n")),
+                         edita.Result("", edita.Ending.ENTERED))
+        # A C string would end at the NUL: refused rather than cut short.
+        cases = [dict(text="abc\0def"), dict(title="T\0"), dict(backend="headless\0x"),
+                 dict(script=self.script("key Return\n") + "\0.txt"), dict(speech="en\0us")]
+        for arguments in cases:
+            with self.subTest(**arguments):
+                with self.assertRaises(ValueError) as caught:
+                    edita.edit_text(**arguments)
+                self.assertIn("NUL", str(caught.exception))
+        with self.assertRaises(ValueError):
+            edita.set_application_name("a\0b")
+
+    def test_package_info(self):
+        info = edita.package_info()
+        self.assertTrue(info.startswith("Pkg_Lum00731 ("), info)
+        self.assertIn("\n  language 0x0416, code page 1252\n", info)
+        self.assertIn("\n  requires: _dll\n", info)
+
+    def test_finish_speech_with_nothing_said_returns(self):
+        self.assertIsNone(edita.finish_speech(0.5))
+        with self.assertRaises(edita.Error) as caught:
+            edita.finish_speech(-1)
+        self.assertEqual(caught.exception.status, edita.Status.ARGUMENT)
+
+    def test_application_name(self):
+        # The platform's diagnostics begin with the program's name: by default the script's,
+        # else the one set. Speech with no audio output is one such diagnostic.
+        program = os.path.join(self.folder, "kiosk_form.py")
+        code = ("import sys, edita\nif len(sys.argv) > 1: edita.set_application_name(sys.argv[1])\n"
+                "edita.edit_text(text='a', script=%r, speech=True)\n" % self.script("key Return\n"))
+        with open(program, "w", encoding="utf-8") as f:
+            f.write(code)
+        quiet = dict(EDITA_SPEECH_RECORD="", PULSE_SERVER="", XDG_RUNTIME_DIR="/nonexistent")
+        for arguments, name in [([], "kiosk_form"), (["Balcão"], "Balcão")]:
+            with self.subTest(name=name):
+                run = subprocess.run([sys.executable, program] + arguments, env=dict(os.environ, **quiet),
+                                     capture_output=True, text=True)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertTrue(run.stderr.startswith(name + ": speech: "), run.stderr)
+
+    def test_speech_is_finished_at_exit(self):
+        # The exit waits for the last words only where a dialog spoke.
+        script = self.script("key Return\n")
+        code = ("import edita\nedita.edit_text(text='a', script=%r, speech=SPEECH)\n"
+                "finish = edita._library.edita_finish_speech\n"
+                "def watched(ms):\n  print('finish_speech', ms)\n  return finish(ms)\n"
+                "edita._library.edita_finish_speech = watched\n" % script)
+        said = os.path.join(self.folder, "said")
+        for speech, printed in [("'en-us'", "finish_speech 10000\n"), ("None", ""), ("False", "")]:
+            with self.subTest(speech=speech):
+                status, out, err = run_python(code.replace("SPEECH", speech), EDITA_SPEECH_RECORD=said,
+                                              EDITA_SPEECH="0")
+                self.assertEqual(status, 0, err)
+                self.assertEqual(out, printed)
+
 
 def run_python(code, **environment):
     """Runs code in a fresh interpreter; returns its exit status and outputs."""
@@ -153,18 +210,41 @@ def run_python(code, **environment):
     return run.returncode, run.stdout, run.stderr
 
 
+class DeclarationsTest(unittest.TestCase):
+    # The C header, which declares the values the module's enums map.
+    HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, os.pardir,
+                          "api", "c", "include", "edita", "edita.h")
+
+    def test_endings_and_statuses_are_those_of_the_header(self):
+        import re
+        with open(self.HEADER, encoding="utf-8") as f:
+            header = f.read()
+        def enum(name):
+            block = re.search(r"typedef enum %s \{(.*?)\} %s;" % (name, name), header, re.S).group(1)
+            return {n: int(v) for n, v in re.findall(r"\b(EDITA_[A-Z_]+) = (\d+)", block)}
+        # Every ending of the header, each under its name.
+        self.assertEqual({"EDITA_" + ending.name: ending.value for ending in edita.Ending}, enum("edita_ending"))
+        declared = enum("edita_status")
+        for status in edita.Status:
+            name = "EDITA_OK" if status is edita.Status.OK else "EDITA_ERROR_" + status.name
+            with self.subTest(status=status.name):
+                self.assertEqual(declared.get(name), status.value)
+
+
 class LibraryTest(unittest.TestCase):
     # The build tree's library folder, from the module's own build-tree lookup.
     LIBDIR = os.environ["EDITA_TEST_LIBDIR"]
 
     def test_found_in_an_installed_tree(self):
+        # The module and the layout file the install puts beside it, in the install's folders.
         prefix = tempfile.mkdtemp(prefix="edita_prefix_")
         self.addCleanup(shutil.rmtree, prefix)
-        site = os.path.join(prefix, "lib", "python3", "dist-packages")
-        libdir = os.path.join(prefix, "lib", sysconfig.get_config_var("MULTIARCH") or "")
+        site = os.path.join(prefix, os.environ["EDITA_TEST_INSTALL_PYTHONDIR"])
+        libdir = os.path.join(prefix, os.environ["EDITA_TEST_INSTALL_LIBDIR"])
         os.makedirs(os.path.join(site, "edita"))
         os.makedirs(libdir, exist_ok=True)
         shutil.copy(edita.__file__, os.path.join(site, "edita", "__init__.py"))
+        shutil.copy(os.environ["EDITA_TEST_INSTALLED_LAYOUT"], os.path.join(site, "edita", "_layout.py"))
         for name in os.listdir(self.LIBDIR):
             if ".so" in name:
                 os.symlink(os.path.join(self.LIBDIR, name), os.path.join(libdir, name))

@@ -19,7 +19,8 @@
  * edita_last_error, edita_version and edita_free, from the one thread that owns the host's user
  * interface, always the same one. It is not re-entrant: a call made while a dialog is open, from
  * a signal handler or from another thread, returns EDITA_ERROR_BUSY at once and leaves the open
- * dialog alone.
+ * dialog alone. Refused so, a call allocates nothing and throws nothing, so a signal handler may
+ * make it; edita_last_error is then a fixed string.
  *
  * No C++ exception ever leaves a function of this header; every failure is a status, with its
  * message in edita_last_error().
@@ -78,8 +79,8 @@ typedef enum edita_status {
    * and the dialog closed as by the window system (the empty string). *result is NULL; the
    * message is "SCRIPT:LINE: what failed". Without the flag this is EDITA_ERROR_SCRIPT. */
   EDITA_ERROR_SCRIPT_ACTION = 11,
-  /* EDITA_PLATFORM_BACKEND: a backend that shows windows failed to start for a reason other
-   * than the display being unavailable (which stays EDITA_ERROR_NO_DISPLAY). */
+  /* Only from the calls of the edita program: a backend that shows windows failed to start for a
+   * reason other than the display being unavailable (which stays EDITA_ERROR_NO_DISPLAY). */
   EDITA_ERROR_BACKEND = 12
 } edita_status;
 
@@ -120,17 +121,11 @@ typedef struct edita_options {
    * with the same values (unset: off). No audio output is one note on standard error, never a
    * failure. Anything else: EDITA_ERROR_ARGUMENT. */
   const char* speech;
-  /* The fields a program like edita uses to make the call its own. */
-  /* What the messages call the title and the text (NULL: "the title", "the text"): a program
-   * names its own options there, "--title". */
-  const char* title_name;
-  const char* text_name;
-  /* The script's text itself, in place of reading the file script, which then only names it in
-   * the messages (a program that reads its standard input passes "standard input"). NULL: read
-   * the file script. */
-  const char* script_text;
-  /* EDITA_CHECK_ONLY, EDITA_SCRIPT_STRICT, EDITA_PLATFORM_BACKEND, EDITA_RUNTIME_PACKAGE_PATH,
-   * or'ed; 0 keeps the behaviour described above. */
+  /* Reserved, where fields of the edita program's own once were: 0 (edita_options_init sets
+   * them so); the library does not read them. */
+  const char* reserved[3];
+  /* EDITA_CHECK_ONLY, EDITA_SCRIPT_STRICT, or'ed; 0 keeps the behaviour described above. Other
+   * bits are reserved: 0. */
   unsigned flags;
 } edita_options;
 
@@ -143,16 +138,6 @@ typedef struct edita_options {
  * script that ends with the dialog open or whose action fails is told apart
  * (EDITA_SCRIPT_LEFT_OPEN, EDITA_ERROR_SCRIPT_ACTION). */
 #define EDITA_SCRIPT_STRICT 2u
-/* The backend is chosen and started as the platform does for the edita program: a name no
- * backend has is "unknown backend 'NAME': choose ...", and no display or a backend that cannot
- * start is said in the platform's words, with its advice (EDITA_ERROR_NO_DISPLAY,
- * EDITA_ERROR_BACKEND). */
-#define EDITA_PLATFORM_BACKEND 4u
-/* The call that loads the package searches the runtime's own package folders, as a program
- * linked with the runtime does: those of EDITA_PACKAGE_PATH, then the packages' folder beside
- * the runtime library, the runtime library's folder, the program's folder and ../lib beside it.
- * That is also what the call does without the flag; the flag only says so explicitly. */
-#define EDITA_RUNTIME_PACKAGE_PATH 8u
 
 /* Sets size to sizeof(edita_options) and every option to its default. */
 EDITA_API void edita_options_init(edita_options* options);

@@ -192,6 +192,9 @@ class EDisplayLost : public std::runtime_error {
 // replaces one whose display has gone by a new one of the same name when that can start (else
 // it keeps the lost one, whose calls report the loss).
 void SetBackend(std::unique_ptr<TBackend> backend);
+// SetBackend that hands back the backend it replaces (null for none), for a caller that puts it
+// back afterwards.
+std::unique_ptr<TBackend> ExchangeBackend(std::unique_ptr<TBackend> backend);
 TBackend& CurrentBackend();
 bool HasBackend();
 
@@ -204,6 +207,10 @@ bool DisplayReachable();
 // "wayland" where WAYLAND_DISPLAY names a compositor (also with DISPLAY set), "x11" where DISPLAY
 // names an X display, "sdl" for a bare DRM device, else "headless".
 std::string_view DefaultBackendName();
+// Creates the backend DefaultBackendName names, as CreateBackend does; where that is wayland and
+// WAYLAND_DISPLAY names no compositor that answers while DISPLAY names an X display, the x11
+// backend instead, after one diagnostic saying why (toolkits fall back the same way).
+std::unique_ptr<TBackend> CreateDefaultBackend();
 // The backend EDITA_BACKEND names, as it is written ("" when it is unset or empty).
 std::string_view BackendNameFromEnvironment();
 // The scale factor EDITA_SCALE asks for; nothing when it is unset or empty. Throws

@@ -1,3 +1,5 @@
+// The script reader of headless input: one reader a verb, chosen from kVerbs, each line read
+// in full before the dialog opens.
 #include "TScript.h"
 
 #include <charconv>
