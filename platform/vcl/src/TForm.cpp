@@ -275,9 +275,13 @@ void TForm::CloseModal() {
   if (action == TCloseAction::caNone) FModalResult = mrNone;
 }
 
+void TForm::SetModalResult(int v) {
+  if (!Closing()) FModalResult = v;
+}
+
 void TForm::Close() {
   if (FModal) {
-    FModalResult = mrCancel;
+    if (!Closing()) FModalResult = mrCancel;
     return;
   }
   TCloseAction action = TCloseAction::caHide;

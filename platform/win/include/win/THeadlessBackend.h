@@ -55,9 +55,12 @@ class THeadlessBackend final : public TBackend {
   // clock by up to `ms` (less when its own timeout is shorter, the rest left for the next).
   void PushWait(int ms);
 
-  // Called when the queue is empty and input is wanted; it may push more. When it pushes
+  // Called when the queue is empty and input is waited for; it may push more. When it pushes
   // nothing (or there is none) the open window receives a close request, so a modal loop fed
-  // by a finite script always ends; RanDry() then counts it.
+  // by a finite script always ends; RanDry() then counts it. A look that may not wait (timeout
+  // 0: a timer due, idle work to do) takes only what is queued and asks the feeder nothing, so
+  // what falls due comes before the feeder's next step. Input queued behind a wait is there the
+  // moment the wait ends, before a timer due then.
   void SetFeeder(std::function<void(THeadlessBackend&)> feeder) { FFeeder = std::move(feeder); }
   int RanDry() const { return FRanDry; }
 
