@@ -3,13 +3,19 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "backends/common/FrameCopy.h"
 
 namespace Win {
 
-THeadlessBackend::THeadlessBackend(TScreenInfo screen) : FScreen(screen) {}
+THeadlessBackend::THeadlessBackend(THeadlessScreen screen) : FScreen(screen) {}
+
+TDisplayFacts THeadlessBackend::Screen() {
+  return {static_cast<int>(std::lround(FScreen.Width * FScreen.Scale)),
+          static_cast<int>(std::lround(FScreen.Height * FScreen.Scale)), FScreen.Scale};
+}
 
 void THeadlessBackend::OpenWindow(HWND window, const TWindowRequest& request) {
   TWindowState& state = FWindows[window];
