@@ -2,7 +2,6 @@
 // headless backend's virtual time, end it as the one the message loop delivers first. Every
 // ordered pair of the seven closers, all at the moment the idle timeout falls due.
 #include "support/EditorHarness.h"
-
 #include "win/Windows.h"
 
 namespace EditaTest {

@@ -184,8 +184,8 @@ TEST(ScalePolicyTest, DisplayFactsAndTheSettingGiveTheWindowsScaleSizeAndPlace) 
   constexpr int kWidth = 751, kHeight = 458;
   const struct {
     const char* Name;
-    TDisplayFacts Facts;      // device pixels, the display's own scale
-    const char* Environment;  // EDITA_SCALE, or unset
+    TDisplayFacts Facts;            // device pixels, the display's own scale
+    const char* Environment;        // EDITA_SCALE, or unset
     int ScreenWidth, ScreenHeight;  // logical, at the screen's scale
     double Scale;                   // the window's
     int WindowWidth, WindowHeight;  // device

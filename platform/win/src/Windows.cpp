@@ -129,7 +129,8 @@ bool TimerDue() {
   const auto& timers = Table().Timers;
   if (timers.empty()) return false;
   const std::int64_t now = CurrentBackend().NowMs();
-  return std::any_of(timers.begin(), timers.end(), [now](const TTimer& t) { return t.DueMs <= now; });
+  return std::any_of(timers.begin(), timers.end(),
+                     [now](const TTimer& t) { return t.DueMs <= now; });
 }
 
 // Sends WM_TIMER for the one timer due longest (of those due together, the one set first),
