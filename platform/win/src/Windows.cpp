@@ -133,7 +133,7 @@ bool TimerDue() {
                      [now](const TTimer& t) { return t.DueMs <= now; });
 }
 
-// Sends WM_TIMER for the one timer due longest (of those due together, the one set first),
+// Sends WM_TIMER for the one timer due longest (of those due together, the one first set),
 // rescheduled first, so its handler may kill or set timers (its own included) and even destroy
 // the window. The others due stay due for the next turns.
 bool FireOneDueTimer() {
