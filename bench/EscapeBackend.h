@@ -18,7 +18,7 @@ class TEscapeBackend final : public Win::TBackend {
   using TClock = std::chrono::steady_clock;
 
   std::string_view Name() const override { return "escape"; }
-  Win::TScreenInfo Screen() override { return {1280, 800, 1.0}; }
+  Win::TDisplayFacts Screen() override { return {1280, 800, 1.0}; }
   void OpenWindow(Win::HWND window, const Win::TWindowRequest&) override {
     FWindow = window;
     FPresented = false;

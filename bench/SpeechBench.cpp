@@ -26,7 +26,7 @@ constexpr int kKeys = 32;  // a dialog's keys
 class TTypingBackend final : public Win::TBackend {
  public:
   std::string_view Name() const override { return "typing"; }
-  Win::TScreenInfo Screen() override { return {1280, 800, 1.0}; }
+  Win::TDisplayFacts Screen() override { return {1280, 800, 1.0}; }
   void OpenWindow(Win::HWND window, const Win::TWindowRequest&) override {
     FWindow = window;
     FStep = 0;

@@ -37,7 +37,7 @@ class TTimedBackend final : public Win::TBackend {
  public:
   explicit TTimedBackend(std::unique_ptr<Win::TBackend> inner) : FInner(std::move(inner)) {}
   std::string_view Name() const override { return FInner->Name(); }
-  Win::TScreenInfo Screen() override { return FInner->Screen(); }
+  Win::TDisplayFacts Screen() override { return FInner->Screen(); }
   void OpenWindow(Win::HWND window, const Win::TWindowRequest& request) override { FInner->OpenWindow(window, request); }
   void CloseWindow(Win::HWND window) override { FInner->CloseWindow(window); }
   void SetTitle(Win::HWND window, std::string_view title) override { FInner->SetTitle(window, title); }

@@ -160,6 +160,7 @@ void TfrmEdiTexto::ScheduleIdle() {
   const std::int64_t remaining = FIdleLimitMs - (Win::CurrentBackend().NowMs() - FLastInputMs);
   if (remaining <= 0) {
     FIdleTimer->SetEnabled(false);
+    if (Closing()) return;
     ShowSecondsLeft(0);
     TextoRetorno = TextoOrig;
     Ending = TEnding::TimedOut;
@@ -380,13 +381,17 @@ void TfrmEdiTexto::sbtCapsLockClick(TObject*) {
 
 // -- Confirm, leave, filter ----------------------------------------------------------------
 
+// The first close wins: a window already closing (Enter, exit, Escape, the system's close or
+// the timeout came first, in an earlier message or earlier in this one) keeps its result.
 void TfrmEdiTexto::sbtEnterClick(TObject*) {
+  if (Closing()) return;
   TextoRetorno = TextoOrig + lblTexto->Caption();
   Ending = TEnding::Entered;
   Close();
 }
 
 void TfrmEdiTexto::sbtSairClick(TObject*) {
+  if (Closing()) return;
   TextoRetorno = TextoOrig;
   Ending = TEnding::Left;
   Close();
@@ -433,6 +438,7 @@ void TfrmEdiTexto::spdLimparClick(TObject* Sender) { sbtCorrigirClick(Sender); }
 void TfrmEdiTexto::spdBackSpceClick(TObject* Sender) { spdBackSpaceClick(Sender); }
 
 void TfrmEdiTexto::spdEnterlick(TObject*) {
+  if (Closing()) return;
   TextoRetorno = lblTexto->Caption();
   Ending = TEnding::Entered;
   Close();

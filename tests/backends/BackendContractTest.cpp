@@ -21,6 +21,7 @@
 #include "support/BackendInput.h"
 #include "support/x11/TOtherWindow.h"
 #include "support/x11/XServer.h"
+#include "win/Screen.h"
 
 namespace {
 
@@ -87,16 +88,17 @@ class TBackendCase : public ::testing::Test {
 
   void Make() {
     FBackend = Kind().Make();
-    FScreen = FBackend->Screen();
+    FScreen = Win::ScreenOf(*FBackend);
   }
 
-  // The dialog-sized window, centred the way the window layer computes it.
+  // The dialog-sized window, centred the way the window layer computes it, at the screen's scale.
   void OpenWindow() {
     FBackend->OpenWindow(kWindow, {.Left = (FScreen.Width - kWidth) / 2,
                                    .Top = (FScreen.Height - kHeight) / 2,
                                    .Width = kWidth,
                                    .Height = kHeight,
-                                   .TitleUtf8 = Title()});
+                                   .TitleUtf8 = Title(),
+                                   .Scale = FScreen.Scale});
   }
 
   void PresentAll() {
@@ -129,7 +131,7 @@ class TBackendCase : public ::testing::Test {
   }
 
   std::unique_ptr<Win::TBackend> FBackend;
-  Win::TScreenInfo FScreen;
+  Win::TScreenInfo FScreen;  // as the window layer sees it: EDITA_SCALE applied
   std::optional<TImage> FImage;
   TXWindowId FNative;
 };

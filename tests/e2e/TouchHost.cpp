@@ -54,7 +54,7 @@ class TWatchedBackend final : public Win::TBackend {
   }
 
   std::string_view Name() const override { return FSdl.Name(); }
-  Win::TScreenInfo Screen() override { return FSdl.Screen(); }
+  Win::TDisplayFacts Screen() override { return FSdl.Screen(); }
   void OpenWindow(Win::HWND window, const Win::TWindowRequest& request) override { FSdl.OpenWindow(window, request); }
   void CloseWindow(Win::HWND window) override { FSdl.CloseWindow(window); }
   void SetTitle(Win::HWND window, std::string_view titleUtf8) override { FSdl.SetTitle(window, titleUtf8); }

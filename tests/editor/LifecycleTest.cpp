@@ -194,6 +194,17 @@ TEST_F(LifecycleTest, WindowDestroyedInsideItsOwnHandler) {
   ExpectNoDialog();
 }
 
+// The created flag set with no window behind it (a host that set it, a call cut short) still
+// gets a window made and prepared, rather than a null one shown.
+TEST_F(LifecycleTest, CreatedFlagWithoutAWindowStillMakesOne) {
+  boCriado = true;
+  ASSERT_EQ(frmEdiTexto, nullptr);
+  ThenChars("ok");
+  ThenKey(13);
+  EXPECT_EQ(EditaTexto("", "abc ", 0, 0, 0), "abc Ok");
+  ExpectNoDialog();
+}
+
 TEST_F(LifecycleTest, UnderscoreKeyTypesUnderscore) {
   ThenClick("sbt_");
   ThenChars("_");

@@ -132,9 +132,11 @@ void TDialogModel::PointerCancel() {
   FRepeating = false;
 }
 
-void TDialogModel::Wait(int ms) {
-  // A click due at the very end of the wait comes before whatever follows it.
-  while (FRepeating && !Closed() && ms >= FNextRepeatMs) {
+void TDialogModel::Wait(int ms, bool inputBehind) {
+  // A click due at the very end of the wait comes before what the person does next; input
+  // queued right behind the wait is there at that moment and comes first (a timer fires only
+  // when nothing is waiting), the click then after it if the key still repeats (Wait(0)).
+  while (FRepeating && !Closed() && (ms > FNextRepeatMs || (ms == FNextRepeatMs && !inputBehind))) {
     ms -= FNextRepeatMs;
     FNextRepeatMs = FPressed->RepeatIntervalMs;
     FRepeated = true;

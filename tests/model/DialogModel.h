@@ -49,8 +49,9 @@ class TDialogModel {
   void KeyUp(std::uint16_t virtualKey);
   void Char(std::uint8_t code);
   void CloseRequest();
-  // Milliseconds passing with no input.
-  void Wait(int ms);
+  // Milliseconds passing with no input; inputBehind: input is queued right behind the wait,
+  // there the moment it ends.
+  void Wait(int ms, bool inputBehind = false);
 
   bool CapsLock() const { return FCapsLock; }
   bool Shift() const { return FShift; }

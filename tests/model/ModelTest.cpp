@@ -528,16 +528,20 @@ class ModelTest : public ::testing::Test {
       b.PushClose();
       return;
     }
-    for (const TInput& input : InputOf(FRun.Sequence->Events[i])) {
+    const std::vector<TInput> inputs = InputOf(FRun.Sequence->Events[i]);
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+      const TInput& input = inputs[k];
       if (input.WaitMs > 0) {
         b.PushWait(input.WaitMs);
-        m.Wait(input.WaitMs);
+        m.Wait(input.WaitMs, k + 1 < inputs.size() && inputs[k + 1].WaitMs == 0);
         continue;
       }
       b.Push(input.Event);
       Apply(m, input.Event);
       ++FCoverage.Events;
     }
+    // A click left due behind that input comes before the next step.
+    m.Wait(0);
   }
 
   static std::optional<std::string> Difference(TfrmEdiTexto& f, const TDialogModel& m) {

@@ -15,6 +15,7 @@
 #include "backends/sdl/TSdlBackend.h"
 #include "support/BackendInput.h"
 #include "support/x11/XServer.h"
+#include "win/Screen.h"
 
 namespace {
 
@@ -75,12 +76,13 @@ class SdlBackendTest : public ::testing::Test {
     else
       unsetenv("EDITA_SCALE");
     FBackend = std::make_unique<Win::TSdlBackend>();
-    FScreen = FBackend->Screen();
+    FScreen = Win::ScreenOf(*FBackend);
     FBackend->OpenWindow(kWindow, {.Left = (FScreen.Width - kWidth) / 2,
                                    .Top = (FScreen.Height - kHeight) / 2,
                                    .Width = kWidth,
                                    .Height = kHeight,
-                                   .TitleUtf8 = kTitle});
+                                   .TitleUtf8 = kTitle,
+                                   .Scale = FScreen.Scale});
     const TImage image(static_cast<int>(std::lround(kWidth * FScreen.Scale)),
                        static_cast<int>(std::lround(kHeight * FScreen.Scale)), 0xFF808080);
     const Win::TRect all = image.All();
@@ -91,7 +93,7 @@ class SdlBackendTest : public ::testing::Test {
   }
 
   std::unique_ptr<Win::TSdlBackend> FBackend;
-  Win::TScreenInfo FScreen;
+  Win::TScreenInfo FScreen;  // as the window layer sees it: EDITA_SCALE applied
 };
 
 TEST_F(SdlBackendTest, EachTouchIsOnePressAndANewFingerReleasesTheOld) {

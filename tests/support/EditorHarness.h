@@ -51,7 +51,7 @@ class TEditorTest : public ::testing::Test {
 
   // Replaces the headless backend with one showing a screen of this size and scale factor;
   // the queued input feeds the new one.
-  void UseScreen(Win::TScreenInfo screen) {
+  void UseScreen(Win::THeadlessScreen screen) {
     auto backend = std::make_unique<Win::THeadlessBackend>(screen);
     FBackend = backend.get();
     FBackend->SetFeeder([this](Win::THeadlessBackend& b) {

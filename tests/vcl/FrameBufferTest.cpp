@@ -19,7 +19,7 @@ class TSharedFrameBackend final : public Win::TBackend {
   explicit TSharedFrameBackend(int extraStride) : FExtraStride(extraStride) {}
 
   std::string_view Name() const override { return "shared-frame"; }
-  Win::TScreenInfo Screen() override { return Inner.Screen(); }
+  Win::TDisplayFacts Screen() override { return Inner.Screen(); }
   void OpenWindow(Win::HWND w, const Win::TWindowRequest& r) override { Inner.OpenWindow(w, r); }
   void CloseWindow(Win::HWND w) override {
     Inner.CloseWindow(w);

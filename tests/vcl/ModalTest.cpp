@@ -263,22 +263,27 @@ TEST_F(TModalTest, WorkPutOffUntilIdleRunsOnlyWhileNoInputIsWaiting) {
 
 // The window opens at the scale that fits it on the monitor and centred there in that scale's
 // pixels, the scale travelling in the request; a screen too small even at 0.5 shows its
-// corner. EDITA_SCALE's is taken as it is.
+// corner. EDITA_SCALE's is taken as it is, applied above the backend.
 TEST_F(TModalTest, WindowOpensAtTheScaleThatFitsCentredOnTheMonitor) {
   const struct {
     const char* Name;
-    Win::TScreenInfo Screen;
+    Win::THeadlessScreen Screen;
+    const char* Environment;  // EDITA_SCALE
     double Scale;
     int Left, Top;
   } cases[] = {
-      {"fits", {1280, 800, 1.0, 1280, 800}, 1.0, 264, 171},
-      {"Xft.dpi 192 on 1280x800", {640, 400, 2.0, 1280, 800}, 1.5, 51, 37},
-      {"640x480", {640, 480, 1.0, 640, 480}, 640.0 / 751, 0, 52},
-      {"320x200", {320, 200, 1.0, 320, 200}, 0.5, 0, 0},
-      {"EDITA_SCALE=2 on 1280x800", {640, 400, 2.0, 1280, 800, true}, 2.0, 0, 0},
+      {"fits", {1280, 800, 1.0}, nullptr, 1.0, 264, 171},
+      {"Xft.dpi 192 on 1280x800", {640, 400, 2.0}, nullptr, 1.5, 51, 37},
+      {"640x480", {640, 480, 1.0}, nullptr, 640.0 / 751, 0, 52},
+      {"320x200", {320, 200, 1.0}, nullptr, 0.5, 0, 0},
+      {"EDITA_SCALE=2 on 1280x800", {1280, 800, 1.0}, "2", 2.0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
+    if (c.Environment != nullptr)
+      setenv("EDITA_SCALE", c.Environment, 1);
+    else
+      unsetenv("EDITA_SCALE");
     auto backend = std::make_unique<Win::THeadlessBackend>(c.Screen);
     Win::THeadlessBackend* headless = backend.get();
     Win::SetBackend(std::move(backend));
@@ -286,6 +291,7 @@ TEST_F(TModalTest, WindowOpensAtTheScaleThatFitsCentredOnTheMonitor) {
     FForm->SetPosition(TPosition::poScreenCenter);
     headless->PushClose();
     FForm->ShowModal();
+    unsetenv("EDITA_SCALE");
     const Win::TWindowRequest* request = headless->Request(FForm->Handle());
     ASSERT_NE(request, nullptr);
     EXPECT_DOUBLE_EQ(request->Scale, c.Scale);
@@ -301,7 +307,7 @@ class TLosingBackend final : public Win::TBackend {
  public:
   explicit TLosingBackend(std::string_view name) : FName(name) {}
   std::string_view Name() const override { return FName; }
-  Win::TScreenInfo Screen() override {
+  Win::TDisplayFacts Screen() override {
     if (FLost) throw Win::EDisplayLost(kMessage);
     return {1280, 800, 1.0};
   }

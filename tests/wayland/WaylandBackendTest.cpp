@@ -17,6 +17,7 @@
 #include "support/BackendInput.h"
 #include "support/TProcess.h"
 #include "support/wayland/TCompositor.h"
+#include "win/Screen.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ class WaylandBackendTest : public ::testing::Test {
     }
     FCompositor->UseInThisProcess();
     FBackend = std::make_unique<Win::TWaylandBackend>();
-    FScreen = FBackend->Screen();
+    FScreen = Win::ScreenOf(*FBackend);
   }
 
   void OpenWindow(HWND window = kWindow, double scale = 0) {
@@ -66,7 +67,7 @@ class WaylandBackendTest : public ::testing::Test {
                                   .Height = kHeight,
                                   .TitleUtf8 = "Wayland backend",
                                   .ClassName = "edita",
-                                  .Scale = scale});
+                                  .Scale = scale > 0 ? scale : FScreen.Scale});
   }
 
   void Present(HWND window = kWindow) {
@@ -117,7 +118,7 @@ class WaylandBackendTest : public ::testing::Test {
 
   std::unique_ptr<TCompositor> FCompositor;
   std::unique_ptr<Win::TWaylandBackend> FBackend;
-  Win::TScreenInfo FScreen;
+  Win::TScreenInfo FScreen;  // as the window layer sees it: EDITA_SCALE applied
   std::optional<TImage> FImage;
 };
 
@@ -244,7 +245,7 @@ TEST_P(WaylandScaleTest, WindowTakesDevicePixelsAndInputIsLogical) {
   ASSERT_TRUE(FCompositor->PlugPointer());
   FCompositor->UseInThisProcess();
   FBackend = std::make_unique<Win::TWaylandBackend>();
-  FScreen = FBackend->Screen();
+  FScreen = Win::ScreenOf(*FBackend);
   EXPECT_EQ(FScreen.Scale, row.ScreenScale);
   EXPECT_EQ(FScreen.Width, row.ScreenWidth);
   EXPECT_EQ(FScreen.Height, row.ScreenHeight);

@@ -1,11 +1,14 @@
 // The table of backends: the names a host offers, the default it falls back on, and how a
 // backend that cannot start is told apart from a name no backend has.
 #include "win/Backend.h"
+#include "win/Screen.h"
+#include "win/THeadlessBackend.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -173,33 +176,66 @@ TEST(ScaleFromEnvironmentTest, AValueIsTakenAsGivenOrStopsEveryBackend) {
   }
 }
 
-// The scale a window opens at: the screen's own where it fits, capped to the monitor in
-// quarter steps down to 1, below 1 just fitting, never below 0.5; EDITA_SCALE's as given.
-TEST(FitWindowScaleTest, TheWholeWindowFitsTheMonitor) {
+// The scale policy, once for every backend: a display's facts and EDITA_SCALE give the
+// screen's logical size, the scale a window opens at and where it sits. The display's own scale
+// where the window fits, capped to the monitor in quarter steps down to 1, below 1 just fitting,
+// never below 0.5; EDITA_SCALE's as given, fitting or not.
+TEST(ScalePolicyTest, DisplayFactsAndTheSettingGiveTheWindowsScaleSizeAndPlace) {
+  constexpr int kWidth = 751, kHeight = 458;
   const struct {
     const char* Name;
-    TScreenInfo Screen;
-    double Scale;
+    TDisplayFacts Facts;            // device pixels, the display's own scale
+    const char* Environment;        // EDITA_SCALE, or unset
+    int ScreenWidth, ScreenHeight;  // logical, at the screen's scale
+    double Scale;                   // the window's
+    int WindowWidth, WindowHeight;  // device
+    int Left, Top;                  // logical, at the window's scale
   } cases[] = {
-      {"fits at its own scale", {1280, 800, 1.0, 1280, 800}, 1.0},
-      {"HiDPI that fits", {1920, 1200, 2.0, 3840, 2400}, 2.0},
-      {"Xft.dpi 192 on 1280x800", {640, 400, 2.0, 1280, 800}, 1.5},
-      {"800x480", {800, 480, 1.0, 800, 480}, 1.0},
-      {"640x480", {640, 480, 1.0, 640, 480}, 640.0 / 751},
-      {"too small even at 0.5", {320, 200, 1.0, 320, 200}, 0.5},
-      {"device size unknown", {1280, 800, 1.0}, 1.0},
-      {"EDITA_SCALE=5", {256, 160, 5.0, 1280, 800, true}, 5.0},
-      {"EDITA_SCALE=0.75", {1707, 1067, 0.75, 1280, 800, true}, 0.75},
+      {"fits at its own scale", {1280, 800, 1.0}, nullptr, 1280, 800, 1.0, 751, 458, 264, 171},
+      {"HiDPI that fits", {3840, 2400, 2.0}, nullptr, 1920, 1200, 2.0, 1502, 916, 584, 371},
+      {"Xft.dpi 192 on 1280x800", {1280, 800, 2.0}, nullptr, 640, 400, 1.5, 1127, 687, 51, 37},
+      {"an empty setting is none", {1280, 800, 2.0}, "", 640, 400, 1.5, 1127, 687, 51, 37},
+      {"800x480", {800, 480, 1.0}, nullptr, 800, 480, 1.0, 751, 458, 24, 11},
+      {"640x480", {640, 480, 1.0}, nullptr, 640, 480, 640.0 / 751, 640, 390, 0, 52},
+      {"too small even at 0.5", {320, 200, 1.0}, nullptr, 320, 200, 0.5, 376, 229, 0, 0},
+      {"EDITA_SCALE=2 on 1280x800", {1280, 800, 1.0}, "2", 640, 400, 2.0, 1502, 916, 0, 0},
+      {"EDITA_SCALE=5", {1280, 800, 1.0}, "5", 256, 160, 5.0, 3755, 2290, 0, 0},
+      {"EDITA_SCALE=0.75", {1280, 800, 1.0}, "0.75", 1707, 1067, 0.75, 563, 344, 477, 304},
+      {"EDITA_SCALE=1 on a display of scale 2", {2560, 1600, 2.0}, "1", 2560, 1600, 1.0, 751, 458, 904, 571},
   };
   for (const auto& c : cases) {
-    EXPECT_DOUBLE_EQ(FitWindowScale(c.Screen, 751, 458), c.Scale) << c.Name;
+    SCOPED_TRACE(c.Name);
+    const TScreenInfo screen = ScreenFromFacts(c.Facts, ScaleFromSetting(c.Environment));
+    EXPECT_EQ(screen.Width, c.ScreenWidth);
+    EXPECT_EQ(screen.Height, c.ScreenHeight);
+    const TWindowPlace place = PlaceWindow(screen, kWidth, kHeight);
+    EXPECT_DOUBLE_EQ(place.Scale, c.Scale);
+    EXPECT_EQ(std::lround(kWidth * place.Scale), c.WindowWidth);
+    EXPECT_EQ(std::lround(kHeight * place.Scale), c.WindowHeight);
+    EXPECT_EQ(place.Left, c.Left);
+    EXPECT_EQ(place.Top, c.Top);
     // Whatever the scale, the window fits where it can.
-    const double scale = FitWindowScale(c.Screen, 751, 458);
-    if (!c.Screen.ScaleRequested && scale > kMinimumFitScale && c.Screen.DeviceWidth > 0) {
-      EXPECT_LE(751 * scale, c.Screen.DeviceWidth + 1e-6) << c.Name;
-      EXPECT_LE(458 * scale, c.Screen.DeviceHeight + 1e-6) << c.Name;
+    if (!screen.ScaleRequested && place.Scale > kMinimumFitScale) {
+      EXPECT_LE(kWidth * place.Scale, c.Facts.DeviceWidth + 1e-6);
+      EXPECT_LE(kHeight * place.Scale, c.Facts.DeviceHeight + 1e-6);
     }
   }
+}
+
+// The screen every backend reports goes through the same policy: the headless one's under
+// EDITA_SCALE as x11's would be, read when the screen is asked for.
+TEST(ScalePolicyTest, ScreenOfAppliesTheSettingToAnyBackend) {
+  THeadlessBackend backend(THeadlessScreen{1280, 800, 1.0});
+  {
+    const TEnvironment scale("EDITA_SCALE", "2");
+    const TScreenInfo screen = ScreenOf(backend);
+    EXPECT_EQ(screen.Scale, 2.0);
+    EXPECT_TRUE(screen.ScaleRequested);
+    EXPECT_EQ(screen.Width, 640);
+  }
+  const TEnvironment unset("EDITA_SCALE", nullptr);
+  EXPECT_EQ(ScreenOf(backend).Scale, 1.0);
+  EXPECT_FALSE(ScreenOf(backend).ScaleRequested);
 }
 
 }  // namespace

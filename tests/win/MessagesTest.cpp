@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -228,6 +229,7 @@ TEST_F(TWindowsTest, PumpDeliversPostsBeforeInputAndAddressesTheTopWindow) {
   FBackend->Push(addressed);
   ASSERT_TRUE(PumpOne(0));
   ASSERT_TRUE(PumpOne(0));
+  ASSERT_TRUE(PumpOne(0));
   EXPECT_EQ(FReceived, (std::vector<TReceived>{{below, WM_CHAR, 'p', 0}, {top, WM_CHAR, 'i', 1},
                                                {below, WM_CHAR, 'b', 1}}));
 }
@@ -238,14 +240,14 @@ TEST_F(TWindowsTest, HeadlessBackendRunsDryIntoACloseForTheTopWindow) {
   ShowNativeWindow(first, {0, 0, 10, 10, "first"});
   ShowNativeWindow(second, {0, 0, 10, 10, "second"});
   EXPECT_EQ(FBackend->TopWindow(), second);
-  ASSERT_TRUE(PumpOne(0));
+  ASSERT_TRUE(PumpOne(-1));
   HideNativeWindow(second);
-  ASSERT_TRUE(PumpOne(0));
+  ASSERT_TRUE(PumpOne(-1));
   EXPECT_EQ(FReceived, (std::vector<TReceived>{{second, WM_SYSCOMMAND, SC_CLOSE, 0},
                                                {first, WM_SYSCOMMAND, SC_CLOSE, 0}}));
   EXPECT_EQ(FBackend->RanDry(), 2);
   HideNativeWindow(first);
-  EXPECT_FALSE(PumpOne(0));  // no window open: nothing to close, nothing counted
+  EXPECT_FALSE(PumpOne(-1));  // no window open: nothing to close, nothing counted
   EXPECT_EQ(FBackend->RanDry(), 2);
 }
 
@@ -256,9 +258,9 @@ TEST_F(TWindowsTest, FeederIsAskedBeforeTheBackendRunsDry) {
   FBackend->SetFeeder([&](THeadlessBackend& b) {
     if (++asked == 1) b.PushKey(VK_ESCAPE);
   });
-  ASSERT_TRUE(PumpOne(0));
-  ASSERT_TRUE(PumpOne(0));
-  ASSERT_TRUE(PumpOne(0));
+  ASSERT_TRUE(PumpOne(-1));
+  ASSERT_TRUE(PumpOne(-1));
+  ASSERT_TRUE(PumpOne(-1));
   EXPECT_EQ(FReceived, (std::vector<TReceived>{{w, WM_KEYDOWN, VK_ESCAPE, 1},
                                                {w, WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0000001u)},
                                                {w, WM_SYSCOMMAND, SC_CLOSE, 0}}));
@@ -402,5 +404,94 @@ TEST_F(TTimersTest, ThePumpWaitsNoLongerThanTheNextTimerNorThanItsCaller) {
   EXPECT_EQ(FBackend->NowMs(), 40);
   EXPECT_EQ(FLog, (std::vector<std::string>{"5@40"}));
 }
+
+// -- The order of one turn -------------------------------------------------------------------
+
+constexpr UINT kPostedMessage = 0x0402;
+
+// What each PumpOne delivered: one message a call, posted ones first, then input, and a
+// timer's message only when nothing else is waiting.
+struct TOrderCase {
+  const char* Name;
+  std::function<void(THeadlessBackend&, HWND)> Arrange;
+  std::vector<std::string> Calls;  // what each call delivered, until one delivers nothing
+};
+
+const TOrderCase kOrderCases[] = {
+    {"posted messages one a call, before input",
+     [](THeadlessBackend& b, HWND w) {
+       PostMessageA(w, kPostedMessage, 1, 0);
+       PostMessageA(w, kPostedMessage, 2, 0);
+       b.Push({TInputEvent::TKind::KeyDown, w, 0, 0, VK_RETURN});
+     },
+     {"posted 1@0", "posted 2@0", "key@0"}},
+    {"input there as a timer falls due comes first",
+     [](THeadlessBackend& b, HWND w) {
+       SetTimer(w, 7, 100);
+       b.PushWait(100);
+       b.Push({TInputEvent::TKind::KeyDown, w, 0, 0, VK_RETURN});
+       b.Push({TInputEvent::TKind::KeyUp, w, 0, 0, VK_RETURN});
+     },
+     {"key@100", "keyup@100", "timer 7@100"}},
+    {"a message posted during the wait comes before the timer due at its end",
+     [](THeadlessBackend& b, HWND w) {
+       SetTimer(w, 7, 100);
+       b.PushWait(100);
+       SetWaitSource({{}, [w](std::span<const pollfd>) {
+                        PostMessageA(w, kPostedMessage, 3, 0);
+                        SetWaitSource({});
+                      }});
+     },
+     {"posted 3@100", "timer 7@100"}},
+    {"timers due together fire one a call, the first set first",
+     [](THeadlessBackend& b, HWND w) {
+       SetTimer(w, 2, 100);
+       SetTimer(w, 1, 100);
+       b.PushWait(150);
+     },
+     {"timer 2@100", "timer 1@100"}},
+    {"a timer due with nothing waiting fires in the call that waited for it",
+     [](THeadlessBackend& b, HWND w) {
+       SetTimer(w, 5, 40);
+       b.PushWait(60);
+       b.Push({TInputEvent::TKind::KeyDown, w, 0, 0, VK_RETURN});
+     },
+     {"timer 5@40", "key@60"}},
+};
+
+void PrintTo(const TOrderCase& c, std::ostream* os) { *os << c.Name; }
+
+class TPumpOrderTest : public TWindowsTest, public testing::WithParamInterface<TOrderCase> {};
+
+TEST_P(TPumpOrderTest, OneMessageACall) {
+  std::string delivered;
+  const HWND w = Track(CreateWindowHandle([&](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
+    const std::string at = "@" + std::to_string(FBackend->NowMs());
+    if (!delivered.empty()) delivered += ", ";
+    if (m == WM_TIMER) delivered += "timer " + std::to_string(wp) + at;
+    if (m == kPostedMessage) delivered += "posted " + std::to_string(wp) + at;
+    if (m == WM_KEYDOWN) delivered += "key" + at;
+    if (m == WM_KEYUP) delivered += "keyup" + at;
+    return 0;
+  }));
+  GetParam().Arrange(*FBackend, w);
+  std::vector<std::string> calls;
+  // A window with no native window: the backend has nothing to close when its input runs dry,
+  // and a call that waits for nothing (0) finds nothing once the input is used up.
+  while (calls.size() < 10) {
+    delivered.clear();
+    if (!PumpOne(FBackend->Pending() > 0 ? -1 : 0)) break;
+    calls.push_back(delivered);
+  }
+  SetWaitSource({});
+  EXPECT_EQ(calls, GetParam().Calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, TPumpOrderTest, testing::ValuesIn(kOrderCases),
+                         [](const testing::TestParamInfo<TOrderCase>& info) {
+                           std::string name;
+                           for (char c : std::string(info.param.Name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "support/x11/TDesktopDpi.h"
 #include "support/x11/TMonitors.h"
 #include "support/x11/XServer.h"
+#include "win/Screen.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class X11BackendTest : public ::testing::Test {
   // with a grey frame.
   void OpenShown(Win::TX11Options options = {}) {
     FBackend = std::make_unique<Win::TX11Backend>(options);
-    FScreen = FBackend->Screen();
+    FScreen = Win::ScreenOf(*FBackend);
     FBackend->OpenWindow(kWindow, {.Left = (FScreen.Width - kWidth) / 2,
                                    .Top = (FScreen.Height - kHeight) / 2,
                                    .Width = kWidth,
@@ -63,7 +64,7 @@ class X11BackendTest : public ::testing::Test {
   }
 
   std::unique_ptr<Win::TX11Backend> FBackend;
-  Win::TScreenInfo FScreen;
+  Win::TScreenInfo FScreen;  // as the window layer sees it: EDITA_SCALE applied
   TXWindowId FNative;
 };
 
@@ -187,7 +188,7 @@ TEST_F(X11BackendTest, TheSharedFrameIsPaintedWithoutAFaultForEachOfItsPages) {
   if (!populates) GTEST_SKIP() << "this kernel cannot make a mapping's pages in one call";
 
   FBackend = std::make_unique<Win::TX11Backend>(Win::TX11Options{.SharedMemory = true});
-  FScreen = FBackend->Screen();
+  FScreen = Win::ScreenOf(*FBackend);
   FBackend->OpenWindow(kWindow, {.Left = 0, .Top = 0, .Width = kWidth, .Height = kHeight, .TitleUtf8 = kTitle});
   int stride = 0;
   const std::shared_ptr<std::uint8_t> frame = FBackend->FrameBuffer(kWindow, kWidth, kHeight, stride);
@@ -234,7 +235,7 @@ TEST_P(X11WaitCursorTest, AskedBeforeTheFirstFrameItIsShownWithIt) {
   }
   FBackend = std::make_unique<Win::TX11Backend>();
   FBackend->SetCursor(Win::TCursorShape::Wait);
-  FScreen = FBackend->Screen();
+  FScreen = Win::ScreenOf(*FBackend);
   FBackend->OpenWindow(kWindow, {.Left = 0, .Top = 0, .Width = kWidth, .Height = kHeight, .TitleUtf8 = kTitle});
   FNative = {FBackend->NativeWindow(kWindow)};
   ASSERT_TRUE(FNative);
@@ -267,10 +268,12 @@ TEST_F(X11BackendTest, DesktopDpiSetsTheScale) {
     ASSERT_TRUE(dpi.Valid());
     EXPECT_EQ(Win::TX11Backend().Screen().Scale, row.Scale);
   }
-  // Still the user's to correct.
+  // Still the user's to correct, above the backend.
   TDesktopDpi dpi("192");
   setenv("EDITA_SCALE", "1", 1);
-  EXPECT_EQ(Win::TX11Backend().Screen().Scale, 1.0);
+  Win::TX11Backend backend;
+  EXPECT_EQ(backend.Screen().Scale, 2.0);
+  EXPECT_EQ(Win::ScreenOf(backend).Scale, 1.0);
 }
 
 // On a screen split into monitors the dialog is measured against, and centred on, the primary

@@ -11,6 +11,7 @@
 #include "vcl/Reader.h"
 #include "vcl/TScreen.h"
 #include "win/Application.h"
+#include "win/Screen.h"
 
 namespace Vcl {
 
@@ -188,9 +189,10 @@ void TForm::DispatchPointer(Win::UINT message, TPoint p) {
 // -- Showing and closing -------------------------------------------------------------------
 
 void TForm::ShowNativeWindow() {
-  const Win::TScreenInfo screen = Win::CurrentBackend().Screen();
-  // The window's own scale: the screen's, or less where the window would not fit the monitor.
-  const double scale = Win::FitWindowScale(screen, Width(), Height());
+  // The window's own scale (the screen's, or less where the window would not fit the monitor)
+  // and its place centred on the monitor, both decided by the window system for every backend.
+  const Win::TWindowPlace place = Win::PlaceWindow(Win::CurrentScreen(), Width(), Height());
+  const double scale = place.Scale;
   if (scale != FScale) {
     FScale = scale;
     DropSurface();
@@ -198,15 +200,8 @@ void TForm::ShowNativeWindow() {
   int left = Left(), top = Top();
   if (FPosition == TPosition::poScreenCenter || FPosition == TPosition::poDesktopCenter ||
       FPosition == TPosition::poMainFormCenter || FPosition == TPosition::poOwnerFormCenter) {
-    // Centred on the monitor measured at the window's scale. A screen smaller than the window
-    // shows its top left corner rather than losing it.
-    const double ownScale = screen.Scale > 0 ? screen.Scale : 1.0;
-    const double deviceWidth =
-        screen.DeviceWidth > 0 ? screen.DeviceWidth : screen.Width * ownScale;
-    const double deviceHeight =
-        screen.DeviceHeight > 0 ? screen.DeviceHeight : screen.Height * ownScale;
-    left = std::max(0, static_cast<int>(std::floor((deviceWidth / scale - Width()) / 2)));
-    top = std::max(0, static_cast<int>(std::floor((deviceHeight / scale - Height()) / 2)));
+    left = place.Left;
+    top = place.Top;
   }
   Win::TWindowRequest request{left, top, Width(), Height(), NativeTitle(Caption())};
   // Window managers and their rules know a program's windows by the program's name, whatever
@@ -275,9 +270,13 @@ void TForm::CloseModal() {
   if (action == TCloseAction::caNone) FModalResult = mrNone;
 }
 
+void TForm::SetModalResult(int v) {
+  if (!Closing()) FModalResult = v;
+}
+
 void TForm::Close() {
   if (FModal) {
-    FModalResult = mrCancel;
+    if (!Closing()) FModalResult = mrCancel;
     return;
   }
   TCloseAction action = TCloseAction::caHide;

@@ -4,6 +4,7 @@
 
 #include "DisplayCalls.h"
 #include "win/Backend.h"
+#include "win/Screen.h"
 
 namespace Vcl {
 
@@ -20,10 +21,10 @@ void TScreen::SetCursor(TCursor cursor) {
 }
 
 int TScreen::Width() const {
-  return WithDisplay([] { return Win::CurrentBackend().Screen().Width; });
+  return WithDisplay([] { return Win::CurrentScreen().Width; });
 }
 int TScreen::Height() const {
-  return WithDisplay([] { return Win::CurrentBackend().Screen().Height; });
+  return WithDisplay([] { return Win::CurrentScreen().Height; });
 }
 
 void TScreen::PopModal(TForm* form) {

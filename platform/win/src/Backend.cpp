@@ -62,13 +62,7 @@ bool SdlDisplayReachable() {
   return stat("/dev/dri/card0", &st) == 0 && access("/dev/dri/card0", 06) == 0;
 }
 
-std::unique_ptr<TBackend> CreateHeadless() {
-  const std::optional<double> requested = ScaleFromEnvironment();
-  return std::make_unique<THeadlessBackend>(TScreenInfo{.Width = 1280,
-                                                        .Height = 800,
-                                                        .Scale = requested.value_or(1.0),
-                                                        .ScaleRequested = requested.has_value()});
-}
+std::unique_ptr<TBackend> CreateHeadless() { return std::make_unique<THeadlessBackend>(); }
 
 std::unique_ptr<TBackend> CreateX11() {
   // Said before Xlib is asked, which would call the display it cannot open "".
@@ -223,8 +217,9 @@ std::unique_ptr<TBackend> CreateDefaultBackend() {
 
 // EDITA_SCALE wins so a user can correct a display that misreports its size; a value that
 // cannot be meant is an error rather than a window of a size nobody asked for.
-std::optional<double> ScaleFromEnvironment() {
-  const char* text = std::getenv("EDITA_SCALE");
+std::optional<double> ScaleFromEnvironment() { return ScaleFromSetting(std::getenv("EDITA_SCALE")); }
+
+std::optional<double> ScaleFromSetting(const char* text) {
   if (text == nullptr || *text == '\0') return std::nullopt;
   char* end = nullptr;
   const double value = std::strtod(text, &end);
@@ -245,6 +240,9 @@ std::unique_ptr<TBackend> CreateBackend(std::string_view name) {
   const TBackendInfo* info = FindBackend(name);
   if (info == nullptr)
     throw std::runtime_error("unknown backend '" + std::string(name) + "': choose " + BackendNameList("'"));
+  // Before anything is opened, for every backend, the headless one included (its screenshots
+  // are at that scale): a scale nobody can mean starts none, and no other backend would help.
+  (void)ScaleFromEnvironment();
   if (!info->ShowsWindows) return info->Create();
   try {
     return info->Create();
@@ -254,6 +252,10 @@ std::unique_ptr<TBackend> CreateBackend(std::string_view name) {
     // Whatever kept the display from being used, the dialog can still run without one.
     throw EBackendUnavailable(std::string(error.what()) + "; use --backend " + std::string(Fallback().Name));
   }
+}
+
+TFramePlacement CentreFrame(int windowWidth, int windowHeight, int frameWidth, int frameHeight) {
+  return {std::max(0, (windowWidth - frameWidth) / 2), std::max(0, (windowHeight - frameHeight) / 2)};
 }
 
 }  // namespace Win

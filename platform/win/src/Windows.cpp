@@ -27,7 +27,6 @@ struct TTimer {
   std::uintptr_t Id;
   unsigned IntervalMs;
   std::int64_t DueMs;
-  std::uint64_t Serial;  // new with each SetTimer: a restarted timer is another timer
 };
 
 struct TWindowTable {
@@ -35,7 +34,6 @@ struct TWindowTable {
   std::deque<TPosted> Posted;
   std::vector<TTimer> Timers;  // few: a linear search is the fastest
   std::uint32_t Next = 1;
-  std::uint64_t NextTimerSerial = 1;
 };
 
 // Never destroyed: a window may be destroyed by whatever runs while the process ends (a form
@@ -100,7 +98,7 @@ bool SetTimer(HWND window, std::uintptr_t id, unsigned intervalMs) {
   intervalMs = std::max(intervalMs, 1u);
   const std::int64_t due = CurrentBackend().NowMs() + intervalMs;
   auto& table = Table();
-  const TTimer timer{window, id, intervalMs, due, table.NextTimerSerial++};
+  const TTimer timer{window, id, intervalMs, due};
   const auto it = std::find_if(table.Timers.begin(), table.Timers.end(),
                                [&](const TTimer& t) { return t.Window == window && t.Id == id; });
   if (it != table.Timers.end())
@@ -127,24 +125,73 @@ int WaitLimit(int timeoutMs) {
   return static_cast<int>(std::min<std::int64_t>(untilDue, std::numeric_limits<int>::max()));
 }
 
-// Sends WM_TIMER for each timer due now, each rescheduled first, so a handler may kill or set
-// timers (its own included) and even destroy the window.
-bool FireDueTimers() {
-  if (Table().Timers.empty()) return false;
+bool TimerDue() {
+  const auto& timers = Table().Timers;
+  if (timers.empty()) return false;
   const std::int64_t now = CurrentBackend().NowMs();
-  std::vector<TTimer> due;
-  for (TTimer& t : Table().Timers)
-    if (t.DueMs <= now) {
-      due.push_back(t);
-      t.DueMs = std::max(t.DueMs + t.IntervalMs, now + 1);
-    }
-  for (const TTimer& t : due) {
-    // Skipped when an earlier handler killed or restarted it.
-    const auto& timers = Table().Timers;
-    const bool live = std::any_of(timers.begin(), timers.end(), [&](const TTimer& x) { return x.Serial == t.Serial; });
-    if (live) SendMessageA(t.Window, WM_TIMER, t.Id, 0);
+  return std::any_of(timers.begin(), timers.end(),
+                     [now](const TTimer& t) { return t.DueMs <= now; });
+}
+
+// Sends WM_TIMER for the one timer due longest (of those due together, the one first set),
+// rescheduled first, so its handler may kill or set timers (its own included) and even destroy
+// the window. The others due stay due for the next turns.
+bool FireOneDueTimer() {
+  auto& timers = Table().Timers;
+  const std::int64_t now = CurrentBackend().NowMs();
+  auto chosen = timers.end();
+  for (auto it = timers.begin(); it != timers.end(); ++it)
+    if (it->DueMs <= now && (chosen == timers.end() || it->DueMs < chosen->DueMs)) chosen = it;
+  if (chosen == timers.end()) return false;
+  chosen->DueMs = std::max(chosen->DueMs + chosen->IntervalMs, now + 1);
+  const HWND window = chosen->Window;
+  const std::uintptr_t id = chosen->Id;
+  SendMessageA(window, WM_TIMER, id, 0);
+  return true;
+}
+
+bool DeliverOnePosted() {
+  auto& posted = Table().Posted;
+  if (posted.empty()) return false;
+  const TPosted p = posted.front();
+  posted.pop_front();
+  SendMessageA(p.Window, p.Message, p.WParam, p.LParam);
+  return true;
+}
+
+void DeliverInput(const TInputEvent& ev) {
+  using K = TInputEvent::TKind;
+  switch (ev.Kind) {
+    case K::PointerDown:
+      SendMessageA(ev.Window, WM_LBUTTONDOWN, 1, MakePointParam(ev.X, ev.Y));
+      break;
+    case K::PointerUp:
+      SendMessageA(ev.Window, WM_LBUTTONUP, 0, MakePointParam(ev.X, ev.Y));
+      break;
+    case K::PointerMove:
+      SendMessageA(ev.Window, WM_MOUSEMOVE, 1, MakePointParam(ev.X, ev.Y));
+      break;
+    case K::KeyDown:
+      SendMessageA(ev.Window, WM_KEYDOWN, ev.Key, ev.Repeat ? (1 << 30) | 1 : 1);
+      break;
+    case K::KeyUp:
+      SendMessageA(ev.Window, WM_KEYUP, ev.Key, static_cast<LPARAM>(0xC0000001u));
+      break;
+    case K::Char:
+      SendMessageA(ev.Window, WM_CHAR, ev.Char, 1);
+      break;
+    case K::Close:
+      SendMessageA(ev.Window, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+    case K::Expose:
+      SendMessageA(ev.Window, WM_PAINT, 0, 0);
+      break;
+    case K::Cancel:
+      SendMessageA(ev.Window, WM_CANCELMODE, 0, 0);
+      break;
+    case K::None:
+      break;
   }
-  return !due.empty();
 }
 
 }  // namespace
@@ -178,13 +225,8 @@ std::shared_ptr<std::uint8_t> NativeFrameBuffer(HWND window, int width, int heig
 }
 
 bool DeliverPosted() {
-  auto& posted = Table().Posted;
-  const bool any = !posted.empty();
-  while (!posted.empty()) {
-    const TPosted p = posted.front();
-    posted.pop_front();
-    SendMessageA(p.Window, p.Message, p.WParam, p.LParam);
-  }
+  bool any = false;
+  while (DeliverOnePosted()) any = true;
   return any;
 }
 
@@ -197,12 +239,10 @@ TWaitSource& Source() {
 
 void SetWaitSource(TWaitSource source) { Source() = std::move(source); }
 
-bool PumpOne(int timeoutMs) {
-  // What a posted message did (a key pressed by a screen reader, a dialog closed) is the
-  // caller's to see before anything more is waited for: then only input already there is taken.
-  const bool delivered = DeliverPosted();
-  TInputEvent ev;
-  int limit = WaitLimit(delivered ? 0 : timeoutMs);
+namespace {
+
+// Waits for input with the wait source's descriptors watched beside the display.
+bool WaitServingSource(TInputEvent& ev, int limit) {
   const TWaitSource source = Source();  // a copy: Dispatch may replace it
   std::vector<pollfd> watched;
   if (source.Prepare) {
@@ -211,54 +251,41 @@ bool PumpOne(int timeoutMs) {
     if (wanted >= 0 && (limit < 0 || wanted < limit)) limit = wanted;
   }
   for (pollfd& fd : watched) fd.revents = 0;
-  bool input = false;
-  {
-    // Every Prepare is followed by its Dispatch, also when the wait throws (a display lost):
-    // a source may hold something between the two (a main context acquired).
-    struct TDispatchScope {
-      const TWaitSource& Source;
-      std::span<const pollfd> Watched;
-      ~TDispatchScope() {
-        if (Source.Dispatch) Source.Dispatch(Watched);
-      }
-    } dispatch{source, watched};
-    input = CurrentBackend().WaitInput(ev, limit, watched);
+  // Every Prepare is followed by its Dispatch, also when the wait throws (a display lost):
+  // a source may hold something between the two (a main context acquired).
+  struct TDispatchScope {
+    const TWaitSource& Source;
+    std::span<const pollfd> Watched;
+    ~TDispatchScope() {
+      if (Source.Dispatch) Source.Dispatch(Watched);
+    }
+  } dispatch{source, watched};
+  return CurrentBackend().WaitInput(ev, limit, watched);
+}
+
+}  // namespace
+
+// One message a call, so that the caller sees what each did (a window closed) before the next
+// is delivered: the loop this stands in for ends after the message that closed its window.
+bool PumpOne(int timeoutMs) {
+  if (DeliverOnePosted()) return true;
+  TInputEvent ev;
+  if (!TimerDue()) {
+    if (WaitServingSource(ev, WaitLimit(timeoutMs))) {
+      DeliverInput(ev);
+      return true;
+    }
+    // Posted while it waited (a screen reader's click, from the wait source's Dispatch).
+    if (DeliverOnePosted()) return true;
+    if (!TimerDue()) return false;
   }
-  if (!input) return FireDueTimers() || delivered;
-  using K = TInputEvent::TKind;
-  switch (ev.Kind) {
-    case K::PointerDown:
-      SendMessageA(ev.Window, WM_LBUTTONDOWN, 1, MakePointParam(ev.X, ev.Y));
-      break;
-    case K::PointerUp:
-      SendMessageA(ev.Window, WM_LBUTTONUP, 0, MakePointParam(ev.X, ev.Y));
-      break;
-    case K::PointerMove:
-      SendMessageA(ev.Window, WM_MOUSEMOVE, 1, MakePointParam(ev.X, ev.Y));
-      break;
-    case K::KeyDown:
-      SendMessageA(ev.Window, WM_KEYDOWN, ev.Key, ev.Repeat ? (1 << 30) | 1 : 1);
-      break;
-    case K::KeyUp:
-      SendMessageA(ev.Window, WM_KEYUP, ev.Key, static_cast<LPARAM>(0xC0000001u));
-      break;
-    case K::Char:
-      SendMessageA(ev.Window, WM_CHAR, ev.Char, 1);
-      break;
-    case K::Close:
-      SendMessageA(ev.Window, WM_SYSCOMMAND, SC_CLOSE, 0);
-      break;
-    case K::Expose:
-      SendMessageA(ev.Window, WM_PAINT, 0, 0);
-      break;
-    case K::Cancel:
-      SendMessageA(ev.Window, WM_CANCELMODE, 0, 0);
-      break;
-    case K::None:
-      break;
+  // WM_TIMER is made only when nothing else is waiting: input there at the very moment a
+  // timer falls due comes first.
+  if (CurrentBackend().WaitInput(ev, 0)) {
+    DeliverInput(ev);
+    return true;
   }
-  FireDueTimers();
-  return true;
+  return FireOneDueTimer();
 }
 
 }  // namespace Win

@@ -64,9 +64,15 @@ class TForm : public TWinControl {
   int ShowModal();
   bool Modal() const { return FModal; }
   int ModalResult() const { return FModalResult; }
-  void SetModalResult(int v) { FModalResult = v; }
+  // The first result set ends the loop: a later one is ignored until the loop has closed the
+  // form (or its close handler refused, caNone).
+  void SetModalResult(int v);
   // Asks the form to close: a modal form ends its loop once the current message is handled.
+  // The first close wins: once the modal form is closing, a later Close does nothing.
   void Close();
+  // A modal form whose result is set: its loop closes it after the current message. What
+  // would close it again (a second key, a timeout) must do nothing then.
+  bool Closing() const { return FModal && FModalResult != mrNone; }
   bool Showing() const { return FShowing; }
 
   // Paints what is invalid and presents it now.

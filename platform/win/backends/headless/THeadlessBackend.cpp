@@ -3,13 +3,19 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "backends/common/FrameCopy.h"
 
 namespace Win {
 
-THeadlessBackend::THeadlessBackend(TScreenInfo screen) : FScreen(screen) {}
+THeadlessBackend::THeadlessBackend(THeadlessScreen screen) : FScreen(screen) {}
+
+TDisplayFacts THeadlessBackend::Screen() {
+  return {static_cast<int>(std::lround(FScreen.Width * FScreen.Scale)),
+          static_cast<int>(std::lround(FScreen.Height * FScreen.Scale)), FScreen.Scale};
+}
 
 void THeadlessBackend::OpenWindow(HWND window, const TWindowRequest& request) {
   TWindowState& state = FWindows[window];
@@ -72,6 +78,9 @@ bool THeadlessBackend::WaitInput(TInputEvent& event, int timeoutMs, std::span<po
   if (!watched.empty() && poll(watched.data(), watched.size(), 0) < 0)
     for (pollfd& fd : watched) fd.revents = 0;
   for (;;) {
+    // A look that may not wait (a timer due, idle work to do) takes only what is queued: the
+    // feeder's next steps are what comes once the program is idle.
+    if (FQueue.empty() && timeoutMs == 0) return false;
     if (FQueue.empty() && FFeeder) FFeeder(*this);
     if (FQueue.empty()) {
       const HWND top = TopWindow();
@@ -90,7 +99,8 @@ bool THeadlessBackend::WaitInput(TInputEvent& event, int timeoutMs, std::span<po
       const int waited = next.WaitMs;
       FNowMs += waited;
       FQueue.pop_front();
-      // Time ran out with the wait: what is due now (a timer) comes before the input after it.
+      // Time ran out with the wait: the caller looks at what is due now. Input queued right
+      // behind the wait is there at that moment, and a pump takes it before a timer.
       if (timeoutMs >= 0 && (timeoutMs -= waited) == 0) return false;
       continue;
     }

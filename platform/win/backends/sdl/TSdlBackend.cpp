@@ -71,8 +71,6 @@ bool IsXrgbWordLayout(Uint32 format) {
 TSdlBackend::TSdlBackend() {
   const TNoSigpipe noSigpipe;
   if (!LostDisplay().empty()) throw EDisplayLost(LostDisplay());
-  // Before SDL starts: a scale nobody can mean stops the backend.
-  const std::optional<double> requested = ScaleFromEnvironment();
   // Without this SDL probes for an accelerated framebuffer by creating an OpenGL context,
   // which costs more time and memory than the whole dialog; only drivers that have no other
   // way to show pixels are let do it (NeedsTextureFramebuffer).
@@ -108,8 +106,7 @@ TSdlBackend::TSdlBackend() {
     throw std::runtime_error(std::string("SDL found no display (it offers only its '") + driver +
                              "' driver, which shows nothing)");
   }
-  FScaleRequested = requested.has_value();
-  FScale = requested ? *requested : ScaleFromDisplay();
+  FScale = ScaleFromDisplay();
 }
 
 TSdlBackend::~TSdlBackend() {
@@ -143,17 +140,12 @@ void TSdlBackend::CheckConnection() {
   if (ConnectionLost()) throw EDisplayLost(LostDisplay());
 }
 
-TScreenInfo TSdlBackend::Screen() {
+TDisplayFacts TSdlBackend::Screen() {
   const TNoSigpipe noSigpipe;
   CheckConnection();
   SDL_Rect bounds{};
   if (SDL_GetDisplayBounds(0, &bounds) != 0) throw SdlFailure("SDL cannot measure the screen");
-  return {.Width = LogicalLength(bounds.w, FScale),
-          .Height = LogicalLength(bounds.h, FScale),
-          .Scale = FScale,
-          .DeviceWidth = bounds.w,
-          .DeviceHeight = bounds.h,
-          .ScaleRequested = FScaleRequested};
+  return {.DeviceWidth = bounds.w, .DeviceHeight = bounds.h, .Scale = FScale};
 }
 
 void TSdlBackend::OpenWindow(HWND window, const TWindowRequest& request) {

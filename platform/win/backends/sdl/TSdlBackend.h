@@ -10,8 +10,8 @@
 //  - exposures answered from the surface where it still holds the frame
 //  - a window made larger than asked shows its frame centred, the rest in kSurroundPixel;
 //    input follows the frame
-//  - scale from EDITA_SCALE, else the display's resolution; HiDPI windows (points and pixels);
-//    a window's own scale where its request gives one (FitWindowScale)
+//  - the display's own scale from its resolution; HiDPI windows (points and pixels); a window's
+//    own scale where its request gives one (EDITA_SCALE's or what fits: PlaceWindow)
 //  - on X11, the server going away: the calls report EDisplayLost, SDL is not called again
 //    (its teardown would write to the dead connection), and a backend created later in the
 //    process reports the same; neither Xlib's exit() nor SIGPIPE reaches the process
@@ -55,7 +55,7 @@ class TSdlBackend final : public TBackend {
   TSdlBackend& operator=(const TSdlBackend&) = delete;
 
   std::string_view Name() const override { return "sdl"; }
-  TScreenInfo Screen() override;
+  TDisplayFacts Screen() override;
   void OpenWindow(HWND window, const TWindowRequest& request) override;
   void CloseWindow(HWND window) override;
   void SetTitle(HWND window, std::string_view titleUtf8) override;
@@ -106,8 +106,7 @@ class TSdlBackend final : public TBackend {
   SDL_Surface* FillWhole(TWindowState& state, const TImageView& image);
   void UploadWhole(TWindowState& state, const TImageView& image);
 
-  double FScale = 1.0;
-  bool FScaleRequested = false;  // by EDITA_SCALE
+  double FScale = 1.0;  // the display's own
   bool FLost = false;
   TNativeWindows<std::uint32_t, TWindowState> FWindows;  // by SDL's window id
   std::vector<HWND> FOpenOrder;

@@ -167,7 +167,6 @@ TWaylandBackend::TWaylandBackend() {
     Release();
     throw std::runtime_error("the Wayland display \"" + FDisplayName + "\" offers no " + missing);
   }
-  FScaleAsked = ScaleFromEnvironment();
 }
 
 TWaylandBackend::~TWaylandBackend() { Release(); }
@@ -339,15 +338,13 @@ double TWaylandBackend::OutputScale(const TWindowState* state) {
   return fractional ? output->DeviceScale() : std::max(1, output->Scale);
 }
 
-TScreenInfo TWaylandBackend::Screen() {
+TDisplayFacts TWaylandBackend::Screen() {
   ThrowIfLost();
   const TOutput* output = ScreenOutput();
   const double device = OutputScale(nullptr);
-  const double scale = FScaleAsked.value_or(device);
-  if (output == nullptr) return {LogicalLength(1280, scale), LogicalLength(800, scale), scale};
+  if (output == nullptr) return {1280, 800, device};
   const auto [width, height] = output->Logical();
-  return {LogicalLength(static_cast<int>(std::lround(width * device)), scale),
-          LogicalLength(static_cast<int>(std::lround(height * device)), scale), scale};
+  return {static_cast<int>(std::lround(width * device)), static_cast<int>(std::lround(height * device)), device};
 }
 
 // -- Windows --------------------------------------------------------------------------------

@@ -11,7 +11,7 @@
 //  - a larger size given by the compositor (kiosk shells, cage): the frame painted centred in
 //    it, the rest kSurroundPixel, input coordinates following
 //  - frames double-buffered in shared memory; only the dirty rectangles copied and damaged
-//  - scale: the request's, else EDITA_SCALE, else the output's (an integer buffer scale, or
+//  - scale: the request's (from PlaceWindow), else the output's (an integer buffer scale, or
 //    the fractional one through wp_fractional_scale_v1 and wp_viewporter where offered)
 //  - the primary button, touch one finger at a time, keys as virtual keys and Windows-1252
 //    text with dead accents and auto-repeat at the compositor's rate; seats and their
@@ -78,7 +78,7 @@ class TWaylandBackend final : public TBackend {
   TWaylandBackend& operator=(const TWaylandBackend&) = delete;
 
   std::string_view Name() const override { return "wayland"; }
-  TScreenInfo Screen() override;
+  TDisplayFacts Screen() override;
   void OpenWindow(HWND window, const TWindowRequest& request) override;
   void CloseWindow(HWND window) override;
   void SetTitle(HWND window, std::string_view titleUtf8) override;
@@ -220,7 +220,6 @@ class TWaylandBackend final : public TBackend {
   wp_fractional_scale_manager_v1* FFractional = nullptr;
   std::vector<std::unique_ptr<TOutput>> FOutputs;
   std::vector<std::unique_ptr<TSeat>> FSeats;
-  std::optional<double> FScaleAsked;  // EDITA_SCALE
 
   TNativeWindows<wl_surface*, TWindowState> FWindows;
   TInputQueue FPending;

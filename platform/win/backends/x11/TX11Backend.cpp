@@ -76,8 +76,6 @@ void SetProperty(Display* display, Window window, Atom property, Atom type, int 
 
 TX11Backend::TX11Backend(TX11Options options) {
   const TNoSigpipe noSigpipe;
-  // Before anything is opened: a scale nobody can mean stops the backend.
-  const std::optional<double> requested = ScaleFromEnvironment();
   const char* name = std::getenv("DISPLAY");
   FDisplay = XOpenDisplay(nullptr);
   if (FDisplay == nullptr)
@@ -99,8 +97,7 @@ TX11Backend::TX11Backend(TX11Options options) {
   QueryExtensions(options);
 
   FMonitor = PrimaryMonitor();
-  FScaleRequested = requested.has_value();
-  FScale = requested ? *requested : ScaleFromDisplay(FDisplay, FMonitor.Width, FMonitor.WidthMm);
+  FScale = ScaleFromDisplay(FDisplay, FMonitor.Width, FMonitor.WidthMm);
 }
 
 namespace {
@@ -240,18 +237,13 @@ TX11Backend::TMonitor TX11Backend::PrimaryMonitor() {
   return result;
 }
 
-TScreenInfo TX11Backend::Screen() {
+TDisplayFacts TX11Backend::Screen() {
   const TNoSigpipe noSigpipe;
   CheckConnection();
   const TMonitor monitor = PrimaryMonitor();
   CheckConnection();
   FMonitor = monitor;
-  return {.Width = LogicalLength(FMonitor.Width, FScale),
-          .Height = LogicalLength(FMonitor.Height, FScale),
-          .Scale = FScale,
-          .DeviceWidth = FMonitor.Width,
-          .DeviceHeight = FMonitor.Height,
-          .ScaleRequested = FScaleRequested};
+  return {.DeviceWidth = FMonitor.Width, .DeviceHeight = FMonitor.Height, .Scale = FScale};
 }
 
 // -- Windows --------------------------------------------------------------------------------

@@ -18,8 +18,8 @@
 //    visual of another layout (RGB565, 15 to 32 bits) the dirty rectangles are converted as
 //    they are presented
 //  - exposures answered from the shared frame, without repainting the window
-//  - scale from EDITA_SCALE, else Xft.dpi, else the monitor's physical size; a window's own
-//    scale where its request gives one (FitWindowScale)
+//  - the display's own scale from Xft.dpi, else the monitor's physical size; a window's own
+//    scale where its request gives one (EDITA_SCALE's or what fits: PlaceWindow)
 //  - the server going away: the calls report EDisplayLost, nothing more is sent, and neither
 //    Xlib's exit() nor SIGPIPE reaches the process
 //  - keys as virtual keys and Windows-1252 text (common/Keysyms), dead accents, auto-repeat
@@ -67,7 +67,7 @@ class TX11Backend final : public TBackend {
   TX11Backend& operator=(const TX11Backend&) = delete;
 
   std::string_view Name() const override { return "x11"; }
-  TScreenInfo Screen() override;
+  TDisplayFacts Screen() override;
   void OpenWindow(HWND window, const TWindowRequest& request) override;
   void CloseWindow(HWND window) override;
   void SetTitle(HWND window, std::string_view titleUtf8) override;
@@ -158,8 +158,7 @@ class TX11Backend final : public TBackend {
   int FDepth = 0;
   unsigned long FColormap = 0;
   void* FGc = nullptr;  // GC
-  double FScale = 1.0;
-  bool FScaleRequested = false;                 // by EDITA_SCALE
+  double FScale = 1.0;                          // the display's own
   std::unique_ptr<TPixelConverter> FConverter;  // for a visual not of the frames' layout
   unsigned long FSurroundPixel = 0;
   bool FShmAvailable = false;

@@ -54,7 +54,7 @@ struct TInputEvent {
 
 struct TWindowRequest {
   // From the screen's top left corner, in logical pixels of the window's scale (device pixels
-  // divided by Scale, or by the screen's scale where Scale is 0).
+  // divided by Scale, or by the display's own where Scale is 0).
   int Left = 0;
   int Top = 0;
   int Width = 0;  // logical client size
@@ -66,31 +66,20 @@ struct TWindowRequest {
   // No frame, title bar or border of the window manager's around it, as the window's owner
   // decides; a request that does not say gets none.
   bool Borderless = true;
-  // Device pixels per logical pixel for this window, as the window's owner chose it to fit the
-  // screen (FitWindowScale); 0: the screen's scale (TScreenInfo::Scale). A backend sizes the
-  // window and divides its input by it.
+  // Device pixels per logical pixel for this window, as the window's owner chose it
+  // (PlaceWindow: EDITA_SCALE's, or what fits the monitor); 0: the display's own
+  // (TDisplayFacts::Scale). A backend sizes the window and divides its input by it.
   double Scale = 0;
 };
 
-struct TScreenInfo {
-  int Width = 0;  // logical pixels
-  int Height = 0;
-  double Scale = 1.0;  // device pixels per logical pixel
-  // The monitor's size in device pixels; 0: Width and Height times Scale.
-  int DeviceWidth = 0;
+// What a backend knows of the monitor a window opens on, and nothing decided from it: the scale
+// the window takes and the screen's logical size are the window system's (win/Screen.h).
+struct TDisplayFacts {
+  int DeviceWidth = 0;  // the monitor's size in device pixels
   int DeviceHeight = 0;
-  // Scale is the one EDITA_SCALE asks for, honoured as given; otherwise the display's own
-  // (Xft.dpi, the monitor's resolution), which a window may go below to fit the screen.
-  bool ScaleRequested = false;
+  double Scale = 1.0;  // the display's own device pixels per logical pixel (Xft.dpi, the
+                       // monitor's resolution, the compositor's scale)
 };
-
-// The scale a window of this logical size opens at on the screen: the screen's own where the
-// whole window fits the monitor at it; else the largest quarter step down to 1 at which it
-// fits; below 1 (a screen smaller than the window), the scale at which it just fits, down to
-// kMinimumFitScale, where it stays even if it does not fit (and opens at the screen's corner).
-// A scale EDITA_SCALE asks for is returned as it is.
-inline constexpr double kMinimumFitScale = 0.5;
-double FitWindowScale(const TScreenInfo& screen, int logicalWidth, int logicalHeight);
 
 // Where a frame sits in a native window the window manager made larger than asked (a kiosk
 // window manager filling the screen): centred, the rest a plain dark colour; input minus the
@@ -108,7 +97,9 @@ class TBackend {
   virtual ~TBackend() = default;
 
   virtual std::string_view Name() const = 0;
-  virtual TScreenInfo Screen() = 0;
+  // The monitor windows open on, as the display reports it; what EDITA_SCALE asks for is applied
+  // above the backends (ScreenOf).
+  virtual TDisplayFacts Screen() = 0;
 
   // Creates the native window hidden; it is shown by its first Present, so it never appears
   // blank.
@@ -215,7 +206,9 @@ std::unique_ptr<TBackend> CreateDefaultBackend();
 std::string_view BackendNameFromEnvironment();
 // The scale factor EDITA_SCALE asks for; nothing when it is unset or empty. Throws
 // EBackendUnavailable naming EDITA_SCALE and its value when that is not a number greater than 0
-// and at most 8: no backend starts with it.
+// and at most 8: CreateBackend starts no backend with it.
 std::optional<double> ScaleFromEnvironment();
+// The same for a value of EDITA_SCALE (null: unset).
+std::optional<double> ScaleFromSetting(const char* value);
 
 }  // namespace Win

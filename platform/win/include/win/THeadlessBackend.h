@@ -2,7 +2,9 @@
 // presented is kept as an image that can be written as PNG.
 //
 // Implemented:
-//  - a screen of a given size and scale (CreateBackend: 1280 x 800, EDITA_SCALE or 1)
+//  - a screen of a given logical size at its own scale (CreateBackend: 1280 x 800 at 1), a
+//    monitor of that size times the scale in device pixels; EDITA_SCALE applies above it, as
+//    on every backend (win/Screen.h)
 //  - windows kept with their request (Request) and their last frame, its dirty area and the
 //    number of Presents, for tests to read; PNG screenshots of the last frame
 //  - input pushed by the caller or fed on demand (SetFeeder); a close request to the top
@@ -24,6 +26,13 @@
 
 namespace Win {
 
+// The screen a headless backend pretends to have: its logical size at its own scale.
+struct THeadlessScreen {
+  int Width = 1280;
+  int Height = 800;
+  double Scale = 1.0;
+};
+
 class THeadlessBackend final : public TBackend {
  public:
   struct TFrame {
@@ -32,10 +41,10 @@ class THeadlessBackend final : public TBackend {
     int Height = 0;
   };
 
-  explicit THeadlessBackend(TScreenInfo screen = {1280, 800, 1.0});
+  explicit THeadlessBackend(THeadlessScreen screen = {});
 
   std::string_view Name() const override { return "headless"; }
-  TScreenInfo Screen() override { return FScreen; }
+  TDisplayFacts Screen() override;
   void OpenWindow(HWND window, const TWindowRequest& request) override;
   void CloseWindow(HWND window) override;
   void SetTitle(HWND window, std::string_view titleUtf8) override;
@@ -55,9 +64,12 @@ class THeadlessBackend final : public TBackend {
   // clock by up to `ms` (less when its own timeout is shorter, the rest left for the next).
   void PushWait(int ms);
 
-  // Called when the queue is empty and input is wanted; it may push more. When it pushes
+  // Called when the queue is empty and input is waited for; it may push more. When it pushes
   // nothing (or there is none) the open window receives a close request, so a modal loop fed
-  // by a finite script always ends; RanDry() then counts it.
+  // by a finite script always ends; RanDry() then counts it. A look that may not wait (timeout
+  // 0: a timer due, idle work to do) takes only what is queued and asks the feeder nothing, so
+  // what falls due comes before the feeder's next step. Input queued behind a wait is there the
+  // moment the wait ends, before a timer due then.
   void SetFeeder(std::function<void(THeadlessBackend&)> feeder) { FFeeder = std::move(feeder); }
   int RanDry() const { return FRanDry; }
 
@@ -88,7 +100,7 @@ class THeadlessBackend final : public TBackend {
     TInputEvent Event;
     int WaitMs = 0;
   };
-  TScreenInfo FScreen;
+  THeadlessScreen FScreen;
   std::deque<TQueued> FQueue;
   std::int64_t FNowMs = 0;
   std::map<HWND, TWindowState> FWindows;

@@ -68,13 +68,14 @@ struct TWaitSource {
 };
 void SetWaitSource(TWaitSource source);
 
-// Delivers queued messages, then waits (up to timeoutMs, < 0 without limit, and no longer than
-// the next timer is due; not at all when it delivered a posted message, whose effect the
-// caller sees first) for one input event from the backend and delivers it as messages: a
-// key-down as WM_KEYDOWN (lParam bit 30 set for auto-repeat), a character as WM_CHAR, the
-// pointer as WM_LBUTTONDOWN/UP and WM_MOUSEMOVE, a close request as WM_SYSCOMMAND/SC_CLOSE;
-// then the timers that are due, as WM_TIMER. Returns false when nothing was posted, nothing
-// arrived and no timer fired.
+// Delivers one message and returns, so that the caller sees what it did (a window closed)
+// before anything more is delivered: the first posted message if there is one; else one input
+// event from the backend, waited for up to timeoutMs (< 0 without limit, and no longer than the
+// next timer is due), as its message: a key-down as WM_KEYDOWN (lParam bit 30 set for
+// auto-repeat), a character as WM_CHAR, the pointer as WM_LBUTTONDOWN/UP and WM_MOUSEMOVE, a
+// close request as WM_SYSCOMMAND/SC_CLOSE; else a message posted during that wait (by the wait
+// source); else, only when nothing else is waiting, WM_TIMER for one timer that is due (the one
+// due longest). Returns false when nothing was delivered.
 bool PumpOne(int timeoutMs);
 
 // Delivers the queued posted messages only; false when there were none.
