@@ -14,6 +14,7 @@
 #include "support/CaseName.h"
 #include "support/Keys.h"
 #include "support/Patience.h"
+#include "field/FieldX11.h"
 #include "support/TProcess.h"
 #include "support/x11/XServer.h"
 
@@ -301,6 +302,33 @@ TEST_P(EditaE2ETest, WindowDestroyedByAnotherClientEndsTheDialogAsAClose) {
   ExpectDone(run, 1);
   EXPECT_EQ(run.Out, "\n");
   EXPECT_EQ(run.Err, "");
+}
+
+// The same under the window managers kiosks run, which put the window into a frame of their own
+// and see it destroyed too.
+TEST_P(EditaE2ETest, WindowDestroyedByAnotherClientUnderAWindowManagerEndsTheDialogAsAClose) {
+  const std::vector<std::vector<std::string>> managers = {{"openbox", "--sm-disable"},
+                                                          {"matchbox-window-manager", "-use_titlebar", "no"}};
+  for (const std::vector<std::string>& manager : managers) {
+    SCOPED_TRACE(manager[0]);
+    if (!Installed(manager[0])) {
+      std::cout << manager[0] << " is not installed: its case is skipped\n";
+      continue;
+    }
+    TWindowManager running(Base() + "_" + manager[0], manager);
+    ASSERT_TRUE(running.Ready()) << manager[0] << " did not start: " << running.Log();
+    const std::string title = Title();
+    FProcess.emplace(Base(), std::vector<std::string>{EDITA_PROGRAM, "--backend", GetParam(), "--title", title});
+    TXWindowId window;
+    WaitFor([&] { return static_cast<bool>(window = ViewableTitled(title)); });
+    ASSERT_TRUE(window) << Finish().Err;
+    ASSERT_TRUE(Focused(window)) << "the dialog never took the keyboard focus";
+    Xdotool("windowclose " + window.Text());
+    const TRun run = Finish();
+    ExpectDone(run, 1);
+    EXPECT_EQ(run.Out, "\n");
+    EXPECT_EQ(run.Err, "");
+  }
 }
 
 // The dialog's connection closed by the X server at another client's request (xdotool
