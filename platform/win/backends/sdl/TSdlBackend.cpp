@@ -333,21 +333,8 @@ void TSdlBackend::Translate(const SDL_Event& sdlEvent) {
   using TKind = TInputEvent::TKind;
   switch (sdlEvent.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      if (FDropKey) return;
-      const HWND window = FWindows.WindowOf(sdlEvent.key.windowID);
-      const std::uint16_t key = VirtualKeyOfSdlKey(sdlEvent.key.keysym.sym, sdlEvent.key.keysym.scancode);
-      if (window == NullWindow || key == 0) return;
-      FPending.PushKey(sdlEvent.type == SDL_KEYDOWN ? TKind::KeyDown : TKind::KeyUp, window, key,
-                       sdlEvent.key.repeat != 0);
-      return;
-    }
-    case SDL_TEXTINPUT: {
-      if (FDropKey) return;
-      const HWND window = FWindows.WindowOf(sdlEvent.text.windowID);
-      if (window != NullWindow) FPending.PushText(window, AnsiOfSdlText(sdlEvent.text.text));
-      return;
-    }
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT: TranslateKey(sdlEvent); return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const SDL_MouseButtonEvent& button = sdlEvent.button;
@@ -372,6 +359,22 @@ void TSdlBackend::Translate(const SDL_Event& sdlEvent) {
       return;
     default: return;
   }
+}
+
+void TSdlBackend::TranslateKey(const SDL_Event& sdlEvent) {
+  using TKind = TInputEvent::TKind;
+  // SDL's events made of the X event of a key held from before are not the window's.
+  if (FDropKey) return;
+  if (sdlEvent.type == SDL_TEXTINPUT) {
+    const HWND window = FWindows.WindowOf(sdlEvent.text.windowID);
+    if (window != NullWindow) FPending.PushText(window, AnsiOfSdlText(sdlEvent.text.text));
+    return;
+  }
+  const HWND window = FWindows.WindowOf(sdlEvent.key.windowID);
+  const std::uint16_t key = VirtualKeyOfSdlKey(sdlEvent.key.keysym.sym, sdlEvent.key.keysym.scancode);
+  if (window == NullWindow || key == 0) return;
+  FPending.PushKey(sdlEvent.type == SDL_KEYDOWN ? TKind::KeyDown : TKind::KeyUp, window, key,
+                   sdlEvent.key.repeat != 0);
 }
 
 void TSdlBackend::TranslatePointer(TInputEvent::TKind kind, std::uint32_t nativeId, int windowX, int windowY) {

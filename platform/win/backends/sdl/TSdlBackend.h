@@ -96,6 +96,7 @@ class TSdlBackend final : public TBackend {
   };
 
   void Translate(const SDL_Event& sdlEvent);
+  void TranslateKey(const SDL_Event& sdlEvent);
   void TranslatePointer(TInputEvent::TKind kind, std::uint32_t nativeId, int windowX, int windowY);
   void TranslateFinger(const SDL_Event& sdlEvent);
   void TranslateWindowEvent(const SDL_Event& sdlEvent);

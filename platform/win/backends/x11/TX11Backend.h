@@ -158,6 +158,7 @@ class TX11Backend final : public TBackend {
   // Input (X11Input.cpp).
   void Translate(_XEvent& event);
   void TranslateKey(_XEvent& event, HWND window);
+  void TranslatePointer(_XEvent& event, HWND window, TWindowState& state);
   void TranslateTouch(_XEvent& event);
   void TranslateExpose(_XEvent& event, HWND window, TWindowState& state);
   void TranslateFocusOut(_XEvent& event, HWND window, TWindowState& state);

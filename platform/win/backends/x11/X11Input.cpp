@@ -94,7 +94,6 @@ void TX11Backend::TranslateTouch(XEvent& event) {
 }
 
 void TX11Backend::Translate(XEvent& event) {
-  using TKind = TInputEvent::TKind;
   if (event.type == GenericEvent) {
     TranslateTouch(event);
     return;
@@ -116,20 +115,7 @@ void TX11Backend::Translate(XEvent& event) {
     case KeyRelease: TranslateKey(event, window); return;
     case ButtonPress:
     case ButtonRelease:
-      if (event.xbutton.button != Button1) return;
-      // A press on a window partly covered brings all of it to the front, as a window
-      // manager would.
-      if (event.type == ButtonPress) KeepInFront(window, *state);
-      FPending.Push(event.type == ButtonPress ? TKind::PointerDown : TKind::PointerUp, window,
-                    LogicalPixel(event.xbutton.x - state->OffsetX, state->Scale),
-                    LogicalPixel(event.xbutton.y - state->OffsetY, state->Scale));
-      return;
-    case MotionNotify:
-      if ((event.xmotion.state & Button1Mask) == 0) return;
-      FPending.Push(TKind::PointerMove, window,
-                    LogicalPixel(event.xmotion.x - state->OffsetX, state->Scale),
-                    LogicalPixel(event.xmotion.y - state->OffsetY, state->Scale));
-      return;
+    case MotionNotify: TranslatePointer(event, window, *state); return;
     case Expose: TranslateExpose(event, window, *state); return;
     case MapNotify:
       if (!state->Focused) Focus(*state);
@@ -146,6 +132,23 @@ void TX11Backend::Translate(XEvent& event) {
       return;
     default: return;
   }
+}
+
+void TX11Backend::TranslatePointer(XEvent& event, HWND window, TWindowState& state) {
+  using TKind = TInputEvent::TKind;
+  if (event.type == MotionNotify) {
+    if ((event.xmotion.state & Button1Mask) == 0) return;
+    FPending.Push(TKind::PointerMove, window, LogicalPixel(event.xmotion.x - state.OffsetX, state.Scale),
+                  LogicalPixel(event.xmotion.y - state.OffsetY, state.Scale));
+    return;
+  }
+  if (event.xbutton.button != Button1) return;
+  // A press on a window partly covered brings all of it to the front, as a window manager
+  // would.
+  if (event.type == ButtonPress) KeepInFront(window, state);
+  FPending.Push(event.type == ButtonPress ? TKind::PointerDown : TKind::PointerUp, window,
+                LogicalPixel(event.xbutton.x - state.OffsetX, state.Scale),
+                LogicalPixel(event.xbutton.y - state.OffsetY, state.Scale));
 }
 
 void TX11Backend::TranslateKey(XEvent& event, HWND window) {
