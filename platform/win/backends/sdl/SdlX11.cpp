@@ -31,6 +31,20 @@ unsigned long SdlX11Window(SDL_Window* window) {
   return 0;
 }
 
+void SdlX11AnswerUnmap(_XDisplay* display, unsigned long window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  XEvent answer{};
+  answer.xunmap.type = UnmapNotify;
+  answer.xunmap.display = display;
+  answer.xunmap.event = window;
+  answer.xunmap.window = window;
+  XPutBackEvent(display, &answer);
+#else
+  (void)display;
+  (void)window;
+#endif
+}
+
 TSdlX11Event SdlX11EventOf(const SDL_Event& event) {
   TSdlX11Event result;
 #if defined(SDL_VIDEO_DRIVER_X11)

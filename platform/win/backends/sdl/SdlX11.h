@@ -19,6 +19,12 @@ int SdlX11Socket(_XDisplay* display);
 // The X window behind an SDL window; 0 when SDL does not run on X11.
 unsigned long SdlX11Window(SDL_Window* window);
 
+// Before SDL lets go of a window another client destroyed: SDL hides a window it still takes for
+// shown by withdrawing it and waiting, without end, for the server to say it was unmapped, which
+// the server never says of a window that is gone. The answer is put in the connection's queue
+// beforehand; where SDL does not wait, it finds the answer later and passes over it.
+void SdlX11AnswerUnmap(_XDisplay* display, unsigned long window);
+
 // What an X event SDL passed on means to the backend.
 struct TSdlX11Event {
   enum class TKind {

@@ -196,7 +196,8 @@ void TSdlBackend::CloseWindow(HWND window) {
   // The window went with the server: SDL would wait for its unmapping for ever.
   if (ConnectionLost()) return;
   // A window another client destroyed is still SDL's to let go of: what SDL sends to it fails,
-  // silently (AllowWindowToVanish).
+  // silently (AllowWindowToVanish), and the unmapping SDL may wait for is answered beforehand.
+  if (state->Destroyed) SdlX11AnswerUnmap(FX11Display, state->XWindow);
   SDL_DestroyWindow(state->Native);
   if (!state->Destroyed && state->XWindow != 0) ForgetVanishingWindow(FX11Display, state->XWindow);
   // Takes the X server's answers (unmap, focus moving on) now, so the window is off the screen
