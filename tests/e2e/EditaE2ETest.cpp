@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "field/FieldX11.h"
 #include "support/CaseName.h"
 #include "support/Keys.h"
 #include "support/Patience.h"
-#include "field/FieldX11.h"
 #include "support/TProcess.h"
 #include "support/x11/XServer.h"
 
@@ -340,8 +340,9 @@ TEST_P(EditaE2ETest, ConnectionClosedByAnotherClientEndsTheDialogSayingSo) {
   const TRun run = Finish();
   ExpectDone(run, 4);
   EXPECT_EQ(run.Out, "");
-  EXPECT_NE(run.Err.find("\"" + std::string(std::getenv("DISPLAY")) + "\" was closed by the X server or another client"),
-            std::string::npos)
+  EXPECT_NE(
+      run.Err.find("\"" + std::string(std::getenv("DISPLAY")) + "\" was closed by the X server or another client"),
+      std::string::npos)
       << run.Err;
 }
 

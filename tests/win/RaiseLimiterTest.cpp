@@ -1,13 +1,13 @@
 // How often a window may raise itself back to the front: a burst at once, then the bucket's
 // rate, and a pause once a raise is wanted with the bucket empty. Each row is the times raises
 // are asked for (milliseconds of a steady clock) and which of them are allowed.
-#include "backends/common/TRaiseLimiter.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "backends/common/TRaiseLimiter.h"
 
 namespace {
 
@@ -31,8 +31,17 @@ const TCase kCases[] = {
      {{0, true}, {400, true}, {800, true}, {1200, true}, {1600, true}, {2000, true}, {2400, true}, {2800, true}}},
     // A loop of raises answered at once: three, then one every pause.
     {"a_loop_gets_a_few_a_pause",
-     {{0, true}, {1, true}, {2, true}, {3, false}, {4, false}, {2003, true}, {2004, true}, {2005, true}, {2006, false},
-      {4005, false}, {4006, true}}},
+     {{0, true},
+      {1, true},
+      {2, true},
+      {3, false},
+      {4, false},
+      {2003, true},
+      {2004, true},
+      {2005, true},
+      {2006, false},
+      {4005, false},
+      {4006, true}}},
     // The bucket refills at the rate only: one raise back every third of a second.
     {"the_bucket_refills_at_its_rate", {{0, true}, {0, true}, {0, true}, {334, true}, {335, false}, {2334, false}}},
     {"the_bucket_holds_no_more_than_its_burst",

@@ -3,11 +3,13 @@
 // setting and RandR monitors. What every backend does, this one included both ways, is
 // checked by backends/BackendContractTest.cpp.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,9 +19,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/mman.h>
-#include <sys/resource.h>
 
 #include "backends/common/TRaiseLimiter.h"
 #include "backends/x11/TX11Backend.h"

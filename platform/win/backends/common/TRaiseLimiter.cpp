@@ -7,7 +7,8 @@ namespace Win {
 
 bool TRaiseLimiter::Allow(std::int64_t nowMs) {
   if (FStarted && nowMs > FLastMs)
-    FTokens = std::min(FRules.Burst, FTokens + static_cast<double>(nowMs - FLastMs) * FRules.PerSecond / 1000.0);
+    FTokens = std::min(FRules.Burst,
+                       FTokens + static_cast<double>(nowMs - FLastMs) * FRules.PerSecond / 1000.0);
   FStarted = true;
   FLastMs = std::max(FLastMs, nowMs);
   if (Paused(nowMs)) return false;

@@ -12,8 +12,8 @@ namespace Win {
 class TRaiseLimiter {
  public:
   struct TRules {
-    double Burst = 3;       // raises allowed at once
-    double PerSecond = 3;   // the bucket's refill
+    double Burst = 3;             // raises allowed at once
+    double PerSecond = 3;         // the bucket's refill
     std::int64_t PauseMs = 2000;  // no raise for this long once the bucket ran dry
   };
 

@@ -154,7 +154,8 @@ std::string XDisplayDescription(Display* display) {
 }
 
 std::string XConnectionLoss(Display* display) {
-  const std::string name = display != nullptr && DisplayString(display) != nullptr ? DisplayString(display) : "";
+  const std::string name =
+      display != nullptr && DisplayString(display) != nullptr ? DisplayString(display) : "";
   // A fresh connection tells a server that is still there from one that has gone; it asks
   // nothing and is closed at once.
   bool answers = false;
@@ -164,7 +165,8 @@ std::string XConnectionLoss(Display* display) {
       XCloseDisplay(fresh);
     }
   return "the connection to " + XDisplayDescription(display) +
-         (answers ? " was closed by the X server or another client" : " was lost: its X server has gone");
+         (answers ? " was closed by the X server or another client"
+                  : " was lost: its X server has gone");
 }
 
 }  // namespace Win

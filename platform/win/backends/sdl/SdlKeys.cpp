@@ -16,15 +16,33 @@ struct TNamedKey {
   unsigned long Keysym;
 };
 constexpr TNamedKey kNamedKeys[] = {
-    {SDLK_RETURN, XK_Return},      {SDLK_KP_ENTER, XK_KP_Enter},     {SDLK_ESCAPE, XK_Escape},
-    {SDLK_BACKSPACE, XK_BackSpace}, {SDLK_DELETE, XK_Delete},         {SDLK_TAB, XK_Tab},
-    {SDLK_LSHIFT, XK_Shift_L},     {SDLK_RSHIFT, XK_Shift_R},        {SDLK_LCTRL, XK_Control_L},
-    {SDLK_RCTRL, XK_Control_R},    {SDLK_LALT, XK_Alt_L},            {SDLK_RALT, XK_Alt_R},
-    {SDLK_CAPSLOCK, XK_Caps_Lock}, {SDLK_KP_0, XK_KP_0},             {SDLK_KP_MULTIPLY, XK_KP_Multiply},
-    {SDLK_KP_PLUS, XK_KP_Add},     {SDLK_KP_MINUS, XK_KP_Subtract},  {SDLK_KP_PERIOD, XK_KP_Decimal},
-    {SDLK_KP_DIVIDE, XK_KP_Divide}, {SDLK_LEFT, XK_Left},            {SDLK_UP, XK_Up},
-    {SDLK_RIGHT, XK_Right},        {SDLK_DOWN, XK_Down},             {SDLK_HOME, XK_Home},
-    {SDLK_END, XK_End},            {SDLK_PAGEUP, XK_Prior},          {SDLK_PAGEDOWN, XK_Next},
+    {SDLK_RETURN, XK_Return},
+    {SDLK_KP_ENTER, XK_KP_Enter},
+    {SDLK_ESCAPE, XK_Escape},
+    {SDLK_BACKSPACE, XK_BackSpace},
+    {SDLK_DELETE, XK_Delete},
+    {SDLK_TAB, XK_Tab},
+    {SDLK_LSHIFT, XK_Shift_L},
+    {SDLK_RSHIFT, XK_Shift_R},
+    {SDLK_LCTRL, XK_Control_L},
+    {SDLK_RCTRL, XK_Control_R},
+    {SDLK_LALT, XK_Alt_L},
+    {SDLK_RALT, XK_Alt_R},
+    {SDLK_CAPSLOCK, XK_Caps_Lock},
+    {SDLK_KP_0, XK_KP_0},
+    {SDLK_KP_MULTIPLY, XK_KP_Multiply},
+    {SDLK_KP_PLUS, XK_KP_Add},
+    {SDLK_KP_MINUS, XK_KP_Subtract},
+    {SDLK_KP_PERIOD, XK_KP_Decimal},
+    {SDLK_KP_DIVIDE, XK_KP_Divide},
+    {SDLK_LEFT, XK_Left},
+    {SDLK_UP, XK_Up},
+    {SDLK_RIGHT, XK_Right},
+    {SDLK_DOWN, XK_Down},
+    {SDLK_HOME, XK_Home},
+    {SDLK_END, XK_End},
+    {SDLK_PAGEUP, XK_Prior},
+    {SDLK_PAGEDOWN, XK_Next},
     {SDLK_INSERT, XK_Insert},
 };
 
@@ -33,9 +51,11 @@ unsigned long KeysymOfSdlKeycode(SDL_Keycode sym) {
   for (const TNamedKey& key : kNamedKeys)
     if (key.Sdl == sym) return key.Keysym;
   // Runs of keys in the same order in both.
-  if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return XK_KP_1 + static_cast<unsigned long>(sym - SDLK_KP_1);
+  if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9)
+    return XK_KP_1 + static_cast<unsigned long>(sym - SDLK_KP_1);
   if (sym >= SDLK_F1 && sym <= SDLK_F12) return XK_F1 + static_cast<unsigned long>(sym - SDLK_F1);
-  if (sym >= SDLK_F13 && sym <= SDLK_F24) return XK_F13 + static_cast<unsigned long>(sym - SDLK_F13);
+  if (sym >= SDLK_F13 && sym <= SDLK_F24)
+    return XK_F13 + static_cast<unsigned long>(sym - SDLK_F13);
   if ((sym & SDLK_SCANCODE_MASK) != 0 || sym < 0x20) return 0;
   // A key that types a character is named by it, unshifted, in both: X's Latin-1 keysyms are
   // the characters themselves, and the others the character plus 0x01000000.
@@ -46,8 +66,10 @@ unsigned long KeysymOfSdlKeycode(SDL_Keycode sym) {
 // The keysym the key at an SDL position has on a US keyboard, 0 for one that types no character
 // or lies outside the rows of letters, digits and punctuation.
 unsigned long UsKeysymOfSdlScancode(SDL_Scancode code) {
-  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return XK_a + static_cast<unsigned long>(code - SDL_SCANCODE_A);
-  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return XK_1 + static_cast<unsigned long>(code - SDL_SCANCODE_1);
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+    return XK_a + static_cast<unsigned long>(code - SDL_SCANCODE_A);
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
+    return XK_1 + static_cast<unsigned long>(code - SDL_SCANCODE_1);
   switch (code) {
     case SDL_SCANCODE_0: return XK_0;
     case SDL_SCANCODE_COMMA: return XK_comma;

@@ -26,7 +26,8 @@ unsigned long SdlX11Window(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) return info.info.x11.window;
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+    return info.info.x11.window;
 #endif
   return 0;
 }
@@ -48,7 +49,8 @@ void SdlX11AnswerUnmap(_XDisplay* display, unsigned long window) {
 TSdlX11Event SdlX11EventOf(const SDL_Event& event) {
   TSdlX11Event result;
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
+      event.syswm.msg->subsystem != SDL_SYSWM_X11)
     return result;
   const XEvent& x = event.syswm.msg->msg.x11.event;
   using TKind = TSdlX11Event::TKind;
@@ -60,7 +62,9 @@ TSdlX11Event SdlX11EventOf(const SDL_Event& event) {
     case KeymapNotify:
       result.Kind = TKind::KeysHeld;
       for (std::size_t code = 0; code < result.Keys.size(); ++code)
-        result.Keys.set(code, (static_cast<unsigned char>(x.xkeymap.key_vector[code / 8]) >> (code % 8) & 1) != 0);
+        result.Keys.set(
+            code,
+            (static_cast<unsigned char>(x.xkeymap.key_vector[code / 8]) >> (code % 8) & 1) != 0);
       break;
     case KeyPress:
     case KeyRelease:

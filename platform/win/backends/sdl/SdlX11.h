@@ -29,10 +29,10 @@ void SdlX11AnswerUnmap(_XDisplay* display, unsigned long window);
 struct TSdlX11Event {
   enum class TKind {
     Other,
-    Destroyed,   // Window: destroyed
-    KeysHeld,    // Keys: held as a window got the keyboard, by X keycode
-    Pressed,     // Keycode
-    Released,    // Keycode
+    Destroyed,  // Window: destroyed
+    KeysHeld,   // Keys: held as a window got the keyboard, by X keycode
+    Pressed,    // Keycode
+    Released,   // Keycode
   };
   TKind Kind = TKind::Other;
   unsigned long Window = 0;

@@ -135,8 +135,7 @@ bool TSdlBackend::ConnectionLost() {
   if (!FLost && FX11Display != nullptr && XServerGone(FX11Display)) {
     FLost = true;
     FTouch.Forget();
-    if (LostDisplay().empty())
-      LostDisplay() = XConnectionLoss(FX11Display);
+    if (LostDisplay().empty()) LostDisplay() = XConnectionLoss(FX11Display);
   }
   return FLost;
 }
@@ -209,7 +208,8 @@ void TSdlBackend::SetTitle(HWND window, std::string_view titleUtf8) {
   const TNoSigpipe noSigpipe;
   if (ConnectionLost()) return;
   TWindowState* state = FWindows.Find(window);
-  if (state != nullptr && !state->Destroyed) SDL_SetWindowTitle(state->Native, std::string(titleUtf8).c_str());
+  if (state != nullptr && !state->Destroyed)
+    SDL_SetWindowTitle(state->Native, std::string(titleUtf8).c_str());
 }
 
 std::uint32_t TSdlBackend::NativeWindowId(HWND window) const {
@@ -278,7 +278,8 @@ void TSdlBackend::Present(HWND window, const TImageView& image, std::span<const 
   CheckConnection();
   if (dirty.empty()) return;
   TWindowState* state = FWindows.Find(window);
-  if (state == nullptr || state->Destroyed || image.Data == nullptr || image.Width <= 0 || image.Height <= 0)
+  if (state == nullptr || state->Destroyed || image.Data == nullptr || image.Width <= 0 ||
+      image.Height <= 0)
     return;
 
   const bool resized = state->FrameWidth != image.Width || state->FrameHeight != image.Height;
@@ -372,7 +373,8 @@ void TSdlBackend::TranslateKey(const SDL_Event& sdlEvent) {
     return;
   }
   const HWND window = FWindows.WindowOf(sdlEvent.key.windowID);
-  const std::uint16_t key = VirtualKeyOfSdlKey(sdlEvent.key.keysym.sym, sdlEvent.key.keysym.scancode);
+  const std::uint16_t key =
+      VirtualKeyOfSdlKey(sdlEvent.key.keysym.sym, sdlEvent.key.keysym.scancode);
   if (window == NullWindow || key == 0) return;
   FPending.PushKey(sdlEvent.type == SDL_KEYDOWN ? TKind::KeyDown : TKind::KeyUp, window, key,
                    sdlEvent.key.repeat != 0);

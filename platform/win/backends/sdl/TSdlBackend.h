@@ -38,10 +38,10 @@
 #include <memory>
 #include <vector>
 
-#include "win/Backend.h"
 #include "backends/common/TInputQueue.h"
 #include "backends/common/TNativeWindows.h"
 #include "backends/common/TSingleTouch.h"
+#include "win/Backend.h"
 
 struct _XDisplay;
 struct SDL_Window;

@@ -412,8 +412,8 @@ Window WindowProperty(Display* display, Window window, Atom property) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   Window named = 0;
-  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                         &data) == Success &&
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) == Success &&
       data != nullptr && format == 32 && count == 1)
     named = *reinterpret_cast<const unsigned long*>(data);
   if (data != nullptr) XFree(data);
@@ -436,7 +436,8 @@ bool TX11Backend::WindowManagerRunning(const TWindowState& state) {
   const Window check = WindowProperty(FDisplay, FRoot, FAtoms[kNetSupportingWmCheck]);
   if (check == 0) return false;
   Window self = 0;
-  const int error = CheckedXRequests(FDisplay, [&] { self = WindowProperty(FDisplay, check, FAtoms[kNetSupportingWmCheck]); });
+  const int error = CheckedXRequests(
+      FDisplay, [&] { self = WindowProperty(FDisplay, check, FAtoms[kNetSupportingWmCheck]); });
   return error == 0 && self == check;
 }
 
@@ -510,7 +511,8 @@ void TX11Backend::Present(HWND window, const TImageView& image, std::span<const 
   CheckConnection();
   if (dirty.empty()) return;
   TWindowState* state = FWindows.Find(window);
-  if (state == nullptr || state->Destroyed || image.Data == nullptr || image.Width <= 0 || image.Height <= 0)
+  if (state == nullptr || state->Destroyed || image.Data == nullptr || image.Width <= 0 ||
+      image.Height <= 0)
     return;
   if (state->FrameWidth != image.Width || state->FrameHeight != image.Height) state->Placed = false;
   state->FrameWidth = image.Width;

@@ -46,13 +46,13 @@
 #include <string>
 #include <vector>
 
-#include "win/Backend.h"
+#include "backends/common/Keysyms.h"
 #include "backends/common/TInputQueue.h"
 #include "backends/common/TNativeWindows.h"
-#include "backends/common/TSingleTouch.h"
-#include "backends/common/Keysyms.h"
 #include "backends/common/TRaiseLimiter.h"
+#include "backends/common/TSingleTouch.h"
 #include "backends/x11/X11Pixels.h"
+#include "win/Backend.h"
 
 struct _XDisplay;
 union _XEvent;

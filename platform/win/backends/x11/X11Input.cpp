@@ -138,7 +138,8 @@ void TX11Backend::TranslatePointer(XEvent& event, HWND window, TWindowState& sta
   using TKind = TInputEvent::TKind;
   if (event.type == MotionNotify) {
     if ((event.xmotion.state & Button1Mask) == 0) return;
-    FPending.Push(TKind::PointerMove, window, LogicalPixel(event.xmotion.x - state.OffsetX, state.Scale),
+    FPending.Push(TKind::PointerMove, window,
+                  LogicalPixel(event.xmotion.x - state.OffsetX, state.Scale),
                   LogicalPixel(event.xmotion.y - state.OffsetY, state.Scale));
     return;
   }
@@ -304,7 +305,8 @@ bool TX11Backend::PollDisplay(int waitMs, std::span<pollfd> watched) {
   fds.assign(1, {ConnectionNumber(FDisplay), POLLIN, 0});
   fds.insert(fds.end(), watched.begin(), watched.end());
   const int ready = poll(fds.data(), fds.size(), waitMs);
-  if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("cannot wait for X input: ") + std::strerror(errno));
+  if (ready < 0 && errno != EINTR)
+    throw std::runtime_error(std::string("cannot wait for X input: ") + std::strerror(errno));
   bool served = false;
   for (std::size_t i = 0; i < watched.size(); ++i) {
     watched[i].revents = ready > 0 ? fds[i + 1].revents : 0;
