@@ -446,11 +446,15 @@ bool TX11Backend::Raise(HWND window, TWindowState& state, bool managed) {
     // Another program answers every raise with one of its own: raising stops for a while, tried
     // again once the pause is over, and meanwhile the dialog keeps the keyboard.
     FRaiseDue = window;
-    if (!managed && !state.Focused) Focus(state);
+    if (!managed) Focus(state);
     return false;
   }
   FRaiseDue = NullWindow;
-  if (managed) {
+  if (!managed) {
+    // Nothing else gives the keyboard back: a program that raised itself over the dialog may
+    // have taken it.
+    Focus(state);
+  } else {
     // Asked back to the front as a pager would ask (source 2), which window managers grant
     // without their focus-stealing rules.
     XClientMessageEvent activate{};
