@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "field/FieldX11.h"
 #include "support/CaseName.h"
 #include "support/Keys.h"
 #include "support/Patience.h"
@@ -260,6 +261,89 @@ TEST_P(EditaE2ETest, PhysicalKeyHeldShowsItsOnScreenKeyPressed) {
   const TRun run = Finish();
   ExpectDone(run);
   EXPECT_EQ(run.Out, "Q\n");
+}
+
+// A key held down as the dialog opens (the Return that started it, held a moment too long) is
+// not the dialog's: its repeats neither confirm nor type, its release ends nothing, and the
+// keyboard is the dialog's as soon as it is let go.
+TEST_P(EditaE2ETest, KeyHeldAcrossTheOpeningTypesNothingIntoTheDialog) {
+  if (!EnableAutoRepeat()) GTEST_SKIP() << "the X server's keyboard auto-repeat cannot be turned on";
+  for (const std::string key : {"Return", "a"}) {
+    SCOPED_TRACE(key + " held");
+    // Released whatever an assertion does, or every later case on this server would repeat it.
+    struct TRelease {
+      std::string Key;
+      ~TRelease() { [[maybe_unused]] const int status = std::system(("xdotool keyup " + Key).c_str()); }
+    } release{key};
+    Xdotool("keydown " + key);
+    const TXWindowId window = Open("");
+    ASSERT_TRUE(window) << Finish().Err;
+    ASSERT_TRUE(Focused(window)) << "the dialog never took the keyboard focus";
+    // Past the server's delay before it repeats (660 ms), and through a few repeats.
+    Xdotool("sleep 1.5 keyup " + key);
+    Xdotool("type b");
+    Xdotool("key Return");
+    const TRun run = Finish();
+    ExpectDone(run);
+    EXPECT_EQ(run.Out, "B\n");
+  }
+}
+
+// A window another client destroys (xdotool windowclose, XDestroyWindow) has been closed by the
+// window system: the dialog ends at once as on a close request, and nothing is said of the
+// window afterwards.
+TEST_P(EditaE2ETest, WindowDestroyedByAnotherClientEndsTheDialogAsAClose) {
+  const TXWindowId window = Open("abc");
+  ASSERT_TRUE(window) << Finish().Err;
+  ASSERT_TRUE(Focused(window)) << "the dialog never took the keyboard focus";
+  Xdotool("type x");
+  Xdotool("windowclose " + window.Text());
+  const TRun run = Finish();
+  ExpectDone(run, 1);
+  EXPECT_EQ(run.Out, "\n");
+  EXPECT_EQ(run.Err, "");
+}
+
+// The same under the window managers kiosks run, which put the window into a frame of their own
+// and see it destroyed too.
+TEST_P(EditaE2ETest, WindowDestroyedByAnotherClientUnderAWindowManagerEndsTheDialogAsAClose) {
+  const std::vector<std::vector<std::string>> managers = {{"openbox", "--sm-disable"},
+                                                          {"matchbox-window-manager", "-use_titlebar", "no"}};
+  for (const std::vector<std::string>& manager : managers) {
+    SCOPED_TRACE(manager[0]);
+    if (!Installed(manager[0])) {
+      std::cout << manager[0] << " is not installed: its case is skipped\n";
+      continue;
+    }
+    TWindowManager running(Base() + "_" + manager[0], manager);
+    ASSERT_TRUE(running.Ready()) << manager[0] << " did not start: " << running.Log();
+    const std::string title = Title();
+    FProcess.emplace(Base(), std::vector<std::string>{EDITA_PROGRAM, "--backend", GetParam(), "--title", title});
+    TXWindowId window;
+    WaitFor([&] { return static_cast<bool>(window = ViewableTitled(title)); });
+    ASSERT_TRUE(window) << Finish().Err;
+    ASSERT_TRUE(Focused(window)) << "the dialog never took the keyboard focus";
+    Xdotool("windowclose " + window.Text());
+    const TRun run = Finish();
+    ExpectDone(run, 1);
+    EXPECT_EQ(run.Out, "\n");
+    EXPECT_EQ(run.Err, "");
+  }
+}
+
+// The dialog's connection closed by the X server at another client's request (xdotool
+// windowkill, XKillClient): the dialog fails at once, saying so, with the display named.
+TEST_P(EditaE2ETest, ConnectionClosedByAnotherClientEndsTheDialogSayingSo) {
+  const TXWindowId window = Open("abc");
+  ASSERT_TRUE(window) << Finish().Err;
+  Xdotool("windowkill " + window.Text());
+  const TRun run = Finish();
+  ExpectDone(run, 4);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_NE(
+      run.Err.find("\"" + std::string(std::getenv("DISPLAY")) + "\" was closed by the X server or another client"),
+      std::string::npos)
+      << run.Err;
 }
 
 // On an X display the dialog needs no toolkit: SDL and what it brings are loaded only by a

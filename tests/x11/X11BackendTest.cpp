@@ -3,26 +3,32 @@
 // setting and RandR monitors. What every backend does, this one included both ways, is
 // checked by backends/BackendContractTest.cpp.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <sys/mman.h>
-#include <sys/resource.h>
-
+#include "backends/common/TRaiseLimiter.h"
 #include "backends/x11/TX11Backend.h"
 #include "support/BackendInput.h"
 #include "support/x11/TDesktopDpi.h"
 #include "support/x11/TMonitors.h"
+#include "support/x11/TOtherWindow.h"
+#include "support/x11/TSelfRaisingWindow.h"
 #include "support/x11/XServer.h"
+#include "win/Application.h"
 #include "win/Screen.h"
 
 namespace {
@@ -61,6 +67,22 @@ class X11BackendTest : public ::testing::Test {
     const Win::TRect all = image.All();
     FBackend->Present(kWindow, image.View(), {&all, 1});
     ASSERT_TRUE(WhenViewable(FNative).Viewable) << "the first Present did not map the window";
+  }
+
+  // Serves the backend until the condition holds, within the tests' patience.
+  bool PumpUntil(const std::function<bool()>& condition) {
+    return WaitFor([&] {
+      TInputEvent event;
+      while (FBackend->WaitInput(event, 0)) {
+      }
+      return condition();
+    });
+  }
+
+  // The window's place on the screen, in device pixels, as OpenShown put it.
+  Win::TRect Placed() const {
+    const int left = (FScreen.Width - kWidth) / 2, top = (FScreen.Height - kHeight) / 2;
+    return {left, top, left + kWidth, top + kHeight};
   }
 
   std::unique_ptr<Win::TX11Backend> FBackend;
@@ -287,6 +309,122 @@ TEST_F(X11BackendTest, WindowIsCentredOnThePrimaryMonitor) {
   const TOnScreen state = WhenViewable(FNative);
   EXPECT_EQ(state.X, 400 + (880 - kWidth) / 2);
   EXPECT_EQ(state.Y, (800 - kHeight) / 2);
+}
+
+// -- Other clients ---------------------------------------------------------------------------
+
+// A window another client destroys (xdotool windowclose, as a kiosk's watchdog may) has been
+// closed by the window system: a close for it, at once, and nothing more sent to it, so that what
+// a dialog does as it ends (a last frame, its title and cursor, closing the window) reports no
+// X error.
+TEST_F(X11BackendTest, WindowDestroyedByAnotherClientIsClosedWithoutAnError) {
+  std::vector<std::string> diagnostics;
+  Win::SetDiagnosticSink([&](std::string_view line) { diagnostics.emplace_back(line); });
+  ASSERT_NO_FATAL_FAILURE(OpenShown());
+  Drain(*FBackend);
+  Xdotool("windowclose " + FNative.Text());
+  const std::optional<TInputEvent> close = Next(*FBackend, {TKind::Close});
+  ASSERT_TRUE(close) << "no close for the destroyed window";
+  EXPECT_EQ(close->Window, kWindow);
+  const TImage image(kWidth, kHeight, 0xFF404040);
+  const Win::TRect all = image.All();
+  FBackend->Present(kWindow, image.View(), {&all, 1});
+  FBackend->SetTitle(kWindow, "closing");
+  FBackend->SetCursor(Win::TCursorShape::Wait);
+  FBackend->SetCursor(Win::TCursorShape::Arrow);
+  FBackend->CloseWindow(kWindow);
+  Drain(*FBackend);
+  Win::SetDiagnosticSink({});
+  EXPECT_EQ(diagnostics, std::vector<std::string>{});
+  EXPECT_FALSE(FBackend->DisplayLost());
+}
+
+// A connection the server closes while the server goes on (xdotool windowkill: XKillClient) is
+// lost as one whose server has gone, and said to be what it is.
+TEST_F(X11BackendTest, ConnectionClosedByAnotherClientIsReportedSo) {
+  ASSERT_NO_FATAL_FAILURE(OpenShown());
+  Xdotool("windowkill " + FNative.Text());
+  std::string message;
+  WaitFor([&] {
+    try {
+      TInputEvent event;
+      FBackend->WaitInput(event, 10);
+    } catch (const Win::EDisplayLost& lost) {
+      message = lost.what();
+    }
+    return !message.empty();
+  });
+  EXPECT_TRUE(FBackend->DisplayLost());
+  EXPECT_NE(message.find("\"" + std::string(std::getenv("DISPLAY")) + "\""), std::string::npos) << message;
+  EXPECT_NE(message.find("was closed by the X server or another client"), std::string::npos) << message;
+  FBackend->CloseWindow(kWindow);
+}
+
+// -- Staying in front without a window manager ---------------------------------------------
+
+// With no window manager any part of the dialog covered takes the taps meant for it: the dialog
+// raises itself over an application's window that leaves only a strip of it, and over a popup
+// over its keys.
+struct TCovering {
+  const char* Name;
+  // The covering window, from the dialog's own corner.
+  int Left, Top, Width, Height;
+};
+void PrintTo(const TCovering& c, std::ostream* out) { *out << c.Name; }
+
+class X11CoveredTest : public X11BackendTest, public ::testing::WithParamInterface<TCovering> {};
+
+TEST_P(X11CoveredTest, WithoutAWindowManagerAWindowPartlyCoveredIsRaised) {
+  const TCovering& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(OpenShown());
+  Drain(*FBackend);
+  const Win::TRect placed = Placed();
+  TOtherWindow other(placed.Left + c.Left, placed.Top + c.Top, c.Width, c.Height, 0x20A040);
+  ASSERT_TRUE(other.Valid());
+  ASSERT_TRUE(StackedAbove(other.Id(), FNative));
+  EXPECT_TRUE(PumpUntil([&] { return StackedAbove(FNative, other.Id()); })) << "the dialog stayed under it";
+  EXPECT_EQ(FBackend->Raises(), 1);
+}
+
+const TCovering kCoverings[] = {
+    // An 800x460 application window over an 800x480 screen, the dialog at its bottom edge.
+    // An 800x460 application window on an 800x480 screen, the dialog centred on it: 9 rows of
+    // the dialog's bottom left uncovered.
+    {"all_but_a_strip", -(800 - kWidth) / 2, -(480 - kHeight) / 2, 800, 460},
+    {"popup_over_the_keys", 200, 250, 240, 120},
+};
+INSTANTIATE_TEST_SUITE_P(Coverings, X11CoveredTest, ::testing::ValuesIn(kCoverings),
+                         [](const ::testing::TestParamInfo<TCovering>& info) { return info.param.Name; });
+
+// An application that raises itself and takes the keyboard whenever it is covered (a kiosk's
+// habit) would have the two raise each other as fast as the server restacks them. The dialog
+// raises itself a few times a second at most, then leaves the other on top for a while, and
+// keeps the keyboard throughout. The other window counts the dialog's raises from outside.
+TEST_F(X11BackendTest, AWindowThatRaisesItselfWhenCoveredIsNotFoughtWithoutEnd) {
+  ASSERT_NO_FATAL_FAILURE(OpenShown());
+  Drain(*FBackend);
+  TSelfRaisingWindow other(0, 0, FScreen.DeviceWidth, FScreen.DeviceHeight, 0x2040A0);
+  ASSERT_TRUE(other.Valid());
+  constexpr int kSeconds = 2;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+  while (std::chrono::steady_clock::now() < end) {
+    TInputEvent event;
+    FBackend->WaitInput(event, 5);
+    other.Serve();
+  }
+  // The most the limiter's rules allow in that time: its burst, then its rate.
+  const Win::TRaiseLimiter::TRules rules;
+  const int allowed = static_cast<int>(rules.Burst + rules.PerSecond * kSeconds);
+  EXPECT_GE(other.TimesCovered(), 1) << "the dialog never raised itself";
+  EXPECT_LE(other.TimesCovered(), allowed);
+  EXPECT_LE(FBackend->Raises(), allowed);
+
+  Xdotool("type ab");
+  const std::vector<TInputEvent> typed =
+      Until(*FBackend, {TKind::Char}, [](const TInputEvent& e) { return e.Char == 'b'; });
+  ASSERT_EQ(typed.size(), 2u) << "the keys did not reach the dialog";
+  EXPECT_EQ(typed[0].Char, 'a');
+  EXPECT_EQ(typed[1].Window, kWindow);
 }
 
 // -- No display -----------------------------------------------------------------------------

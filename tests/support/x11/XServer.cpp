@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -150,6 +151,26 @@ std::string UnusedDisplayName() {
   int number = 4000;
   while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
   return ":" + std::to_string(number);
+}
+
+std::vector<TXWindowId> StackingOrder() {
+  TXConnection display;
+  std::vector<TXWindowId> order;
+  if (*display == nullptr) return order;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(*display, display.Root(), &root, &parent, &children, &count) != 0) {
+    for (unsigned i = 0; i < count; ++i) order.push_back({children[i]});
+    if (children != nullptr) XFree(children);
+  }
+  return order;
+}
+
+bool StackedAbove(TXWindowId upper, TXWindowId lower) {
+  const std::vector<TXWindowId> order = StackingOrder();
+  const auto at = [&](TXWindowId window) { return std::find(order.begin(), order.end(), window); };
+  return at(upper) != order.end() && at(lower) != order.end() && at(upper) > at(lower);
 }
 
 TOnScreen WhenViewable(TXWindowId window) {

@@ -51,6 +51,11 @@ enum class TMapping { Any, Viewable };
 // that xdotool never matches, not even for an ASCII title.
 TXWindowId TopLevelTitled(const std::string& title, TTitle which, TMapping mapping);
 
+// The top-level windows from the bottom of the stack to its top.
+std::vector<TXWindowId> StackingOrder();
+// Whether `upper` is stacked above `lower` (both top-level windows).
+bool StackedAbove(TXWindowId upper, TXWindowId lower);
+
 // The window holding the keyboard focus; none when no window (or the pointer's) does.
 TXWindowId FocusWindow();
 

@@ -4,6 +4,7 @@
 #include <X11/Xproto.h>
 #include <poll.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@ struct THandlerState {
   XIOErrorHandler PreviousIo = nullptr;
   std::set<Display*> Surviving;  // connections whose server may go
   std::set<Display*> Lost;       // ... and has gone
+  std::map<Display*, std::set<unsigned long>> MayVanish;  // windows another client may destroy
 };
 
 // Never destroyed: Xlib calls the handler for as long as the process talks to a server, and a
@@ -32,8 +34,15 @@ THandlerState& State() {
   return state;
 }
 
+bool OfAVanishedWindow(const THandlerState& state, Display* display, const XErrorEvent* error) {
+  if (error->error_code != BadWindow && error->error_code != BadDrawable) return false;
+  const auto windows = state.MayVanish.find(display);
+  return windows != state.MayVanish.end() && windows->second.contains(error->resourceid);
+}
+
 int OnXError(Display* display, XErrorEvent* error) {
   THandlerState& state = State();
+  if (OfAVanishedWindow(state, display, error)) return 0;
   if (state.Watched.contains(display)) {
     if (state.Trapped != nullptr) {
       *state.Trapped = error->error_code;
@@ -102,6 +111,17 @@ void ForgetXServerLoss(Display* display) {
   THandlerState& state = State();
   state.Surviving.erase(display);
   state.Lost.erase(display);
+  state.MayVanish.erase(display);
+}
+
+void AllowWindowToVanish(Display* display, unsigned long window) {
+  Install();
+  State().MayVanish[display].insert(window);
+}
+
+void ForgetVanishingWindow(Display* display, unsigned long window) {
+  const auto windows = State().MayVanish.find(display);
+  if (windows != State().MayVanish.end()) windows->second.erase(window);
 }
 
 int CheckedXRequests(Display* display, const std::function<void()>& requests) {
@@ -131,6 +151,22 @@ bool XServerGone(Display* display) {
 std::string XDisplayDescription(Display* display) {
   const char* name = display != nullptr ? DisplayString(display) : nullptr;
   return std::string("the X display \"") + (name != nullptr ? name : "") + "\"";
+}
+
+std::string XConnectionLoss(Display* display) {
+  const std::string name =
+      display != nullptr && DisplayString(display) != nullptr ? DisplayString(display) : "";
+  // A fresh connection tells a server that is still there from one that has gone; it asks
+  // nothing and is closed at once.
+  bool answers = false;
+  if (!name.empty())
+    if (Display* fresh = XOpenDisplay(name.c_str())) {
+      answers = true;
+      XCloseDisplay(fresh);
+    }
+  return "the connection to " + XDisplayDescription(display) +
+         (answers ? " was closed by the X server or another client"
+                  : " was lost: its X server has gone");
 }
 
 }  // namespace Win

@@ -38,6 +38,13 @@ int CheckedXRequests(_XDisplay* display, const std::function<void()>& requests);
 // the handler it finds and calls it for what it does not handle itself.
 void TolerateStaleWakeups();
 
+// A window of the connection's own that another client may destroy under it (xdotool
+// windowclose, a window manager's kill): an X error naming it (BadWindow, BadDrawable) passes
+// silently, as what was sent to it before its end was known could only fail. Forgotten when the
+// connection is (ForgetXServerLoss), or one by one once the window is destroyed by its owner.
+void AllowWindowToVanish(_XDisplay* display, unsigned long window);
+void ForgetVanishingWindow(_XDisplay* display, unsigned long window);
+
 // Whether the server at the other end of the connection has gone: Xlib found it so on a
 // connection that survives it, or the socket has hung up. On a connection that does not
 // survive it a request, even the last flush of a closing display, has Xlib's I/O error handler
@@ -47,5 +54,10 @@ bool XServerGone(_XDisplay* display);
 
 // "the X display ":1"" (the name the connection was opened with), for messages.
 std::string XDisplayDescription(_XDisplay* display);
+
+// What ended a connection whose server has gone (XServerGone), as a sentence naming the
+// display: the server itself went, or, when the display still answers a fresh connection, the
+// server closed this one (XKillClient, as `xdotool windowkill` does, or its own reasons).
+std::string XConnectionLoss(_XDisplay* display);
 
 }  // namespace Win

@@ -1,6 +1,7 @@
 // What an SDL key press and SDL text input mean to the window system: the virtual-key code
-// and the Windows-1252 text. Nothing but SDL's key names: every rule can be checked without a
-// display, and without SDL running.
+// and the Windows-1252 text. SDL's key names are translated into X keysyms, whose virtual keys
+// common/Keysyms gives for every backend. Nothing but the names: every rule can be checked
+// without a display, and without SDL running.
 #pragma once
 
 #include <SDL_keycode.h>

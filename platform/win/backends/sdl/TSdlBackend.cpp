@@ -94,6 +94,9 @@ TSdlBackend::TSdlBackend() {
   // before closing the connection that may still hold the late answer.
   TolerateStaleWakeups();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlFailure("SDL cannot start video");
+  // On X11 the X events themselves tell of a window another client destroyed and of keys held
+  // from before the window had the keyboard, which SDL's own events do not.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   if (NeedsTextureFramebuffer(SDL_GetCurrentVideoDriver())) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
   // With no display SDL falls back to drivers that show nothing; a dialog there would wait
   // for input no one can give. Only an explicit SDL_VIDEODRIVER may ask for them.
@@ -129,9 +132,7 @@ bool TSdlBackend::ConnectionLost() {
   if (!FLost && FX11Display != nullptr && XServerGone(FX11Display)) {
     FLost = true;
     FTouch.Forget();
-    if (LostDisplay().empty())
-      LostDisplay() = "the connection to " + XDisplayDescription(FX11Display) +
-                      " was lost: its X server has gone";
+    if (LostDisplay().empty()) LostDisplay() = XConnectionLoss(FX11Display);
   }
   return FLost;
 }
@@ -170,6 +171,8 @@ void TSdlBackend::OpenWindow(HWND window, const TWindowRequest& request) {
   TWindowState& state = FWindows.Add(window, SDL_GetWindowID(native));
   state.Native = native;
   state.Scale = scale;
+  state.XWindow = SdlX11Window(native);
+  if (FX11Display != nullptr && state.XWindow != 0) AllowWindowToVanish(FX11Display, state.XWindow);
   FOpenOrder.push_back(window);
   SDL_StartTextInput();
 }
@@ -183,7 +186,11 @@ void TSdlBackend::CloseWindow(HWND window) {
   FTouch.ForgetWindow(window);
   // The window went with the server: SDL would wait for its unmapping for ever.
   if (ConnectionLost()) return;
+  // A window another client destroyed is still SDL's to let go of: what SDL sends to it fails,
+  // silently (AllowWindowToVanish), and the unmapping SDL may wait for is answered beforehand.
+  if (state->Destroyed) SdlX11AnswerUnmap(FX11Display, state->XWindow);
   SDL_DestroyWindow(state->Native);
+  if (!state->Destroyed && state->XWindow != 0) ForgetVanishingWindow(FX11Display, state->XWindow);
   // Takes the X server's answers (unmap, focus moving on) now, so the window is off the screen
   // while whatever follows is being prepared rather than at the next wait.
   SDL_PumpEvents();
@@ -192,7 +199,9 @@ void TSdlBackend::CloseWindow(HWND window) {
 void TSdlBackend::SetTitle(HWND window, std::string_view titleUtf8) {
   const TNoSigpipe noSigpipe;
   if (ConnectionLost()) return;
-  if (TWindowState* state = FWindows.Find(window)) SDL_SetWindowTitle(state->Native, std::string(titleUtf8).c_str());
+  TWindowState* state = FWindows.Find(window);
+  if (state != nullptr && !state->Destroyed)
+    SDL_SetWindowTitle(state->Native, std::string(titleUtf8).c_str());
 }
 
 std::uint32_t TSdlBackend::NativeWindowId(HWND window) const {
@@ -261,7 +270,9 @@ void TSdlBackend::Present(HWND window, const TImageView& image, std::span<const 
   CheckConnection();
   if (dirty.empty()) return;
   TWindowState* state = FWindows.Find(window);
-  if (state == nullptr || image.Data == nullptr || image.Width <= 0 || image.Height <= 0) return;
+  if (state == nullptr || state->Destroyed || image.Data == nullptr || image.Width <= 0 ||
+      image.Height <= 0)
+    return;
 
   const bool resized = state->FrameWidth != image.Width || state->FrameHeight != image.Height;
   state->FrameWidth = image.Width;
@@ -316,19 +327,8 @@ void TSdlBackend::Translate(const SDL_Event& sdlEvent) {
   using TKind = TInputEvent::TKind;
   switch (sdlEvent.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      const HWND window = FWindows.WindowOf(sdlEvent.key.windowID);
-      const std::uint16_t key = VirtualKeyOfSdlKey(sdlEvent.key.keysym.sym, sdlEvent.key.keysym.scancode);
-      if (window == NullWindow || key == 0) return;
-      FPending.PushKey(sdlEvent.type == SDL_KEYDOWN ? TKind::KeyDown : TKind::KeyUp, window, key,
-                       sdlEvent.key.repeat != 0);
-      return;
-    }
-    case SDL_TEXTINPUT: {
-      const HWND window = FWindows.WindowOf(sdlEvent.text.windowID);
-      if (window != NullWindow) FPending.PushText(window, AnsiOfSdlText(sdlEvent.text.text));
-      return;
-    }
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT: TranslateKey(sdlEvent); return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const SDL_MouseButtonEvent& button = sdlEvent.button;
@@ -347,11 +347,29 @@ void TSdlBackend::Translate(const SDL_Event& sdlEvent) {
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: TranslateFinger(sdlEvent); return;
     case SDL_WINDOWEVENT: TranslateWindowEvent(sdlEvent); return;
+    case SDL_SYSWMEVENT: TranslateX11(sdlEvent); return;
     case SDL_QUIT:
       if (!FOpenOrder.empty()) FPending.Push(TKind::Close, FOpenOrder.back());
       return;
     default: return;
   }
+}
+
+void TSdlBackend::TranslateKey(const SDL_Event& sdlEvent) {
+  using TKind = TInputEvent::TKind;
+  // SDL's events made of the X event of a key held from before are not the window's.
+  if (FDropKey) return;
+  if (sdlEvent.type == SDL_TEXTINPUT) {
+    const HWND window = FWindows.WindowOf(sdlEvent.text.windowID);
+    if (window != NullWindow) FPending.PushText(window, AnsiOfSdlText(sdlEvent.text.text));
+    return;
+  }
+  const HWND window = FWindows.WindowOf(sdlEvent.key.windowID);
+  const std::uint16_t key =
+      VirtualKeyOfSdlKey(sdlEvent.key.keysym.sym, sdlEvent.key.keysym.scancode);
+  if (window == NullWindow || key == 0) return;
+  FPending.PushKey(sdlEvent.type == SDL_KEYDOWN ? TKind::KeyDown : TKind::KeyUp, window, key,
+                   sdlEvent.key.repeat != 0);
 }
 
 void TSdlBackend::TranslatePointer(TInputEvent::TKind kind, std::uint32_t nativeId, int windowX, int windowY) {
@@ -395,6 +413,7 @@ void TSdlBackend::TranslateWindowEvent(const SDL_Event& sdlEvent) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: state->SurfaceStale = true; return;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       FTouch.Forget();
+      FXKeysDown.reset();
       FPending.Push(TKind::Cancel, window);
       return;
     case SDL_WINDOWEVENT_EXPOSED:
@@ -408,6 +427,37 @@ void TSdlBackend::TranslateWindowEvent(const SDL_Event& sdlEvent) {
       FPending.Push(TKind::Expose, window);
       return;
     default: return;
+  }
+}
+
+void TSdlBackend::TranslateX11(const SDL_Event& sdlEvent) {
+  using TKind = TSdlX11Event::TKind;
+  const TSdlX11Event x = SdlX11EventOf(sdlEvent);
+  FDropKey = false;
+  switch (x.Kind) {
+    case TKind::Destroyed:
+      // Another client destroyed the window (its owner destroys it only in CloseWindow, after
+      // which it is no longer ours): the window system closed it.
+      for (auto& [window, state] : FWindows)
+        if (state.XWindow == x.Window && !state.Destroyed) {
+          state.Destroyed = true;
+          FTouch.ForgetWindow(window);
+          FPending.Push(TInputEvent::TKind::Close, window);
+        }
+      return;
+    case TKind::KeysHeld:
+      // Sent right after a window gets the keyboard: the keys down then whose press it did not
+      // see were pressed for another window (Return held across the dialog's opening).
+      FXKeysHeldBefore = x.Keys & ~FXKeysDown;
+      return;
+    case TKind::Pressed:
+    case TKind::Released:
+      if (x.Keycode >= FXKeysDown.size()) return;
+      FDropKey = FXKeysHeldBefore.test(x.Keycode);
+      if (FDropKey && x.Kind == TKind::Released) FXKeysHeldBefore.reset(x.Keycode);
+      if (!FDropKey) FXKeysDown.set(x.Keycode, x.Kind == TKind::Pressed);
+      return;
+    case TKind::Other: return;
   }
 }
 

@@ -16,7 +16,11 @@
 //    (its teardown would write to the dead connection), and a backend created later in the
 //    process reports the same; neither Xlib's exit() nor SIGPIPE reaches the process
 //  - keys as virtual keys by symbol, else by position (SdlKeys); text from SDL's text input
-//    in Windows-1252, SDL's input methods and dead keys included
+//    in Windows-1252, SDL's input methods and dead keys included; on X11 a key already held
+//    when the window gets the keyboard is not the window's: its repeats and its release are
+//    dropped, with their text
+//  - on X11, a window another client destroys (xdotool windowclose) is a close request, and
+//    nothing more is sent to it
 //  - the left button; touch fingers, one at a time; focus loss ends a held press
 //  - the arrow and the wait cursor
 // Missing:
@@ -29,14 +33,15 @@
 //    X11 an event pushed from another thread is seen within 50 ms, not at once
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "win/Backend.h"
 #include "backends/common/TInputQueue.h"
 #include "backends/common/TNativeWindows.h"
 #include "backends/common/TSingleTouch.h"
+#include "win/Backend.h"
 
 struct _XDisplay;
 struct SDL_Window;
@@ -86,12 +91,17 @@ class TSdlBackend final : public TBackend {
     double Scale = 1.0;  // the window's own
     int OffsetX = 0;     // where the frame sits in the surface, in pixels
     int OffsetY = 0;
+    unsigned long XWindow = 0;  // on X11
+    bool Destroyed = false;     // by another client: nothing is sent to it any more
   };
 
   void Translate(const SDL_Event& sdlEvent);
+  void TranslateKey(const SDL_Event& sdlEvent);
   void TranslatePointer(TInputEvent::TKind kind, std::uint32_t nativeId, int windowX, int windowY);
   void TranslateFinger(const SDL_Event& sdlEvent);
   void TranslateWindowEvent(const SDL_Event& sdlEvent);
+  // The X event behind the SDL events that follow it, on X11.
+  void TranslateX11(const SDL_Event& sdlEvent);
   void ToLogical(const TWindowState& state, int windowX, int windowY, int& x, int& y) const;
   void BlitToSurface(SDL_Surface* surface, const TImageView& image, const TRect& rect, int offsetX,
                      int offsetY);
@@ -115,6 +125,12 @@ class TSdlBackend final : public TBackend {
   SDL_Cursor* FArrowCursor = nullptr;
   SDL_Cursor* FWaitCursor = nullptr;
   _XDisplay* FX11Display = nullptr;  // SDL's connection, learnt from the first window, on X11
+  // On X11, by X keycode: the keys whose press a window of ours saw, and those already held
+  // when one got the keyboard. FDropKey: the X event SDL is translating now is such a key's,
+  // and so are the key and text events SDL makes of it.
+  std::bitset<256> FXKeysDown;
+  std::bitset<256> FXKeysHeldBefore;
+  bool FDropKey = false;
 };
 
 // Throws std::runtime_error with SDL's reason when no display can be used.

@@ -201,6 +201,7 @@ TX11Backend::~TX11Backend() {
 bool TX11Backend::ConnectionLost() {
   if (!FLost && XServerGone(FDisplay)) {
     FLost = true;
+    FLostMessage = XConnectionLoss(FDisplay);
     // Whatever a press or a key held belonged to went with the windows.
     FTouch.Forget();
     FKeysDown.reset();
@@ -213,7 +214,7 @@ void TX11Backend::CheckConnection() {
 }
 
 void TX11Backend::ReportLost() {
-  throw EDisplayLost("the connection to " + FDisplayName + " was lost: its X server has gone");
+  throw EDisplayLost(FLostMessage.empty() ? XConnectionLoss(FDisplay) : FLostMessage);
 }
 
 TX11Backend::TMonitor TX11Backend::PrimaryMonitor() {
@@ -296,12 +297,13 @@ unsigned long TX11Backend::CreateNativeWindow(int x, int y, int width, int heigh
   attributes.bit_gravity = NorthWestGravity;
   attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                           ButtonReleaseMask | Button1MotionMask | FocusChangeMask |
-                          StructureNotifyMask | VisibilityChangeMask;
+                          StructureNotifyMask | VisibilityChangeMask | KeymapStateMask;
   const unsigned long native =
       XCreateWindow(FDisplay, FRoot, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                     FDepth, InputOutput, static_cast<Visual*>(FVisual),
                     CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &attributes);
   if (native == 0) throw std::runtime_error("cannot create an X window");
+  AllowWindowToVanish(FDisplay, native);
   return native;
 }
 
@@ -358,9 +360,13 @@ void TX11Backend::CloseWindow(HWND window) {
     FTouch.ForgetWindow(window);
     return;
   }
-  // Off the screen first; the frame's segment is let go of after that.
-  XDestroyWindow(FDisplay, state->Native);
-  XFlush(FDisplay);
+  // Off the screen first; the frame's segment is let go of after that. A window another
+  // client destroyed is gone already.
+  if (!state->Destroyed) {
+    XDestroyWindow(FDisplay, state->Native);
+    XFlush(FDisplay);
+    ForgetVanishingWindow(FDisplay, state->Native);
+  }
   ReleaseStore(*state);
   FPending.Forget(window);
   FTouch.ForgetWindow(window);
@@ -371,7 +377,7 @@ void TX11Backend::CloseWindow(HWND window) {
 void TX11Backend::SetTitle(HWND window, std::string_view titleUtf8) {
   const TNoSigpipe noSigpipe;
   TWindowState* state = FWindows.Find(window);
-  if (state == nullptr || ConnectionLost()) return;
+  if (state == nullptr || state->Destroyed || ConnectionLost()) return;
   const std::string utf8(titleUtf8);
   SetProperty(FDisplay, state->Native, FAtoms[kNetWmName], FAtoms[kUtf8String], 8, utf8.data(),
               static_cast<int>(utf8.size()));
@@ -386,7 +392,89 @@ unsigned long TX11Backend::NativeWindow(HWND window) const {
 
 void TX11Backend::Focus(TWindowState& state) {
   // With no window manager (as on many kiosks) nothing else gives the dialog the keyboard.
-  XSetInputFocus(FDisplay, state.Native, RevertToParent, CurrentTime);
+  if (!state.Destroyed) XSetInputFocus(FDisplay, state.Native, RevertToParent, CurrentTime);
+}
+
+namespace {
+
+// The window a 32-bit window property names, or 0.
+Window WindowProperty(Display* display, Window window, Atom property) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window named = 0;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr && format == 32 && count == 1)
+    named = *reinterpret_cast<const unsigned long*>(data);
+  if (data != nullptr) XFree(data);
+  return named;
+}
+
+}  // namespace
+
+bool TX11Backend::WindowManagerRunning(const TWindowState& state) {
+  // A reparenting window manager has put the window into a frame of its own.
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(FDisplay, state.Native, &root, &parent, &children, &count) != 0) {
+    if (children != nullptr) XFree(children);
+    if (parent != FRoot) return true;
+  }
+  // The others say so on the root window (EWMH): a window of theirs that names itself, which
+  // is gone with a window manager that has ended.
+  const Window check = WindowProperty(FDisplay, FRoot, FAtoms[kNetSupportingWmCheck]);
+  if (check == 0) return false;
+  Window self = 0;
+  const int error = CheckedXRequests(
+      FDisplay, [&] { self = WindowProperty(FDisplay, check, FAtoms[kNetSupportingWmCheck]); });
+  return error == 0 && self == check;
+}
+
+bool TX11Backend::Raise(HWND window, TWindowState& state, bool managed) {
+  if (!FRaiseLimiter.Allow(NowMs())) {
+    // Another program answers every raise with one of its own: raising stops for a while, tried
+    // again once the pause is over, and meanwhile the dialog keeps the keyboard.
+    FRaiseDue = window;
+    if (!managed) Focus(state);
+    return false;
+  }
+  FRaiseDue = NullWindow;
+  if (!managed) {
+    // Nothing else gives the keyboard back: a program that raised itself over the dialog may
+    // have taken it.
+    Focus(state);
+  } else {
+    // Asked back to the front as a pager would ask (source 2), which window managers grant
+    // without their focus-stealing rules.
+    XClientMessageEvent activate{};
+    activate.type = ClientMessage;
+    activate.window = state.Native;
+    activate.message_type = FAtoms[kNetActiveWindow];
+    activate.format = 32;
+    activate.data.l[0] = 2;
+    activate.data.l[1] = CurrentTime;
+    XSendEvent(FDisplay, FRoot, False, SubstructureNotifyMask | SubstructureRedirectMask,
+               reinterpret_cast<XEvent*>(&activate));
+  }
+  XRaiseWindow(FDisplay, state.Native);
+  XFlush(FDisplay);
+  ++FRaises;
+  return true;
+}
+
+void TX11Backend::KeepInFront(HWND window, TWindowState& state) {
+  if (!state.Shown || state.Destroyed || state.Visibility == VisibilityUnobscured) return;
+  // Covered while it is open and modal, the person could no longer reach what is hidden, and
+  // the host would wait for ever. A window manager stacks the windows its own way (openbox
+  // raises a focused full-screen window above every layer): only a dialog hidden whole is
+  // asked back. With none, a strip of another window over the keys takes the taps meant for
+  // them, so any part covered raises it.
+  const bool managed = WindowManagerRunning(state);
+  if (managed && state.Visibility != VisibilityFullyObscured) return;
+  Raise(window, state, managed);
 }
 
 void TX11Backend::SetCursor(TCursorShape shape) {
@@ -403,6 +491,7 @@ void TX11Backend::SetCursor(TCursorShape shape) {
   }
   // The arrow is the desktop's own: the window simply shows no cursor of its own.
   for (auto& [window, state] : FWindows) {
+    if (state.Destroyed) continue;
     if (shape == TCursorShape::Wait)
       XDefineCursor(FDisplay, state.Native, FWaitCursor);
     else
@@ -418,7 +507,9 @@ void TX11Backend::Present(HWND window, const TImageView& image, std::span<const 
   CheckConnection();
   if (dirty.empty()) return;
   TWindowState* state = FWindows.Find(window);
-  if (state == nullptr || image.Data == nullptr || image.Width <= 0 || image.Height <= 0) return;
+  if (state == nullptr || state->Destroyed || image.Data == nullptr || image.Width <= 0 ||
+      image.Height <= 0)
+    return;
   if (state->FrameWidth != image.Width || state->FrameHeight != image.Height) state->Placed = false;
   state->FrameWidth = image.Width;
   state->FrameHeight = image.Height;

@@ -10,7 +10,11 @@
 //    dialog (_NET_WM_WINDOW_TYPE_DIALOG) of minimum = maximum size, above other windows
 //    (_NET_WM_STATE_ABOVE) while it is open, and brought back to the front when a window
 //    covers it whole (a full-screen application tapped behind it, which some window managers
-//    raise above every other layer while it has the focus)
+//    raise above every other layer while it has the focus); with no window manager, raised
+//    when any part of it is covered or it is pressed, a few times a second at most
+//    (TRaiseLimiter), keeping the keyboard while it stops raising
+//  - a window another client destroys (xdotool windowclose) is a close request, and nothing
+//    more is sent to it
 //  - a window the window manager makes larger than asked shows its frame centred, the rest
 //    in kSurroundPixel; input follows the frame
 //  - frames through a shared-memory segment the window paints into directly (FrameBuffer),
@@ -22,7 +26,9 @@
 //    scale where its request gives one (EDITA_SCALE's or what fits: PlaceWindow)
 //  - the server going away: the calls report EDisplayLost, nothing more is sent, and neither
 //    Xlib's exit() nor SIGPIPE reaches the process
-//  - keys as virtual keys and Windows-1252 text (common/Keysyms), dead accents, auto-repeat
+//  - keys as virtual keys and Windows-1252 text (common/Keysyms), dead accents, auto-repeat;
+//    a key already held when the window gets the keyboard is not the window's: its repeats
+//    and its release are dropped
 //  - the primary button; XInput 2.2 touch on touch screens, one finger at a time
 //  - the keyboard taken with no window manager; focus loss ends a held press
 //  - the wait cursor (the arrow is the desktop's own)
@@ -40,12 +46,13 @@
 #include <string>
 #include <vector>
 
-#include "win/Backend.h"
+#include "backends/common/Keysyms.h"
 #include "backends/common/TInputQueue.h"
 #include "backends/common/TNativeWindows.h"
+#include "backends/common/TRaiseLimiter.h"
 #include "backends/common/TSingleTouch.h"
-#include "backends/common/Keysyms.h"
 #include "backends/x11/X11Pixels.h"
+#include "win/Backend.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -84,6 +91,8 @@ class TX11Backend final : public TBackend {
   unsigned long NativeWindow(HWND window) const;
   bool UsesSharedMemory() const { return FShmAvailable; }
   bool ConvertsPixels() const { return FConverter != nullptr; }
+  // How many times the windows have raised themselves, for tests.
+  int Raises() const { return FRaises; }
 
  private:
   struct TFrameStore;  // the window's shared-memory image, when it has one (X11Frames.cpp)
@@ -104,6 +113,8 @@ class TX11Backend final : public TBackend {
     // exposure the server reported before that needs nothing.
     unsigned long ShownSerial = 0;
     bool Focused = false;
+    int Visibility = 0;      // VisibilityUnobscured, ...PartiallyObscured or ...FullyObscured
+    bool Destroyed = false;  // by another client: nothing is sent to it any more
   };
   struct TMonitor {
     int X = 0;
@@ -126,6 +137,13 @@ class TX11Backend final : public TBackend {
   void DescribeToWindowManager(unsigned long native, const TWindowRequest& request, int x, int y, int width,
                                int height);
   void Focus(TWindowState& state);
+  // A window manager runs on the screen (EWMH's check window), or has reparented the window.
+  bool WindowManagerRunning(const TWindowState& state);
+  // Brings the window to the front if the limiter allows; false when it does not.
+  bool Raise(HWND window, TWindowState& state, bool managed);
+  // Raises a window that is shown and covered where that is the rule: any part covered with
+  // no window manager, the whole of it under one.
+  void KeepInFront(HWND window, TWindowState& state);
 
   // Frames (X11Frames.cpp).
   void Upload(TWindowState& state, const TImageView& image, const TRect& rect);
@@ -140,18 +158,29 @@ class TX11Backend final : public TBackend {
   // Input (X11Input.cpp).
   void Translate(_XEvent& event);
   void TranslateKey(_XEvent& event, HWND window);
+  void TranslatePointer(_XEvent& event, HWND window, TWindowState& state);
   void TranslateTouch(_XEvent& event);
   void TranslateExpose(_XEvent& event, HWND window, TWindowState& state);
   void TranslateFocusOut(_XEvent& event, HWND window, TWindowState& state);
   void TranslateClientMessage(_XEvent& event, HWND window);
   void TranslateConfigure(_XEvent& event, HWND window, TWindowState& state);
-  void TranslateVisibility(_XEvent& event, TWindowState& state);
+  void TranslateVisibility(_XEvent& event, HWND window, TWindowState& state);
+  void TranslateDestroy(HWND window, TWindowState& state);
+  void NoteKeysHeld(const char* keyVector);
+  // A raise refused while raising was paused is tried again once the pause is over.
+  void RaiseWhenDue();
+  // How long the next poll may wait: until the deadline (none for a timeout below 0), or the
+  // end of a pause in raising with a raise due.
+  int WaitTimeout(int timeoutMs, std::int64_t deadlineMs);
+  // Waits for the display or a watched descriptor; true when a watched one is ready.
+  bool PollDisplay(int waitMs, std::span<pollfd> watched);
   bool IsTouchScreen(int device);
   void WarmKeyboard();
 
   _XDisplay* FDisplay = nullptr;
   std::string FDisplayName;  // as messages name it
   bool FLost = false;
+  std::string FLostMessage;  // what ended the connection, once it has
   int FScreen = 0;
   unsigned long FRoot = 0;
   void* FVisual = nullptr;  // Visual*
@@ -173,6 +202,11 @@ class TX11Backend final : public TBackend {
   std::map<int, bool> FTouchScreens;  // by XInput device: a direct-touch screen or not
   TKeyText FKeyText;
   std::bitset<256> FKeysDown;
+  // Keys already held when a window got the keyboard: their presses were another window's.
+  std::bitset<256> FKeysHeldBefore;
+  TRaiseLimiter FRaiseLimiter;
+  HWND FRaiseDue = NullWindow;  // a window still covered when the raises paused
+  int FRaises = 0;
   TCursorShape FCursorShape = TCursorShape::Arrow;
   unsigned long FWaitCursor = 0;
 };

@@ -18,6 +18,7 @@ enum TAtom {
   kNetWmState,
   kNetWmStateAbove,
   kNetActiveWindow,
+  kNetSupportingWmCheck,
   kAtomCount
 };
 
@@ -33,6 +34,7 @@ inline constexpr const char* kAtomNames[kAtomCount] = {"WM_PROTOCOLS",
                                                        "_NET_WM_WINDOW_TYPE_DIALOG",
                                                        "_NET_WM_STATE",
                                                        "_NET_WM_STATE_ABOVE",
-                                                       "_NET_ACTIVE_WINDOW"};
+                                                       "_NET_ACTIVE_WINDOW",
+                                                       "_NET_SUPPORTING_WM_CHECK"};
 
 }  // namespace Win

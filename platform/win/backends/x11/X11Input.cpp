@@ -80,7 +80,10 @@ void TX11Backend::TranslateTouch(XEvent& event) {
     const int x = LogicalPixel(touch->event_x - (state != nullptr ? state->OffsetX : 0), scale);
     const int y = LogicalPixel(touch->event_y - (state != nullptr ? state->OffsetY : 0), scale);
     if (cookie.evtype == XI_TouchBegin) {
-      if (window != NullWindow && IsTouchScreen(touch->sourceid)) FTouch.Begin(id, window, x, y, FPending);
+      if (window != NullWindow && IsTouchScreen(touch->sourceid)) {
+        FTouch.Begin(id, window, x, y, FPending);
+        if (TWindowState* pressed = FWindows.Find(window)) KeepInFront(window, *pressed);
+      }
     } else if (cookie.evtype == XI_TouchUpdate) {
       FTouch.Move(id, x, y, FPending);
     } else {
@@ -91,7 +94,6 @@ void TX11Backend::TranslateTouch(XEvent& event) {
 }
 
 void TX11Backend::Translate(XEvent& event) {
-  using TKind = TInputEvent::TKind;
   if (event.type == GenericEvent) {
     TranslateTouch(event);
     return;
@@ -99,6 +101,10 @@ void TX11Backend::Translate(XEvent& event) {
   if (event.type == MappingNotify) {
     // A layout change, or a tool binding a symbol to a spare key: the symbols must be fresh.
     XRefreshKeyboardMapping(&event.xmapping);
+    return;
+  }
+  if (event.type == KeymapNotify) {
+    NoteKeysHeld(event.xkeymap.key_vector);
     return;
   }
   const HWND window = FWindows.WindowOf(event.xany.window);
@@ -109,17 +115,7 @@ void TX11Backend::Translate(XEvent& event) {
     case KeyRelease: TranslateKey(event, window); return;
     case ButtonPress:
     case ButtonRelease:
-      if (event.xbutton.button != Button1) return;
-      FPending.Push(event.type == ButtonPress ? TKind::PointerDown : TKind::PointerUp, window,
-                    LogicalPixel(event.xbutton.x - state->OffsetX, state->Scale),
-                    LogicalPixel(event.xbutton.y - state->OffsetY, state->Scale));
-      return;
-    case MotionNotify:
-      if ((event.xmotion.state & Button1Mask) == 0) return;
-      FPending.Push(TKind::PointerMove, window,
-                    LogicalPixel(event.xmotion.x - state->OffsetX, state->Scale),
-                    LogicalPixel(event.xmotion.y - state->OffsetY, state->Scale));
-      return;
+    case MotionNotify: TranslatePointer(event, window, *state); return;
     case Expose: TranslateExpose(event, window, *state); return;
     case MapNotify:
       if (!state->Focused) Focus(*state);
@@ -130,9 +126,30 @@ void TX11Backend::Translate(XEvent& event) {
     case FocusOut: TranslateFocusOut(event, window, *state); return;
     case ClientMessage: TranslateClientMessage(event, window); return;
     case ConfigureNotify: TranslateConfigure(event, window, *state); return;
-    case VisibilityNotify: TranslateVisibility(event, *state); return;
+    case VisibilityNotify: TranslateVisibility(event, window, *state); return;
+    case DestroyNotify:
+      if (event.xdestroywindow.window == state->Native) TranslateDestroy(window, *state);
+      return;
     default: return;
   }
+}
+
+void TX11Backend::TranslatePointer(XEvent& event, HWND window, TWindowState& state) {
+  using TKind = TInputEvent::TKind;
+  if (event.type == MotionNotify) {
+    if ((event.xmotion.state & Button1Mask) == 0) return;
+    FPending.Push(TKind::PointerMove, window,
+                  LogicalPixel(event.xmotion.x - state.OffsetX, state.Scale),
+                  LogicalPixel(event.xmotion.y - state.OffsetY, state.Scale));
+    return;
+  }
+  if (event.xbutton.button != Button1) return;
+  // A press on a window partly covered brings all of it to the front, as a window manager
+  // would.
+  if (event.type == ButtonPress) KeepInFront(window, state);
+  FPending.Push(event.type == ButtonPress ? TKind::PointerDown : TKind::PointerUp, window,
+                LogicalPixel(event.xbutton.x - state.OffsetX, state.Scale),
+                LogicalPixel(event.xbutton.y - state.OffsetY, state.Scale));
 }
 
 void TX11Backend::TranslateKey(XEvent& event, HWND window) {
@@ -140,6 +157,12 @@ void TX11Backend::TranslateKey(XEvent& event, HWND window) {
   XKeyEvent& key = event.xkey;
   const bool press = event.type == KeyPress;
   const bool known = key.keycode < FKeysDown.size();
+  if (known && FKeysHeldBefore.test(key.keycode)) {
+    // Held down before the window had the keyboard (Return held across the dialog's opening):
+    // its repeats would type into the new dialog, and its release ends nothing of ours.
+    if (!press) FKeysHeldBefore.reset(key.keycode);
+    return;
+  }
   const bool repeat = press && known && FKeysDown.test(key.keycode);
   if (known) FKeysDown.set(key.keycode, press);
   char buffer[16];
@@ -210,28 +233,55 @@ void TX11Backend::TranslateClientMessage(XEvent& event, HWND window) {
   }
 }
 
-void TX11Backend::TranslateVisibility(XEvent& event, TWindowState& state) {
-  if (!state.Shown || event.xvisibility.state != VisibilityFullyObscured) return;
-  // Covered whole while it is open and modal: the person could no longer reach it, and the
-  // host would wait for ever. Asked back to the front as a pager would ask (source 2), which
-  // window managers grant without their focus-stealing rules; without one, raised directly.
-  XClientMessageEvent activate{};
-  activate.type = ClientMessage;
-  activate.window = state.Native;
-  activate.message_type = FAtoms[kNetActiveWindow];
-  activate.format = 32;
-  activate.data.l[0] = 2;
-  activate.data.l[1] = CurrentTime;
-  XSendEvent(FDisplay, FRoot, False, SubstructureNotifyMask | SubstructureRedirectMask,
-             reinterpret_cast<XEvent*>(&activate));
-  XRaiseWindow(FDisplay, state.Native);
-  XFlush(FDisplay);
+void TX11Backend::TranslateVisibility(XEvent& event, HWND window, TWindowState& state) {
+  state.Visibility = event.xvisibility.state;
+  if (state.Visibility == VisibilityUnobscured && FRaiseDue == window) FRaiseDue = NullWindow;
+  KeepInFront(window, state);
+}
+
+void TX11Backend::TranslateDestroy(HWND window, TWindowState& state) {
+  // Another client destroyed the window (its owner destroys it only in CloseWindow, after
+  // which it is no longer ours): the window system closed it, and the dialog ends as on a
+  // close request. Nothing more is sent to it, and what was sent before it was known passes
+  // silently (AllowWindowToVanish).
+  state.Destroyed = true;
+  state.Focused = false;
+  FTouch.ForgetWindow(window);
+  FKeysDown.reset();
+  FKeyText.Reset();
+  if (FRaiseDue == window) FRaiseDue = NullWindow;
+  FPending.Push(TInputEvent::TKind::Close, window);
+}
+
+void TX11Backend::NoteKeysHeld(const char* keyVector) {
+  // Sent right after the window gets the keyboard: the keys down at that moment whose press
+  // the window did not see.
+  for (std::size_t code = 0; code < FKeysHeldBefore.size(); ++code) {
+    const bool held = (static_cast<unsigned char>(keyVector[code / 8]) >> (code % 8) & 1) != 0;
+    FKeysHeldBefore.set(code, held && !FKeysDown.test(code));
+  }
+}
+
+void TX11Backend::RaiseWhenDue() {
+  if (FRaiseDue == NullWindow || FRaiseLimiter.Paused(NowMs())) return;
+  const HWND window = FRaiseDue;
+  FRaiseDue = NullWindow;
+  if (TWindowState* state = FWindows.Find(window)) KeepInFront(window, *state);
+}
+
+int TX11Backend::WaitTimeout(int timeoutMs, std::int64_t deadlineMs) {
+  long long wait = -1;
+  if (timeoutMs >= 0) wait = std::max<long long>(deadlineMs - NowMs(), 0);
+  if (FRaiseDue != NullWindow) {
+    const long long due = std::max<long long>(FRaiseLimiter.PausedUntil() - NowMs(), 0);
+    wait = wait < 0 ? due : std::min(wait, due);
+  }
+  return static_cast<int>(wait);
 }
 
 bool TX11Backend::WaitInput(TInputEvent& event, int timeoutMs, std::span<pollfd> watched) {
-  using TClock = std::chrono::steady_clock;
   const TNoSigpipe noSigpipe;
-  const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const std::int64_t deadline = NowMs() + std::max(timeoutMs, 0);
   for (;;) {
     // A display that has gone ends the wait before anything still queued from it.
     CheckConnection();
@@ -242,29 +292,31 @@ bool TX11Backend::WaitInput(TInputEvent& event, int timeoutMs, std::span<pollfd>
       Translate(xEvent);
       continue;
     }
-    int wait = -1;
-    if (timeoutMs >= 0) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
-      if (left <= 0) return false;
-      wait = static_cast<int>(left);
-    }
-    // The display first, then what the pump serves beside it.
-    std::vector<pollfd>& fds = FWaitFds;
-    fds.assign(1, {ConnectionNumber(FDisplay), POLLIN, 0});
-    fds.insert(fds.end(), watched.begin(), watched.end());
-    const int ready = poll(fds.data(), fds.size(), wait);
-    if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("cannot wait for X input: ") + std::strerror(errno));
-    bool served = false;
-    for (std::size_t i = 0; i < watched.size(); ++i) {
-      watched[i].revents = fds[i + 1].revents;
-      served = served || watched[i].revents != 0;
-    }
-    if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-      if (!ConnectionLost()) FLost = true;
-      ReportLost();
-    }
-    if (served) return false;
+    RaiseWhenDue();
+    if (FPending.Pop(event)) return true;
+    if (timeoutMs >= 0 && NowMs() >= deadline) return false;
+    if (PollDisplay(WaitTimeout(timeoutMs, deadline), watched)) return false;
   }
+}
+
+bool TX11Backend::PollDisplay(int waitMs, std::span<pollfd> watched) {
+  // The display first, then what the pump serves beside it.
+  std::vector<pollfd>& fds = FWaitFds;
+  fds.assign(1, {ConnectionNumber(FDisplay), POLLIN, 0});
+  fds.insert(fds.end(), watched.begin(), watched.end());
+  const int ready = poll(fds.data(), fds.size(), waitMs);
+  if (ready < 0 && errno != EINTR)
+    throw std::runtime_error(std::string("cannot wait for X input: ") + std::strerror(errno));
+  bool served = false;
+  for (std::size_t i = 0; i < watched.size(); ++i) {
+    watched[i].revents = ready > 0 ? fds[i + 1].revents : 0;
+    served = served || watched[i].revents != 0;
+  }
+  if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    if (!ConnectionLost()) FLost = true;
+    ReportLost();
+  }
+  return served;
 }
 
 }  // namespace Win

@@ -1,0 +1,26 @@
+// A window of the test's own that does what many kiosk applications do: whenever any part of it
+// is covered it raises itself and takes the keyboard. It counts how often it was covered, so a
+// test sees from outside how often another window was raised over it.
+#pragma once
+
+#include "support/x11/XWindowId.h"
+
+class TSelfRaisingWindow {
+ public:
+  TSelfRaisingWindow(int x, int y, int width, int height, unsigned long rgb);
+  ~TSelfRaisingWindow();
+  TSelfRaisingWindow(const TSelfRaisingWindow&) = delete;
+  TSelfRaisingWindow& operator=(const TSelfRaisingWindow&) = delete;
+
+  bool Valid() const { return static_cast<bool>(FWindow); }
+  TXWindowId Id() const { return FWindow; }
+  // Answers what has arrived, without waiting: each time it finds itself covered, it raises
+  // itself and takes the keyboard.
+  void Serve();
+  int TimesCovered() const { return FTimesCovered; }
+
+ private:
+  void* FDisplay = nullptr;  // Display*
+  TXWindowId FWindow;
+  int FTimesCovered = 0;
+};
