@@ -213,6 +213,26 @@ TEST_F(WaylandBackendTest, LargerSizeFromTheCompositorCentresTheFrameAndInputFol
   EXPECT_EQ(down->Y, 50);
 }
 
+// A configure that arrives while a frame waits for a buffer the compositor still holds is
+// acknowledged by that frame, laid out for the size the configure asks.
+TEST_F(WaylandBackendTest, ConfigureArrivingWhileAFrameWaitsForItsBufferIsAnsweredAtItsSize) {
+  ASSERT_NO_FATAL_FAILURE(Start({}, {}));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(OpenShown());
+  // Both buffers on the compositor's side: the next frame has to wait for one to come back.
+  Present();
+  ASSERT_TRUE(FCompositor->Swaymsg("'[app_id=edita]' fullscreen enable"));
+  // A second request, so the configure sway sends after the first is on its way before the
+  // frame's wait begins.
+  ASSERT_TRUE(FCompositor->Swaymsg("-t get_version"));
+  Present();
+  const std::optional<Win::TSurfaceLayout> layout = FBackend->Layout(kWindow);
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->BufferWidth, 1280) << "the configure was acknowledged with a frame of the old size";
+  EXPECT_EQ(layout->BufferHeight, 800);
+  EXPECT_EQ(layout->FrameX, (1280 - kWidth) / 2);
+}
+
 struct TScaleCase {
   const char* Name;
   int OutputScale;      // sway's
@@ -371,6 +391,28 @@ TEST_F(WaylandBackendTest, VirtualKeyboardsComingAndGoingTypeEachTime) {
     const std::string expected = word == "\xC3\xA7" ? std::string("\xE7") : word;
     EXPECT_EQ(typed, expected);
   }
+}
+
+// A keyboard that goes away with a key held (its program ended, or was killed) lets the key go:
+// the window hears it released and nothing repeats after.
+TEST_F(WaylandBackendTest, KeyboardGoneWithAKeyHeldReleasesIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(OpenShown());
+  Drain(*FBackend);
+  // Pressed, held past the repeat's delay, and never released: wtype ends and its keyboard goes.
+  const auto held = FCompositor->Type("-P a -s 900");
+  auto first = Next(*FBackend, {TKind::KeyDown});
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->Key, 'A');
+  const std::vector<TInputEvent> events =
+      Until(*FBackend, {TKind::KeyUp, TKind::Cancel}, [](const TInputEvent&) { return true; });
+  EXPECT_EQ(held->Finish().Status, 0);
+  ASSERT_EQ(events.size(), 1u) << "the key stayed held after its keyboard went";
+  EXPECT_EQ(events[0].Kind, TKind::KeyUp);
+  EXPECT_EQ(events[0].Key, 'A');
+  EXPECT_EQ(events[0].Window, kWindow);
+  EXPECT_EQ(CountOf(Drain(*FBackend), TKind::KeyDown), 0) << "the key went on repeating";
 }
 
 // The wait cursor over the window while asked for, the arrow again after; a window opened
