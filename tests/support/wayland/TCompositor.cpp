@@ -101,7 +101,8 @@ TCompositor::TCompositor(TCompositorOptions options) {
     case TShell::Sway: {
       const std::string config = FRuntimeDir + "/sway.config";
       std::ofstream(config) << "output HEADLESS-1 mode " << options.Width << "x" << options.Height << " scale "
-                            << options.Scale << "\nxwayland disable\n";
+                            << options.Scale << "\nxwayland disable\n"
+                            << options.SwayConfig << "\n";
       program = {"sway", "-c", config};
       break;
     }
@@ -161,6 +162,7 @@ TCompositor::TCompositor(TCompositorOptions options) {
 }
 
 TCompositor::~TCompositor() {
+  FKeyboard.reset();
   FPointer.reset();
   if (FPid > 0) {
     kill(FPid, SIGTERM);
@@ -183,6 +185,7 @@ void TCompositor::Kill() {
   kill(FPid, SIGKILL);
   waitpid(FPid, nullptr, 0);
   FPid = -1;
+  FKeyboard.reset();
   FPointer.reset();
 }
 
@@ -251,6 +254,36 @@ bool TCompositor::PlugPointer() {
   if (!FPointer->Started()) return false;
   return TestSupport::WaitFor(
       [&] { return TestProcess::ReadFile(FRuntimeDir + "/pointer.out").find("plugged") != std::string::npos; });
+}
+
+bool TCompositor::PlugKeyboard(const std::string& seat) {
+  FKeyboard.reset();
+  FKeyboardFifo = FRuntimeDir + "/keyboard.fifo";
+  unlink(FKeyboardFifo.c_str());
+  if (mkfifo(FKeyboardFifo.c_str(), 0600) != 0) return false;
+  if (FDropToNobody && chown(FKeyboardFifo.c_str(), FUid, FGid) != 0) return false;
+  std::vector<std::string> program{VIRTUAL_KEYBOARD, FKeyboardFifo};
+  if (!seat.empty()) program.push_back(seat);
+  FKeyboard = std::make_unique<TestProcess::TProcess>(FRuntimeDir + "/keyboard", Command(program),
+                                                      std::chrono::seconds(3600));
+  if (!FKeyboard->Started()) return false;
+  return TestSupport::WaitFor(
+      [&] { return TestProcess::ReadFile(FRuntimeDir + "/keyboard.out").find("plugged") != std::string::npos; });
+}
+
+bool TCompositor::Keys(const std::vector<std::pair<int, bool>>& keys) {
+  if (FKeyboard == nullptr) return false;
+  std::string commands;
+  for (const auto& [key, pressed] : keys) commands += "key " + std::to_string(key) + (pressed ? " 1\n" : " 0\n");
+  const std::string done = "done " + std::to_string(++FKeyboardSyncs) + "\n";
+  commands += "sync " + std::to_string(FKeyboardSyncs) + "\n";
+  {
+    std::ofstream fifo(FKeyboardFifo);
+    fifo << commands;
+    if (!fifo.flush()) return false;
+  }
+  return TestSupport::WaitFor(
+      [&] { return TestProcess::ReadFile(FRuntimeDir + "/keyboard.out").find(done) != std::string::npos; });
 }
 
 std::optional<TShot> TCompositor::Screenshot(bool withCursor) const {

@@ -24,7 +24,8 @@ struct TCompositorOptions {
   TShell Shell = TShell::Sway;
   int Width = 1280;  // the headless output's mode
   int Height = 800;
-  int Scale = 1;  // sway's output scale
+  double Scale = 1;  // sway's output scale (fractional ones too)
+  std::string SwayConfig = {};  // lines added to sway's configuration
 };
 
 // The programs a compositor of that kind and the tests' tools need that are not installed,
@@ -92,6 +93,15 @@ class TCompositor {
   bool PlugPointer();
   // Takes it out again: the seat loses its pointer.
   void UnplugPointer() { FPointer.reset(); }
+  // Plugs a keyboard of the tests' own (support/wayland/VirtualKeyboard.cpp, a Brazilian
+  // ABNT2 keymap) into the seat of that name (empty: the first) until it is unplugged or the
+  // compositor ends. False when it cannot.
+  bool PlugKeyboard(const std::string& seat = "");
+  // Presses (true) or releases (false) evdev keys on it, in order; true once the compositor
+  // has them all.
+  bool Keys(const std::vector<std::pair<int, bool>>& keys);
+  // Ends the keyboard's program: the seat loses the keyboard.
+  void UnplugKeyboard() { FKeyboard.reset(); }
   // The whole output (grim), in device pixels, with the cursor drawn in or not; empty when it
   // cannot be taken.
   std::optional<TShot> Screenshot(bool withCursor = false) const;
@@ -106,6 +116,9 @@ class TCompositor {
   std::string FFailure;
   pid_t FPid = -1;
   std::unique_ptr<TestProcess::TProcess> FPointer;
+  std::unique_ptr<TestProcess::TProcess> FKeyboard;
+  std::string FKeyboardFifo;
+  int FKeyboardSyncs = 0;
   bool FDropToNobody = false;
   unsigned FUid = 0;
   unsigned FGid = 0;
