@@ -34,20 +34,20 @@ std::string Joined(const std::vector<std::string>& words) {
   return line;
 }
 
-// sway's tree, reduced to the window of one app_id: "type x y width height border title".
+// sway's tree, reduced to the window whose field (app_id or name) is the value given:
+// "type x y width height id pid border title".
 constexpr const char* kTreeScript = R"(
 import json, sys
 def walk(node):
-    if node.get("app_id") == sys.argv[1] and node.get("type") in ("con", "floating_con"):
+    if node.get(sys.argv[1]) == sys.argv[2] and node.get("type") in ("con", "floating_con"):
         r, w = node["rect"], node.get("window_rect") or {"x": 0, "y": 0}
-        print(node["type"], r["x"] + w["x"], r["y"] + w["y"], r["width"], r["height"], node.get("border", ""),
-              node.get("name") or "")
+        print(node["type"], r["x"] + w["x"], r["y"] + w["y"], r["width"], r["height"], node["id"],
+              node.get("pid") or 0, node.get("border", ""), node.get("name") or "")
         sys.exit(0)
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         walk(child)
 walk(json.load(sys.stdin))
 )";
-
 }  // namespace
 
 std::string Missing(TShell shell, const std::vector<std::string>& tools) {
@@ -225,12 +225,21 @@ bool TCompositor::Swaymsg(const std::string& arguments) const {
 }
 
 std::optional<TSwayWindow> TCompositor::SwayWindow(const std::string& appId) const {
-  const TestProcess::TRun run =
-      Run("swaymsg -t get_tree | python3 -c " + ShellQuote(kTreeScript) + " " + ShellQuote(appId));
+  return SwayWindowWhere("app_id", appId);
+}
+
+std::optional<TSwayWindow> TCompositor::SwayWindowTitled(const std::string& title) const {
+  return SwayWindowWhere("name", title);
+}
+
+std::optional<TSwayWindow> TCompositor::SwayWindowWhere(const std::string& field, const std::string& value) const {
+  const TestProcess::TRun run = Run("swaymsg -t get_tree | python3 -c " + ShellQuote(kTreeScript) + " " +
+                                    ShellQuote(field) + " " + ShellQuote(value));
   if (run.Status != 0 || run.Out.empty()) return std::nullopt;
   std::istringstream in(run.Out);
   TSwayWindow window;
-  in >> window.Type >> window.X >> window.Y >> window.Width >> window.Height >> window.Border;
+  in >> window.Type >> window.X >> window.Y >> window.Width >> window.Height >> window.Id >> window.Pid >>
+      window.Border;
   std::getline(in >> std::ws, window.Title);
   if (!in && window.Type.empty()) return std::nullopt;
   return window;

@@ -47,6 +47,8 @@ struct TSwayWindow {
   int Y = 0;
   int Width = 0;     // of the container
   int Height = 0;
+  long Id = 0;   // sway's, for criteria ([con_id=N])
+  long Pid = 0;  // of the client that owns it
   std::string Border;
   std::string Title;
 };
@@ -82,6 +84,8 @@ class TCompositor {
   bool Swaymsg(const std::string& arguments) const;
   // The window of that app_id in sway's tree, if it has one.
   std::optional<TSwayWindow> SwayWindow(const std::string& appId) const;
+  // The window of that title, if it has one.
+  std::optional<TSwayWindow> SwayWindowTitled(const std::string& title) const;
   // Types with a virtual keyboard of its own, which comes and goes with the run (wtype
   // ARGUMENTS), in the background while the test takes the input. The keyboard waits a moment
   // before its first key, for the clients to take the new keyboard the seat announces.
@@ -110,6 +114,8 @@ class TCompositor {
   void Kill();
 
  private:
+  std::optional<TSwayWindow> SwayWindowWhere(const std::string& field, const std::string& value) const;
+
   std::string FRuntimeDir;
   std::string FSocket;
   std::string FSwaySocket;
