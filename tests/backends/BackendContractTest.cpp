@@ -45,8 +45,8 @@ constexpr std::uint32_t kGrey = 0xFF808080;
 class TDisplay {
  public:
   virtual ~TDisplay() = default;
-  // Why the cases cannot run here (empty: they can).
-  virtual std::string Missing() = 0;
+  // Makes the display ready for a case; why it cannot be (empty: it is).
+  virtual std::string Start() = 0;
   // The window of that title, once the display shows it (mapped, viewable); nullopt when it does
   // not (yet).
   virtual std::optional<TOnScreen> Shown(const std::string& title) = 0;
@@ -85,7 +85,7 @@ class TDisplay {
 // An X server started for the test's process (run-under-xvfb.sh), driven by xdotool.
 class TXDisplay final : public TDisplay {
  public:
-  std::string Missing() override {
+  std::string Start() override {
     return std::getenv("DISPLAY") == nullptr ? "no X display; run under run-under-xvfb.sh" : "";
   }
   std::optional<TOnScreen> Shown(const std::string& title) override {
@@ -152,7 +152,7 @@ class TXDisplay final : public TDisplay {
 // through sway's seat, read back with grim.
 class TSwayDisplay final : public TDisplay {
  public:
-  std::string Missing() override {
+  std::string Start() override {
     std::string missing = TestWayland::Missing(TestWayland::TShell::Sway, {"grim"});
     if (!missing.empty()) return missing;
     FCompositor = std::make_unique<TestWayland::TCompositor>();
@@ -298,7 +298,7 @@ class TBackendCase : public ::testing::Test {
   void SetUp() override {
     unsetenv("EDITA_SCALE");
     FDisplay = Kind().Display();
-    const std::string missing = FDisplay->Missing();
+    const std::string missing = FDisplay->Start();
     if (!missing.empty()) GTEST_SKIP() << missing;
   }
   void TearDown() override {

@@ -104,21 +104,26 @@ struct TConnection {
   std::set<std::uint32_t> Registries, Seats, Keyboards;
   bool Open = true;
 
-  // The objects the client makes that the filter follows.
-  void Note(const std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t id, std::uint32_t opcode) {
-    if (id == kDisplay && opcode == kGetRegistry) Registries.insert(Word(bytes, at + 8));
-    if (Registries.count(id) != 0 && opcode == kBind) {
+  // The objects the client makes that the filter follows (a message of `size` bytes at `at`).
+  void Note(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t size, std::uint32_t id,
+            std::uint32_t opcode) {
+    if (id == kDisplay && opcode == kGetRegistry && size >= 12) Registries.insert(Word(bytes, at + 8));
+    if (Registries.count(id) != 0 && opcode == kBind && size >= 16) {
+      // name, the interface as a string (its length with the NUL, padded to 4), version, id.
       const std::uint32_t length = Word(bytes, at + 12);
-      const std::string interface(reinterpret_cast<const char*>(bytes.data() + at + 16), length > 0 ? length - 1 : 0);
       const std::size_t next = at + 16 + ((length + 3) & ~3u);
+      if (length == 0 || next + 8 > at + size) return;
+      const std::string interface(reinterpret_cast<const char*>(bytes.data() + at + 16), length - 1);
       if (interface == "wl_seat") Seats.insert(Word(bytes, next + 4));
     }
-    if (Seats.count(id) != 0 && opcode == kGetKeyboard) Keyboards.insert(Word(bytes, at + 8));
+    if (Seats.count(id) != 0 && opcode == kGetKeyboard && size >= 12) Keyboards.insert(Word(bytes, at + 8));
   }
 
-  bool Dropped(const std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t id, std::uint32_t opcode) {
+  // wl_keyboard.leave, and wl_keyboard.key (serial, time, key, state) with the state released.
+  bool Dropped(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t size, std::uint32_t id,
+               std::uint32_t opcode) {
     if (Keyboards.count(id) == 0) return false;
-    return opcode == kKeyboardLeave || (opcode == kKeyboardKey && Word(bytes, at + 20) == 0);
+    return opcode == kKeyboardLeave || (opcode == kKeyboardKey && size >= 24 && Word(bytes, at + 20) == 0);
   }
 
   // Whole messages of a stream passed on, those dropped left out; false once it has ended.
@@ -130,8 +135,8 @@ struct TConnection {
       const std::uint32_t id = Word(stream.Bytes, at), header = Word(stream.Bytes, at + 4);
       const std::size_t size = header >> 16;
       if (size < 8 || stream.Bytes.size() - at < size) break;
-      if (requests) Note(stream.Bytes, at, id, header & 0xFFFF);
-      if (requests || !drop || !Dropped(stream.Bytes, at, id, header & 0xFFFF))
+      if (requests) Note(stream.Bytes, at, size, id, header & 0xFFFF);
+      if (requests || !drop || !Dropped(stream.Bytes, at, size, id, header & 0xFFFF))
         out.insert(out.end(), stream.Bytes.begin() + at, stream.Bytes.begin() + at + size);
       at += size;
     }

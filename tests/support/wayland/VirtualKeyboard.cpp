@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ struct TSeat {
 
 struct TGlobals {
   zwp_virtual_keyboard_manager_v1* Manager = nullptr;
-  std::vector<TSeat*> Seats;
+  std::vector<std::unique_ptr<TSeat>> Seats;
 };
 
 void SeatName(void* data, wl_seat*, const char* name) { static_cast<TSeat*>(data)->Name = name; }
@@ -43,10 +44,10 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     globals->Manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
         wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
   } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && version >= 2) {
-    auto* seat = new TSeat;
+    auto seat = std::make_unique<TSeat>();
     seat->Proxy = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 2));
-    wl_seat_add_listener(seat->Proxy, &kSeatListener, seat);
-    globals->Seats.push_back(seat);
+    wl_seat_add_listener(seat->Proxy, &kSeatListener, seat.get());
+    globals->Seats.push_back(std::move(seat));
   }
 }
 
@@ -88,8 +89,8 @@ int main(int argc, char** argv) {
   wl_display_roundtrip(display);
   wl_display_roundtrip(display);
   TSeat* seat = nullptr;
-  for (TSeat* candidate : globals.Seats)
-    if (seat == nullptr && (seatName.empty() || candidate->Name == seatName)) seat = candidate;
+  for (const auto& candidate : globals.Seats)
+    if (seat == nullptr && (seatName.empty() || candidate->Name == seatName)) seat = candidate.get();
   if (globals.Manager == nullptr) return Fail("the compositor offers no zwp_virtual_keyboard_manager_v1");
   if (seat == nullptr) return Fail("the compositor has no such seat");
 

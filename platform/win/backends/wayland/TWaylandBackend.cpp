@@ -236,7 +236,7 @@ void TWaylandBackend::OpenWindow(HWND window, const TWindowRequest& request) {
   state.Link = std::make_unique<TWindowLink>(TWindowLink{this, window});
   state.Surface = surface;
   state.Scale = request.Scale > 0 ? request.Scale : Screen().Scale;
-  MakeSurface(window, state);
+  MakeSurface(state);
   MakeToplevel(state, request);
   // No buffer: the compositor answers with the first configure, and the window appears with
   // the first frame.
@@ -244,7 +244,7 @@ void TWaylandBackend::OpenWindow(HWND window, const TWindowRequest& request) {
   Flush();
 }
 
-void TWaylandBackend::MakeSurface(HWND, TWindowState& state) {
+void TWaylandBackend::MakeSurface(TWindowState& state) {
   wl_surface_add_listener(state.Surface, &TWindowListeners::Surface, state.Link.get());
   if (FFractional != nullptr && FViewporter != nullptr) {
     state.Fractional = wp_fractional_scale_manager_v1_get_fractional_scale(FFractional, state.Surface);

@@ -193,7 +193,7 @@ class TWaylandBackend final : public TBackend {
   double OutputScale(const TWindowState* state);
 
   // Windows (TWaylandBackend.cpp) and their listeners' handlers.
-  void MakeSurface(HWND window, TWindowState& state);
+  void MakeSurface(TWindowState& state);
   void MakeToplevel(TWindowState& state, const TWindowRequest& request);
   void SurfaceEnter(HWND window, wl_output* output);
   void SurfaceLeave(HWND window, wl_output* output);
