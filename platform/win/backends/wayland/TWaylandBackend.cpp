@@ -35,23 +35,23 @@ TWaylandBackend::TWaylandBackend() {
   Connect();
   FRegistry = wl_display_get_registry(FDisplay);
   wl_registry_add_listener(FRegistry, &TWindowListeners::Registry, this);
+  // Whatever stops the backend here (the compositor, what it lacks, the environment) leaves
+  // nothing of the connection behind: no destructor runs for an object never made.
   try {
     // The globals, then what binding them tells (outputs' modes, seats' capabilities).
     Roundtrip();
     Roundtrip();
+    const char* missing = FCompositor == nullptr || FCompositorVersion < 4 ? "wl_compositor (version 4)"
+                          : FShm == nullptr                              ? "wl_shm"
+                          : FWmBase == nullptr                           ? "xdg_wm_base (xdg-shell)"
+                                                                         : nullptr;
+    if (missing != nullptr)
+      throw std::runtime_error("the Wayland display \"" + FDisplayName + "\" offers no " + missing);
+    FScaleAsked = ScaleFromEnvironment();
   } catch (...) {
     Release();
     throw;
   }
-  const char* missing = FCompositor == nullptr || FCompositorVersion < 4 ? "wl_compositor (version 4)"
-                        : FShm == nullptr                              ? "wl_shm"
-                        : FWmBase == nullptr                           ? "xdg_wm_base (xdg-shell)"
-                                                                       : nullptr;
-  if (missing != nullptr) {
-    Release();
-    throw std::runtime_error("the Wayland display \"" + FDisplayName + "\" offers no " + missing);
-  }
-  FScaleAsked = ScaleFromEnvironment();
 }
 
 void TWaylandBackend::Connect() {
