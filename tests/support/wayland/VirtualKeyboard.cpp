@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
 
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   const xkb_rule_names names{"evdev", "pc105", "br", "abnt2", nullptr};
-  xkb_keymap* keymap = context != nullptr ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS)
-                                          : nullptr;
+  xkb_keymap* keymap =
+      context != nullptr ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
   if (keymap == nullptr) return Fail("cannot compile the br abnt2 keymap");
   xkb_state* state = xkb_state_new(keymap);
   std::uint32_t size = 0;

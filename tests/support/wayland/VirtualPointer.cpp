@@ -40,7 +40,8 @@ int main() {
   wl_registry_add_listener(wl_display_get_registry(display), &listener, &globals);
   wl_display_roundtrip(display);
   if (globals.Manager == nullptr || globals.Seat == nullptr) {
-    std::fprintf(stderr, "virtual pointer: the compositor offers no %s\n", zwlr_virtual_pointer_manager_v1_interface.name);
+    std::fprintf(stderr, "virtual pointer: the compositor offers no %s\n",
+                 zwlr_virtual_pointer_manager_v1_interface.name);
     return 1;
   }
   zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.Manager, globals.Seat);

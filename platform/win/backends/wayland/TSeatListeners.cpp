@@ -20,13 +20,15 @@ struct TSeatListeners::TCalls {
   }
 
   static void Capabilities(void* data, wl_seat*, std::uint32_t capabilities) noexcept {
-    Guarded(data, [&](TWaylandBackend& backend, TSeat& seat) { backend.SeatCapabilities(seat, capabilities); });
+    Guarded(data, [&](TWaylandBackend& backend, TSeat& seat) {
+      backend.SeatCapabilities(seat, capabilities);
+    });
   }
   static void SeatName(void*, wl_seat*, const char*) noexcept {}
 
   // -- Pointer
-  static void PointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x,
-                           wl_fixed_t y) noexcept {
+  static void PointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface,
+                           wl_fixed_t x, wl_fixed_t y) noexcept {
     Guarded(data, [&](TWaylandBackend& backend, TSeat& seat) {
       backend.PointerEnter(seat, serial, surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
     });
@@ -36,13 +38,14 @@ struct TSeatListeners::TCalls {
     seat.PointerWindow = NullWindow;
     seat.ButtonDown = false;
   }
-  static void PointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) noexcept {
+  static void PointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x,
+                            wl_fixed_t y) noexcept {
     Guarded(data, [&](TWaylandBackend& backend, TSeat& seat) {
       backend.PointerMotion(seat, wl_fixed_to_double(x), wl_fixed_to_double(y));
     });
   }
-  static void PointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
-                            std::uint32_t state) noexcept {
+  static void PointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t,
+                            std::uint32_t button, std::uint32_t state) noexcept {
     Guarded(data, [&](TWaylandBackend& backend, TSeat& seat) {
       backend.PointerButton(seat, button, state == WL_POINTER_BUTTON_STATE_PRESSED);
     });
@@ -54,12 +57,17 @@ struct TSeatListeners::TCalls {
   static void PointerAxisSteps(void*, wl_pointer*, std::uint32_t, std::int32_t) noexcept {}
 
   // -- Keyboard
-  static void Keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) noexcept {
-    Guarded(data, [&](TWaylandBackend& backend, TSeat& seat) { backend.KeyboardKeymap(seat, format, fd, size); });
+  static void Keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
+                     std::uint32_t size) noexcept {
+    Guarded(data, [&](TWaylandBackend& backend, TSeat& seat) {
+      backend.KeyboardKeymap(seat, format, fd, size);
+    });
     close(fd);
   }
-  static void KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) noexcept {
-    Guarded(data, [&](TWaylandBackend& backend, TSeat& seat) { backend.KeyboardEnter(seat, surface); });
+  static void KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface,
+                            wl_array*) noexcept {
+    Guarded(data,
+            [&](TWaylandBackend& backend, TSeat& seat) { backend.KeyboardEnter(seat, surface); });
   }
   static void KeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) noexcept {
     Guarded(data, [&](TWaylandBackend& backend, TSeat& seat) { backend.KeyboardLeave(seat); });
@@ -70,8 +78,8 @@ struct TSeatListeners::TCalls {
       backend.KeyPressed(seat, key, state == WL_KEYBOARD_KEY_STATE_PRESSED);
     });
   }
-  static void Modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
-                        std::uint32_t locked, std::uint32_t group) noexcept {
+  static void Modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
+                        std::uint32_t latched, std::uint32_t locked, std::uint32_t group) noexcept {
     SeatOf(data).Xkb.SetModifiers(depressed, latched, locked, group);
   }
   static void RepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) noexcept {
@@ -79,16 +87,18 @@ struct TSeatListeners::TCalls {
   }
 
   // -- Touch
-  static void TouchDown(void* data, wl_touch*, std::uint32_t, std::uint32_t, wl_surface* surface, std::int32_t id,
-                        wl_fixed_t x, wl_fixed_t y) noexcept {
+  static void TouchDown(void* data, wl_touch*, std::uint32_t, std::uint32_t, wl_surface* surface,
+                        std::int32_t id, wl_fixed_t x, wl_fixed_t y) noexcept {
     Guarded(data, [&](TWaylandBackend& backend, TSeat& seat) {
       backend.TouchDown(seat, surface, id, wl_fixed_to_double(x), wl_fixed_to_double(y));
     });
   }
-  static void TouchUp(void* data, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t id) noexcept {
+  static void TouchUp(void* data, wl_touch*, std::uint32_t, std::uint32_t,
+                      std::int32_t id) noexcept {
     Guarded(data, [&](TWaylandBackend& backend, TSeat& seat) { backend.TouchUp(seat, id); });
   }
-  static void TouchMotion(void* data, wl_touch*, std::uint32_t, std::int32_t id, wl_fixed_t x, wl_fixed_t y) noexcept {
+  static void TouchMotion(void* data, wl_touch*, std::uint32_t, std::int32_t id, wl_fixed_t x,
+                          wl_fixed_t y) noexcept {
     Guarded(data, [&](TWaylandBackend& backend, TSeat& seat) {
       backend.TouchMotion(seat, id, wl_fixed_to_double(x), wl_fixed_to_double(y));
     });
@@ -102,7 +112,8 @@ struct TSeatListeners::TCalls {
   static void TouchOrientation(void*, wl_touch*, std::int32_t, wl_fixed_t) noexcept {}
 };
 
-const wl_seat_listener TSeatListeners::Seat = {.capabilities = &TCalls::Capabilities, .name = &TCalls::SeatName};
+const wl_seat_listener TSeatListeners::Seat = {.capabilities = &TCalls::Capabilities,
+                                               .name = &TCalls::SeatName};
 
 const wl_pointer_listener TSeatListeners::Pointer = {
     .enter = &TCalls::PointerEnter,

@@ -49,16 +49,20 @@ std::unique_ptr<TShmBuffer> TShmBuffer::Make(wl_shm* shm, int width, int height)
   buffer->Stride = width * 4;
   buffer->Size = static_cast<std::size_t>(buffer->Stride) * height;
   const int fd = AnonymousFile(buffer->Size);
-  if (fd < 0) throw std::runtime_error(std::string("cannot make shared memory for a frame: ") + std::strerror(errno));
+  if (fd < 0)
+    throw std::runtime_error(std::string("cannot make shared memory for a frame: ") +
+                             std::strerror(errno));
   void* data = mmap(nullptr, buffer->Size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (data == MAP_FAILED) {
     const int error = errno;
     close(fd);
-    throw std::runtime_error(std::string("cannot map shared memory for a frame: ") + std::strerror(error));
+    throw std::runtime_error(std::string("cannot map shared memory for a frame: ") +
+                             std::strerror(error));
   }
   buffer->Data = static_cast<std::uint8_t*>(data);
   wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(buffer->Size));
-  buffer->Buffer = wl_shm_pool_create_buffer(pool, 0, width, height, buffer->Stride, WL_SHM_FORMAT_XRGB8888);
+  buffer->Buffer =
+      wl_shm_pool_create_buffer(pool, 0, width, height, buffer->Stride, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
   close(fd);
   wl_buffer_add_listener(buffer->Buffer, &kBufferListener, buffer.get());
@@ -80,7 +84,8 @@ void TShmBuffer::Fill(const TRect& rect, std::uint32_t pixel) {
 void TShmBuffer::CopyPlaced(const TImageView& frame, const TRect& rect, const TFramePlacement& at) {
   const std::size_t bytes = static_cast<std::size_t>(rect.Width()) * 4;
   for (int y = rect.Top; y < rect.Bottom; ++y) {
-    const std::uint8_t* from = frame.Data + static_cast<std::size_t>(y) * frame.Stride + rect.Left * 4;
+    const std::uint8_t* from =
+        frame.Data + static_cast<std::size_t>(y) * frame.Stride + rect.Left * 4;
     std::uint8_t* to = Data + static_cast<std::size_t>(y + at.Y) * Stride + (rect.Left + at.X) * 4;
     std::memcpy(to, from, bytes);
   }

@@ -16,13 +16,13 @@ using TOutput = TWaylandOutputs::TOutput;
 
 TOutput& OutputOf(void* data) { return *static_cast<TOutput*>(data); }
 
-void OutputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                    const char*, const char*, std::int32_t transform) noexcept {
+void OutputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                    std::int32_t, const char*, const char*, std::int32_t transform) noexcept {
   OutputOf(data).Transform = transform;
 }
 
-void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
-                std::int32_t) noexcept {
+void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
+                std::int32_t height, std::int32_t) noexcept {
   if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
   OutputOf(data).ModeWidth = width;
   OutputOf(data).ModeHeight = height;
@@ -30,7 +30,9 @@ void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
 
 void OutputDone(void*, wl_output*) noexcept {}
 
-void OutputScale(void* data, wl_output*, std::int32_t factor) noexcept { OutputOf(data).Scale = std::max(1, factor); }
+void OutputScale(void* data, wl_output*, std::int32_t factor) noexcept {
+  OutputOf(data).Scale = std::max(1, factor);
+}
 
 void OutputText(void*, wl_output*, const char*) noexcept {}
 
@@ -91,13 +93,15 @@ double TOutput::DeviceScale() const {
 void TWaylandOutputs::AddOutput(wl_registry* registry, std::uint32_t name, std::uint32_t version) {
   auto output = std::make_unique<TOutput>();
   output->Name = name;
-  output->Proxy = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 3u)));
+  output->Proxy = static_cast<wl_output*>(
+      wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 3u)));
   wl_output_add_listener(output->Proxy, &kOutputListener, output.get());
   if (FManager != nullptr) AddXdgOutput(*output);
   FOutputs.push_back(std::move(output));
 }
 
-void TWaylandOutputs::BindManager(wl_registry* registry, std::uint32_t name, std::uint32_t version) {
+void TWaylandOutputs::BindManager(wl_registry* registry, std::uint32_t name,
+                                  std::uint32_t version) {
   if (FManager != nullptr) return;
   FManager = static_cast<zxdg_output_manager_v1*>(
       wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min(version, 3u)));
@@ -113,7 +117,8 @@ void TWaylandOutputs::AddXdgOutput(TOutput& output) {
 }
 
 wl_output* TWaylandOutputs::Remove(std::uint32_t name) {
-  const auto found = std::find_if(FOutputs.begin(), FOutputs.end(), [name](const auto& o) { return o->Name == name; });
+  const auto found = std::find_if(FOutputs.begin(), FOutputs.end(),
+                                  [name](const auto& o) { return o->Name == name; });
   if (found == FOutputs.end()) return nullptr;
   wl_output* proxy = (*found)->Proxy;
   FOutputs.erase(found);

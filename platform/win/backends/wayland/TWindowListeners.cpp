@@ -22,7 +22,9 @@ struct TWindowListeners::TCalls {
     TWaylandBackend& backend = BackendOf(data);
     backend.Guarded([&] { backend.GlobalRemove(name); });
   }
-  static void Ping(void*, xdg_wm_base* base, std::uint32_t serial) noexcept { xdg_wm_base_pong(base, serial); }
+  static void Ping(void*, xdg_wm_base* base, std::uint32_t serial) noexcept {
+    xdg_wm_base_pong(base, serial);
+  }
 
   static void Enter(void* data, wl_surface*, wl_output* output) noexcept {
     const TLink& link = LinkOf(data);
@@ -39,7 +41,8 @@ struct TWindowListeners::TCalls {
   static void ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
                                 wl_array* states) noexcept {
     const TLink& link = LinkOf(data);
-    link.Backend->Guarded([&] { link.Backend->ToplevelConfigure(link.Window, width, height, *states); });
+    link.Backend->Guarded(
+        [&] { link.Backend->ToplevelConfigure(link.Window, width, height, *states); });
   }
   static void ToplevelClose(void* data, xdg_toplevel*) noexcept {
     const TLink& link = LinkOf(data);
@@ -56,7 +59,8 @@ struct TWindowListeners::TCalls {
 const wl_registry_listener TWindowListeners::Registry = {.global = &TCalls::Global,
                                                          .global_remove = &TCalls::GlobalRemove};
 const xdg_wm_base_listener TWindowListeners::WmBase = {.ping = &TCalls::Ping};
-const wl_surface_listener TWindowListeners::Surface = {.enter = &TCalls::Enter, .leave = &TCalls::Leave};
+const wl_surface_listener TWindowListeners::Surface = {.enter = &TCalls::Enter,
+                                                       .leave = &TCalls::Leave};
 const xdg_surface_listener TWindowListeners::XdgSurface = {.configure = &TCalls::Configure};
 const xdg_toplevel_listener TWindowListeners::Toplevel = {
     .configure = &TCalls::ToplevelConfigure,
@@ -64,6 +68,7 @@ const xdg_toplevel_listener TWindowListeners::Toplevel = {
     .configure_bounds = &TCalls::ToplevelBounds,
     .wm_capabilities = &TCalls::ToplevelCapabilities,
 };
-const wp_fractional_scale_v1_listener TWindowListeners::Fractional = {.preferred_scale = &TCalls::PreferredScale};
+const wp_fractional_scale_v1_listener TWindowListeners::Fractional = {.preferred_scale =
+                                                                          &TCalls::PreferredScale};
 
 }  // namespace Win

@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "viewporter-client-protocol.h"
-#include "xdg-shell-client-protocol.h"
 #include "backends/common/FrameCopy.h"
 #include "backends/wayland/TShmBuffer.h"
 #include "backends/wayland/TWaylandBackend.h"
+#include "viewporter-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
 
 namespace Win {
 namespace {
@@ -26,8 +26,8 @@ TRect Offset(const TRect& rect, const TFramePlacement& by) {
 }
 
 bool SameBuffers(const TSurfaceLayout& a, const TSurfaceLayout& b) {
-  return a.BufferWidth == b.BufferWidth && a.BufferHeight == b.BufferHeight && a.FrameX == b.FrameX &&
-         a.FrameY == b.FrameY;
+  return a.BufferWidth == b.BufferWidth && a.BufferHeight == b.BufferHeight &&
+         a.FrameX == b.FrameX && a.FrameY == b.FrameY;
 }
 
 }  // namespace
@@ -35,12 +35,15 @@ bool SameBuffers(const TSurfaceLayout& a, const TSurfaceLayout& b) {
 TWaylandBackend::TWindowState::TWindowState() = default;
 TWaylandBackend::TWindowState::~TWindowState() = default;
 TWaylandBackend::TWindowState::TWindowState(TWindowState&&) noexcept = default;
-TWaylandBackend::TWindowState& TWaylandBackend::TWindowState::operator=(TWindowState&&) noexcept = default;
+TWaylandBackend::TWindowState& TWaylandBackend::TWindowState::operator=(TWindowState&&) noexcept =
+    default;
 
 void TWaylandBackend::Present(HWND window, const TImageView& image, std::span<const TRect> dirty) {
   ThrowIfLost();
   if (dirty.empty()) return;
-  if (FWindows.Find(window) == nullptr || image.Data == nullptr || image.Width <= 0 || image.Height <= 0) return;
+  if (FWindows.Find(window) == nullptr || image.Data == nullptr || image.Width <= 0 ||
+      image.Height <= 0)
+    return;
   if (!AwaitFirstConfigure(window)) return;
   TWindowState& state = *FWindows.Find(window);
   const TRect whole{0, 0, image.Width, image.Height};
@@ -58,20 +61,22 @@ bool TWaylandBackend::AwaitFirstConfigure(HWND window) {
     if (state == nullptr) return false;
     if (state->Configured) return true;
     if (trip == kConfigureRoundtrips)
-      throw std::runtime_error("the Wayland display \"" + FDisplayName + "\" never configured the window");
+      throw std::runtime_error("the Wayland display \"" + FDisplayName +
+                               "\" never configured the window");
     Roundtrip();
   }
 }
 
 TSurfaceLayout TWaylandBackend::LayoutFor(const TWindowState& state, const TImageView& image) {
-  return LayoutSurface(image.Width, image.Height, state.ConfiguredWidth, state.ConfiguredHeight, OutputScale(&state),
-                       FViewporter != nullptr);
+  return LayoutSurface(image.Width, image.Height, state.ConfiguredWidth, state.ConfiguredHeight,
+                       OutputScale(&state), FViewporter != nullptr);
 }
 
 // The buffer the frame goes into, and the layout it is written for. Waiting for a buffer reads
 // the compositor's events, which may bring a configure: the layout then follows it, so the
 // configure is acknowledged with a frame of the size it asks.
-TShmBuffer* TWaylandBackend::TargetFor(TWindowState& state, const TImageView& image, TSurfaceLayout& layout) {
+TShmBuffer* TWaylandBackend::TargetFor(TWindowState& state, const TImageView& image,
+                                       TSurfaceLayout& layout) {
   state.Committing = true;
   struct TDone {
     TWindowState& State;
@@ -86,7 +91,8 @@ TShmBuffer* TWaylandBackend::TargetFor(TWindowState& state, const TImageView& im
   return target;
 }
 
-void TWaylandBackend::Commit(TWindowState& state, const TImageView& image, std::span<const TRect> dirty) {
+void TWaylandBackend::Commit(TWindowState& state, const TImageView& image,
+                             std::span<const TRect> dirty) {
   TSurfaceLayout layout;
   TShmBuffer* target = TargetFor(state, image, layout);
   state.CommittedScale = OutputScale(&state);
@@ -131,7 +137,8 @@ void TWaylandBackend::Relay(TWindowState& state, const TSurfaceLayout& layout) {
     wp_viewport_set_destination(state.Viewport, -1, -1);
 }
 
-void TWaylandBackend::Damage(TWindowState& state, const TImageView& image, const TSurfaceLayout& layout, bool whole,
+void TWaylandBackend::Damage(TWindowState& state, const TImageView& image,
+                             const TSurfaceLayout& layout, bool whole,
                              std::span<const TRect> dirty) {
   if (whole) {
     wl_surface_damage_buffer(state.Surface, 0, 0, layout.BufferWidth, layout.BufferHeight);
@@ -141,7 +148,8 @@ void TWaylandBackend::Damage(TWindowState& state, const TImageView& image, const
     const TRect clipped = ClipToFrame(rect, image.Width, image.Height);
     if (clipped.IsEmpty()) continue;
     const TRect placed = Offset(clipped, {layout.FrameX, layout.FrameY});
-    wl_surface_damage_buffer(state.Surface, placed.Left, placed.Top, placed.Width(), placed.Height());
+    wl_surface_damage_buffer(state.Surface, placed.Left, placed.Top, placed.Width(),
+                             placed.Height());
   }
 }
 
@@ -149,13 +157,15 @@ TShmBuffer* TWaylandBackend::FreeBuffer(TWindowState& state, const TSurfaceLayou
   if (!state.Current || !SameBuffers(*state.Current, layout))
     state.Buffers.clear();  // the compositor keeps showing what it has until the next commit
   for (auto& buffer : state.Buffers)
-    if (!buffer->Busy && buffer->Width == layout.BufferWidth && buffer->Height == layout.BufferHeight)
+    if (!buffer->Busy && buffer->Width == layout.BufferWidth &&
+        buffer->Height == layout.BufferHeight)
       return buffer.get();
   // Both still read: the compositor lets go of the older as it takes the newer, usually by now.
   if (state.Buffers.size() >= 2) {
     Roundtrip();
     for (auto& buffer : state.Buffers)
-      if (!buffer->Busy && buffer->Width == layout.BufferWidth && buffer->Height == layout.BufferHeight)
+      if (!buffer->Busy && buffer->Width == layout.BufferWidth &&
+          buffer->Height == layout.BufferHeight)
         return buffer.get();
   }
   // A compositor that holds on to all of them: the oldest is written again rather than the
