@@ -4,6 +4,7 @@
 // screen). The backend runs in the test; the compositors run as an unprivileged user.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "backends/wayland/TWaylandBackend.h"
+#include "backends/wayland/TWaylandOutputs.h"
 #include "support/BackendInput.h"
 #include "support/TProcess.h"
 #include "support/wayland/TCompositor.h"
+#include "support/wayland/TWaylandFilter.h"
 #include "win/Screen.h"
 
 namespace {
@@ -214,6 +217,26 @@ TEST_F(WaylandBackendTest, LargerSizeFromTheCompositorCentresTheFrameAndInputFol
   EXPECT_EQ(down->Y, 50);
 }
 
+// A configure that arrives while a frame waits for a buffer the compositor still holds is
+// acknowledged by that frame, laid out for the size the configure asks.
+TEST_F(WaylandBackendTest, ConfigureArrivingWhileAFrameWaitsForItsBufferIsAnsweredAtItsSize) {
+  ASSERT_NO_FATAL_FAILURE(Start({}, {}));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(OpenShown());
+  // Both buffers on the compositor's side: the next frame has to wait for one to come back.
+  Present();
+  ASSERT_TRUE(FCompositor->Swaymsg("'[app_id=edita]' fullscreen enable"));
+  // A second request, so the configure sway sends after the first is on its way before the
+  // frame's wait begins.
+  ASSERT_TRUE(FCompositor->Swaymsg("-t get_version"));
+  Present();
+  const std::optional<Win::TSurfaceLayout> layout = FBackend->Layout(kWindow);
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->BufferWidth, 1280) << "the configure was acknowledged with a frame of the old size";
+  EXPECT_EQ(layout->BufferHeight, 800);
+  EXPECT_EQ(layout->FrameX, (1280 - kWidth) / 2);
+}
+
 struct TScaleCase {
   const char* Name;
   int OutputScale;      // sway's
@@ -240,7 +263,7 @@ TEST_P(WaylandScaleTest, WindowTakesDevicePixelsAndInputIsLogical) {
   const std::string missing = TestWayland::Missing(TShell::Sway, {});
   if (!missing.empty()) GTEST_SKIP() << missing;
   FCompositor = std::make_unique<TCompositor>(
-      TCompositorOptions{.Width = 1280 * row.OutputScale, .Height = 800 * row.OutputScale, .Scale = row.OutputScale});
+      TCompositorOptions{.Width = 1280 * row.OutputScale, .Height = 800 * row.OutputScale, .Scale = static_cast<double>(row.OutputScale)});
   ASSERT_EQ(FCompositor->Failure(), "");
   ASSERT_TRUE(FCompositor->PlugPointer());
   FCompositor->UseInThisProcess();
@@ -267,6 +290,55 @@ TEST_P(WaylandScaleTest, WindowTakesDevicePixelsAndInputIsLogical) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, WaylandScaleTest, ::testing::ValuesIn(kScales),
                          [](const ::testing::TestParamInfo<TScaleCase>& info) { return info.param.Name; });
+
+// -- Outputs --------------------------------------------------------------------------------
+
+// The outputs and the xdg-output manager in either order the registry may announce them: each
+// output learns its size in the compositor's units, and so its fractional scale (sway's output
+// of 1920x1200 at 1.5 is 1280x800 units; without xdg-output it would pass for 960x600 at 2).
+TEST(WaylandOutputsTest, OutputsAnnouncedBeforeTheManagerGetTheirXdgOutputs) {
+  const std::string missing = TestWayland::Missing(TShell::Sway, {});
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  TCompositor compositor({.Width = 1920, .Height = 1200, .Scale = 1.5});
+  ASSERT_EQ(compositor.Failure(), "");
+  compositor.UseInThisProcess();
+  wl_display* display = wl_display_connect(nullptr);
+  ASSERT_NE(display, nullptr);
+  struct TGlobal {
+    std::uint32_t Name, Version;
+    std::string Interface;
+  };
+  std::vector<TGlobal> globals;
+  static const wl_registry_listener kListener = {
+      .global = [](void* data, wl_registry*, std::uint32_t name, const char* interface, std::uint32_t version) {
+        static_cast<std::vector<TGlobal>*>(data)->push_back({name, version, interface});
+      },
+      .global_remove = [](void*, wl_registry*, std::uint32_t) {},
+  };
+  wl_registry* registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &kListener, &globals);
+  ASSERT_GE(wl_display_roundtrip(display), 0);
+  for (const bool managerFirst : {true, false}) {
+    SCOPED_TRACE(managerFirst ? "the manager first" : "the outputs first");
+    Win::TWaylandOutputs outputs;
+    for (const bool managers : {managerFirst, !managerFirst})
+      for (const TGlobal& global : globals) {
+        if (managers && global.Interface == "zxdg_output_manager_v1")
+          outputs.BindManager(registry, global.Name, global.Version);
+        if (!managers && global.Interface == "wl_output") outputs.AddOutput(registry, global.Name, global.Version);
+      }
+    ASSERT_GE(wl_display_roundtrip(display), 0);
+    ASSERT_GE(wl_display_roundtrip(display), 0);
+    ASSERT_TRUE(outputs.HasManager());
+    const Win::TWaylandOutputs::TOutput* output = outputs.First();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->ModeWidth, 1920);
+    EXPECT_EQ(output->Logical(), std::make_pair(1280, 800));
+    EXPECT_EQ(output->DeviceScale(), 1.5);
+  }
+  wl_registry_destroy(registry);
+  wl_display_disconnect(display);
+}
 
 // -- Input ----------------------------------------------------------------------------------
 
@@ -373,6 +445,78 @@ TEST_F(WaylandBackendTest, VirtualKeyboardsComingAndGoingTypeEachTime) {
     EXPECT_EQ(typed, expected);
   }
 }
+
+// A keyboard that goes away with a key held lets the key go, whatever the compositor says
+// first: the window hears it released (or the keyboard's leaving as a Cancel) and nothing
+// repeats after. Under sway as it is, the keyboard's program ends with the key held (sway
+// releases it and leaves first), or the keyboard is moved to another seat (sway leaves first);
+// through a relay that holds back releases and leaves, the seat's keyboard capability just
+// goes.
+struct TGoneCase {
+  const char* Name;
+  bool MovedToAnotherSeat;
+  bool Filtered;
+};
+
+class WaylandKeyboardGoneTest : public WaylandBackendTest, public ::testing::WithParamInterface<TGoneCase> {};
+
+TEST_P(WaylandKeyboardGoneTest, KeyHeldIsLetGoAndRepeatsNoMore) {
+  const TGoneCase& row = GetParam();
+  const std::string missing = TestWayland::Missing(TShell::Sway, {});
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  FCompositor = std::make_unique<TCompositor>();
+  ASSERT_EQ(FCompositor->Failure(), "");
+  FCompositor->UseInThisProcess();
+  std::optional<TestWayland::TWaylandFilter> filter;
+  if (row.Filtered) {
+    filter.emplace(FCompositor->RuntimeDir(), FCompositor->Socket(), "wayland-filtered");
+    ASSERT_EQ(filter->Failure(), "");
+    setenv("WAYLAND_DISPLAY", "wayland-filtered", 1);
+  }
+  const std::string seat = row.MovedToAnotherSeat ? "seat1" : "";
+  if (row.MovedToAnotherSeat) {
+    ASSERT_TRUE(FCompositor->Swaymsg("seat seat1 fallback false"));
+  }
+  ASSERT_TRUE(FCompositor->PlugKeyboard(seat));
+  FBackend = std::make_unique<Win::TWaylandBackend>();
+  FScreen = Win::ScreenOf(*FBackend);
+  // Opened once the keyboard is there, so that sway focuses it on every seat.
+  ASSERT_NO_FATAL_FAILURE(OpenShown());
+  Drain(*FBackend);
+  constexpr int kKeyA = 30;
+  ASSERT_TRUE(FCompositor->Keys({{kKeyA, true}}));
+  auto first = Next(*FBackend, {TKind::KeyDown});
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->Key, 'A');
+  if (filter) filter->DropKeyboardGoodbyes();
+  if (row.MovedToAnotherSeat) {
+    ASSERT_TRUE(FCompositor->Swaymsg("seat seat0 attach 0:0:virtual_keyboard"));
+  } else {
+    FCompositor->UnplugKeyboard();
+  }
+  const std::vector<TInputEvent> events =
+      Until(*FBackend, {TKind::KeyUp, TKind::Cancel}, [](const TInputEvent&) { return true; });
+  ASSERT_EQ(events.size(), 1u) << "the key stayed held after its keyboard went";
+  EXPECT_EQ(events[0].Window, kWindow);
+  if (events[0].Kind == TKind::KeyUp) {
+    EXPECT_EQ(events[0].Key, 'A');
+  }
+  // Past sway's repeat delay (600 ms), for any repeat still scheduled to show.
+  std::vector<TInputEvent> after;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  PumpUntil([&] { return std::chrono::steady_clock::now() > until; }, &after);
+  EXPECT_EQ(CountOf(after, TKind::KeyDown), 0) << "the key went on repeating";
+  FBackend.reset();
+}
+
+const TGoneCase kGone[] = {
+    {"ProgramEnded", false, false},
+    {"MovedToAnotherSeat", true, false},
+    {"CapabilityGoneWithoutReleaseOrLeave", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, WaylandKeyboardGoneTest, ::testing::ValuesIn(kGone),
+                         [](const ::testing::TestParamInfo<TGoneCase>& info) { return info.param.Name; });
 
 // The wait cursor over the window while asked for, the arrow again after; a window opened
 // while waiting shows it from the start. Read back from screenshots with the cursor drawn in.

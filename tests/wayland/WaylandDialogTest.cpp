@@ -85,6 +85,30 @@ TEST_F(WaylandDialogTest, DialogsOneAfterAnotherTypedAndClicked) {
   }
 }
 
+// What the environment asks of the dialog under sway: the scale EDITA_SCALE names, taken as it
+// is even where the window then does not fit the output (as on X); no XKB data folder, where
+// the compositor's keymap is all the keyboard needs.
+TEST_F(WaylandDialogTest, EnvironmentOfTheDialogIsHonoured) {
+  struct TCase {
+    const char* Setting;
+    int Width, Height;  // the window in sway's units (the output's scale is 1)
+  };
+  for (const TCase& c : {TCase{"EDITA_SCALE=2", 1502, 916}, TCase{"XKB_CONFIG_ROOT=/nonexistent", 751, 458}}) {
+    SCOPED_TRACE(c.Setting);
+    auto dialog = Start("edita-environment", {"env", c.Setting, EDITA_PROGRAM, "--text", "x: "});
+    const std::optional<TSwayWindow> window = Shown();
+    ASSERT_TRUE(window) << "no window; " << dialog->Finish().Err;
+    EXPECT_EQ(window->Width, c.Width);
+    EXPECT_EQ(window->Height, c.Height);
+    ASSERT_TRUE(FCompositor->Wtype("'ab' -k Return"));
+    const TestProcess::TRun run = dialog->Finish();
+    EXPECT_FALSE(run.Hung);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "x: Ab\n");
+    ASSERT_TRUE(WaitFor([&] { return !FCompositor->SwayWindow("edita"); })) << "the window stayed";
+  }
+}
+
 // The compositor killed under an open dialog: the host embedding it gets the error as an
 // exception naming the display and ends normally; edita says so and fails (status 4, the
 // dialog failed).

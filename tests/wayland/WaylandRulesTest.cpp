@@ -6,7 +6,9 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "backends/wayland/TKeyRepeat.h"
@@ -160,6 +162,30 @@ TEST(XkbKeyboardTest, KeymapsThatDoNotCompileLeaveNoKeymap) {
   ASSERT_TRUE(keyboard.SetKeymap(sent));
   EXPECT_EQ(keyboard.Press(kKeySemicolon).Text, "\xE7");
   EXPECT_TRUE(keyboard.Press(kKeyA).Repeats);
+}
+
+// Without the system's XKB data (XKB_CONFIG_ROOT naming no folder, as in a bare container)
+// a keyboard is still made: the compositor's keymap is whole and includes nothing.
+TEST(XkbKeyboardTest, CompositorsKeymapNeedsNoXkbDataFolder) {
+  Win::TXkbKeyboard source;
+  ASSERT_TRUE(source.SetKeymapNames("br", "abnt2"));
+  char* text = xkb_keymap_get_as_string(source.Keymap(), XKB_KEYMAP_FORMAT_TEXT_V1);
+  ASSERT_NE(text, nullptr);
+  const std::string sent(text);
+  free(text);
+  const char* saved = std::getenv("XKB_CONFIG_ROOT");
+  const std::string kept = saved != nullptr ? saved : "";
+  setenv("XKB_CONFIG_ROOT", "/nonexistent", 1);
+  std::optional<Win::TXkbKeyboard> keyboard;
+  EXPECT_NO_THROW(keyboard.emplace());
+  const bool compiled = keyboard && keyboard->SetKeymap(sent);
+  if (saved != nullptr)
+    setenv("XKB_CONFIG_ROOT", kept.c_str(), 1);
+  else
+    unsetenv("XKB_CONFIG_ROOT");
+  ASSERT_TRUE(compiled);
+  EXPECT_EQ(keyboard->Press(kKeySemicolon).Text, "\xE7");
+  EXPECT_EQ(keyboard->Press(kKeyA).VirtualKey, 'A');
 }
 
 // -- Key repeat -----------------------------------------------------------------------------

@@ -34,20 +34,20 @@ std::string Joined(const std::vector<std::string>& words) {
   return line;
 }
 
-// sway's tree, reduced to the window of one app_id: "type x y width height border title".
+// sway's tree, reduced to the window whose field (app_id or name) is the value given:
+// "type x y width height id pid border title".
 constexpr const char* kTreeScript = R"(
 import json, sys
 def walk(node):
-    if node.get("app_id") == sys.argv[1] and node.get("type") in ("con", "floating_con"):
+    if node.get(sys.argv[1]) == sys.argv[2] and node.get("type") in ("con", "floating_con"):
         r, w = node["rect"], node.get("window_rect") or {"x": 0, "y": 0}
-        print(node["type"], r["x"] + w["x"], r["y"] + w["y"], r["width"], r["height"], node.get("border", ""),
-              node.get("name") or "")
+        print(node["type"], r["x"] + w["x"], r["y"] + w["y"], r["width"], r["height"], node["id"],
+              node.get("pid") or 0, node.get("border", ""), node.get("name") or "")
         sys.exit(0)
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         walk(child)
 walk(json.load(sys.stdin))
 )";
-
 }  // namespace
 
 std::string Missing(TShell shell, const std::vector<std::string>& tools) {
@@ -101,7 +101,8 @@ TCompositor::TCompositor(TCompositorOptions options) {
     case TShell::Sway: {
       const std::string config = FRuntimeDir + "/sway.config";
       std::ofstream(config) << "output HEADLESS-1 mode " << options.Width << "x" << options.Height << " scale "
-                            << options.Scale << "\nxwayland disable\n";
+                            << options.Scale << "\nxwayland disable\n"
+                            << options.SwayConfig << "\n";
       program = {"sway", "-c", config};
       break;
     }
@@ -161,6 +162,7 @@ TCompositor::TCompositor(TCompositorOptions options) {
 }
 
 TCompositor::~TCompositor() {
+  FKeyboard.reset();
   FPointer.reset();
   if (FPid > 0) {
     kill(FPid, SIGTERM);
@@ -183,6 +185,7 @@ void TCompositor::Kill() {
   kill(FPid, SIGKILL);
   waitpid(FPid, nullptr, 0);
   FPid = -1;
+  FKeyboard.reset();
   FPointer.reset();
 }
 
@@ -222,12 +225,21 @@ bool TCompositor::Swaymsg(const std::string& arguments) const {
 }
 
 std::optional<TSwayWindow> TCompositor::SwayWindow(const std::string& appId) const {
-  const TestProcess::TRun run =
-      Run("swaymsg -t get_tree | python3 -c " + ShellQuote(kTreeScript) + " " + ShellQuote(appId));
+  return SwayWindowWhere("app_id", appId);
+}
+
+std::optional<TSwayWindow> TCompositor::SwayWindowTitled(const std::string& title) const {
+  return SwayWindowWhere("name", title);
+}
+
+std::optional<TSwayWindow> TCompositor::SwayWindowWhere(const std::string& field, const std::string& value) const {
+  const TestProcess::TRun run = Run("swaymsg -t get_tree | python3 -c " + ShellQuote(kTreeScript) + " " +
+                                    ShellQuote(field) + " " + ShellQuote(value));
   if (run.Status != 0 || run.Out.empty()) return std::nullopt;
   std::istringstream in(run.Out);
   TSwayWindow window;
-  in >> window.Type >> window.X >> window.Y >> window.Width >> window.Height >> window.Border;
+  in >> window.Type >> window.X >> window.Y >> window.Width >> window.Height >> window.Id >> window.Pid >>
+      window.Border;
   std::getline(in >> std::ws, window.Title);
   if (!in && window.Type.empty()) return std::nullopt;
   return window;
@@ -251,6 +263,36 @@ bool TCompositor::PlugPointer() {
   if (!FPointer->Started()) return false;
   return TestSupport::WaitFor(
       [&] { return TestProcess::ReadFile(FRuntimeDir + "/pointer.out").find("plugged") != std::string::npos; });
+}
+
+bool TCompositor::PlugKeyboard(const std::string& seat) {
+  FKeyboard.reset();
+  FKeyboardFifo = FRuntimeDir + "/keyboard.fifo";
+  unlink(FKeyboardFifo.c_str());
+  if (mkfifo(FKeyboardFifo.c_str(), 0600) != 0) return false;
+  if (FDropToNobody && chown(FKeyboardFifo.c_str(), FUid, FGid) != 0) return false;
+  std::vector<std::string> program{VIRTUAL_KEYBOARD, FKeyboardFifo};
+  if (!seat.empty()) program.push_back(seat);
+  FKeyboard = std::make_unique<TestProcess::TProcess>(FRuntimeDir + "/keyboard", Command(program),
+                                                      std::chrono::seconds(3600));
+  if (!FKeyboard->Started()) return false;
+  return TestSupport::WaitFor(
+      [&] { return TestProcess::ReadFile(FRuntimeDir + "/keyboard.out").find("plugged") != std::string::npos; });
+}
+
+bool TCompositor::Keys(const std::vector<std::pair<int, bool>>& keys) {
+  if (FKeyboard == nullptr) return false;
+  std::string commands;
+  for (const auto& [key, pressed] : keys) commands += "key " + std::to_string(key) + (pressed ? " 1\n" : " 0\n");
+  const std::string done = "done " + std::to_string(++FKeyboardSyncs) + "\n";
+  commands += "sync " + std::to_string(FKeyboardSyncs) + "\n";
+  {
+    std::ofstream fifo(FKeyboardFifo);
+    fifo << commands;
+    if (!fifo.flush()) return false;
+  }
+  return TestSupport::WaitFor(
+      [&] { return TestProcess::ReadFile(FRuntimeDir + "/keyboard.out").find(done) != std::string::npos; });
 }
 
 std::optional<TShot> TCompositor::Screenshot(bool withCursor) const {

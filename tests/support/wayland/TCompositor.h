@@ -24,7 +24,8 @@ struct TCompositorOptions {
   TShell Shell = TShell::Sway;
   int Width = 1280;  // the headless output's mode
   int Height = 800;
-  int Scale = 1;  // sway's output scale
+  double Scale = 1;  // sway's output scale (fractional ones too)
+  std::string SwayConfig = {};  // lines added to sway's configuration
 };
 
 // The programs a compositor of that kind and the tests' tools need that are not installed,
@@ -46,6 +47,8 @@ struct TSwayWindow {
   int Y = 0;
   int Width = 0;     // of the container
   int Height = 0;
+  long Id = 0;   // sway's, for criteria ([con_id=N])
+  long Pid = 0;  // of the client that owns it
   std::string Border;
   std::string Title;
 };
@@ -81,6 +84,8 @@ class TCompositor {
   bool Swaymsg(const std::string& arguments) const;
   // The window of that app_id in sway's tree, if it has one.
   std::optional<TSwayWindow> SwayWindow(const std::string& appId) const;
+  // The window of that title, if it has one.
+  std::optional<TSwayWindow> SwayWindowTitled(const std::string& title) const;
   // Types with a virtual keyboard of its own, which comes and goes with the run (wtype
   // ARGUMENTS), in the background while the test takes the input. The keyboard waits a moment
   // before its first key, for the clients to take the new keyboard the seat announces.
@@ -92,6 +97,15 @@ class TCompositor {
   bool PlugPointer();
   // Takes it out again: the seat loses its pointer.
   void UnplugPointer() { FPointer.reset(); }
+  // Plugs a keyboard of the tests' own (support/wayland/VirtualKeyboard.cpp, a Brazilian
+  // ABNT2 keymap) into the seat of that name (empty: the first) until it is unplugged or the
+  // compositor ends. False when it cannot.
+  bool PlugKeyboard(const std::string& seat = "");
+  // Presses (true) or releases (false) evdev keys on it, in order; true once the compositor
+  // has them all.
+  bool Keys(const std::vector<std::pair<int, bool>>& keys);
+  // Ends the keyboard's program: the seat loses the keyboard.
+  void UnplugKeyboard() { FKeyboard.reset(); }
   // The whole output (grim), in device pixels, with the cursor drawn in or not; empty when it
   // cannot be taken.
   std::optional<TShot> Screenshot(bool withCursor = false) const;
@@ -100,12 +114,17 @@ class TCompositor {
   void Kill();
 
  private:
+  std::optional<TSwayWindow> SwayWindowWhere(const std::string& field, const std::string& value) const;
+
   std::string FRuntimeDir;
   std::string FSocket;
   std::string FSwaySocket;
   std::string FFailure;
   pid_t FPid = -1;
   std::unique_ptr<TestProcess::TProcess> FPointer;
+  std::unique_ptr<TestProcess::TProcess> FKeyboard;
+  std::string FKeyboardFifo;
+  int FKeyboardSyncs = 0;
   bool FDropToNobody = false;
   unsigned FUid = 0;
   unsigned FGid = 0;

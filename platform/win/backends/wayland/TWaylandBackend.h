@@ -20,6 +20,9 @@
 //    Cancel; the wait cursor through the cursor theme (none: the compositor's own stays)
 //  - the compositor going away: the wait ends with std::runtime_error naming the display, and
 //    nothing more is sent on the connection
+//  - the listeners libwayland calls are noexcept (TWindowListeners, TSeatListeners,
+//    TWaylandOutputs, TShmBuffer): what fails in them is kept and thrown once the dispatch that
+//    called them has returned
 // Missing:
 //  - placement: Wayland lets the compositor place windows, so the request's Left/Top go unused
 //  - input methods (text-input): text comes from the keymap and dead keys alone
@@ -27,8 +30,9 @@
 #pragma once
 
 #include <chrono>
-#include <map>
 #include <cstdint>
+#include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,9 +43,11 @@
 #include "backends/common/TNativeWindows.h"
 #include "backends/common/TSingleTouch.h"
 #include "backends/wayland/TKeyRepeat.h"
+#include "backends/wayland/TWaylandOutputs.h"
 #include "backends/wayland/TXkbKeyboard.h"
 #include "backends/wayland/WaylandLayout.h"
 
+struct wl_array;
 struct wl_display;
 struct wl_registry;
 struct wl_compositor;
@@ -49,7 +55,6 @@ struct wl_shm;
 struct wl_seat;
 struct wl_output;
 struct wl_surface;
-struct wl_buffer;
 struct wl_pointer;
 struct wl_keyboard;
 struct wl_touch;
@@ -57,8 +62,6 @@ struct wl_cursor_theme;
 struct xdg_wm_base;
 struct xdg_surface;
 struct xdg_toplevel;
-struct zxdg_output_manager_v1;
-struct zxdg_output_v1;
 struct zxdg_decoration_manager_v1;
 struct zxdg_toplevel_decoration_v1;
 struct wp_viewporter;
@@ -67,6 +70,8 @@ struct wp_fractional_scale_manager_v1;
 struct wp_fractional_scale_v1;
 
 namespace Win {
+
+struct TShmBuffer;
 
 class TWaylandBackend final : public TBackend {
  public:
@@ -94,25 +99,11 @@ class TWaylandBackend final : public TBackend {
   bool OffersFractionalScale() const { return FFractional != nullptr && FViewporter != nullptr; }
 
  private:
-  struct TShmBuffer;  // a frame's memory shared with the compositor (TWaylandBackend.cpp)
-  struct TOutput {
-    std::uint32_t Name = 0;  // the global's
-    wl_output* Proxy = nullptr;
-    zxdg_output_v1* Xdg = nullptr;
-    int Scale = 1;
-    int ModeWidth = 0;  // device pixels, before the output's transform
-    int ModeHeight = 0;
-    std::int32_t Transform = 0;
-    int LogicalWidth = 0;  // compositor units (xdg-output), 0 when not told
-    int LogicalHeight = 0;
+  // The listeners' trampolines (TWindowListeners.cpp, TSeatListeners.cpp) call the handlers
+  // below.
+  friend struct TWindowListeners;
+  friend struct TSeatListeners;
 
-    ~TOutput();
-    // The output's size in the compositor's units.
-    std::pair<int, int> Logical() const;
-    // Device pixels per compositor unit: the mode over the logical size where xdg-output
-    // tells it (a fractional scale), else the integer scale.
-    double DeviceScale() const;
-  };
   // A seat and the devices it has now; each may come and go with the capabilities.
   struct TSeat {
     TWaylandBackend* Backend = nullptr;
@@ -128,6 +119,7 @@ class TWaylandBackend final : public TBackend {
     std::uint32_t PointerSerial = 0;  // of the pointer's entering, for its cursor
     bool ButtonDown = false;
     HWND KeyboardWindow = NullWindow;
+    std::vector<std::uint32_t> HeldKeys;  // evdev codes pressed and not yet released
     struct TTouchPoint {
       HWND Window = NullWindow;  // the one it began in
       int X = 0;                 // its last logical point
@@ -160,65 +152,111 @@ class TWaylandBackend final : public TBackend {
     bool Configured = false;
     bool Shown = false;
     bool Activated = false;
+    bool Committing = false;                // a frame is on its way (it takes any configure)
     std::optional<TSurfaceLayout> Current;  // what the last commit showed
     double CommittedScale = 0;              // the output scale it was laid out for
     int FrameWidth = 0;                     // of the last frame, device pixels
     int FrameHeight = 0;
     std::vector<std::unique_ptr<TShmBuffer>> Buffers;
     std::vector<wl_output*> Outputs;  // the outputs it is on
-    // Made and destroyed where TShmBuffer is complete (TWaylandBackend.cpp).
+    // Made and destroyed where TShmBuffer is complete (WaylandFrames.cpp).
     TWindowState();
     ~TWindowState();
     TWindowState(TWindowState&&) noexcept;
     TWindowState& operator=(TWindowState&&) noexcept;
   };
 
+  // What a listener does, kept from throwing into libwayland's C frames: the first failure is
+  // thrown by RethrowFailure once the dispatch has returned.
+  template <typename TCall>
+  void Guarded(TCall&& call) noexcept {
+    try {
+      call();
+    } catch (...) {
+      if (!FFailure) FFailure = std::current_exception();
+    }
+  }
+  void RethrowFailure();
+
   // Connection and globals (TWaylandBackend.cpp).
+  void Connect();
   void Release();
+  void ReleaseGlobals();
   void Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
   void GlobalRemove(std::uint32_t name);
   void Roundtrip();
+  void Dispatch();
   [[noreturn]] void Lost();
   void ThrowIfLost() const;
   void Flush();
-  TOutput* ScreenOutput();
+  const TWaylandOutputs::TOutput* ScreenOutput();
   double OutputScale(const TWindowState* state);
 
-  // Windows and frames (TWaylandBackend.cpp).
+  // Windows (TWaylandBackend.cpp) and their listeners' handlers.
+  void MakeSurface(TWindowState& state);
+  void MakeToplevel(TWindowState& state, const TWindowRequest& request);
+  void SurfaceEnter(HWND window, wl_output* output);
+  void SurfaceLeave(HWND window, wl_output* output);
+  void PreferScale(HWND window, std::uint32_t scale120);
+  void ToplevelConfigure(HWND window, int width, int height, const wl_array& states);
+  void ToplevelClose(HWND window);
   void Configure(HWND window, std::uint32_t serial);
   void RescaleIfMoved(HWND window);
-  void PrepareSpare(TWindowState& state, const TImageView& image);
-  // The surround and the whole frame, as a buffer never written before needs.
-  void FillWhole(TShmBuffer& buffer, const TImageView& image, const TSurfaceLayout& layout);
-  void Commit(TWindowState& state, const TImageView& image, std::span<const TRect> dirty);
-  TShmBuffer* FreeBuffer(TWindowState& state, const TSurfaceLayout& layout);
-  static void CopyPlaced(const TImageView& frame, const TRect& rect, TShmBuffer& buffer, const TFramePlacement& at);
   void DestroyWindow(TWindowState& state);
 
-  // Input (WaylandInput.cpp).
+  // Frames (WaylandFrames.cpp).
+  bool AwaitFirstConfigure(HWND window);
+  void PrepareSpare(TWindowState& state, const TImageView& image);
+  TSurfaceLayout LayoutFor(const TWindowState& state, const TImageView& image);
+  TShmBuffer* TargetFor(TWindowState& state, const TImageView& image, TSurfaceLayout& layout);
+  void Commit(TWindowState& state, const TImageView& image, std::span<const TRect> dirty);
+  void Damage(TWindowState& state, const TImageView& image, const TSurfaceLayout& layout, bool whole,
+              std::span<const TRect> dirty);
+  void Relay(TWindowState& state, const TSurfaceLayout& layout);
+  TShmBuffer* FreeBuffer(TWindowState& state, const TSurfaceLayout& layout);
+
+  // Input (WaylandInput.cpp) and its listeners' handlers.
   void AddSeat(std::uint32_t name, std::uint32_t version);
+  void RemoveSeat(std::uint32_t name);
   void SeatCapabilities(TSeat& seat, std::uint32_t capabilities);
+  void UpdatePointer(TSeat& seat, bool present);
+  void UpdateKeyboard(TSeat& seat, bool present);
+  void UpdateTouch(TSeat& seat, bool present);
   void ReleaseSeat(TSeat& seat);
   void ForgetWindow(TSeat& seat, HWND window);
-  void ApplyCursor(TSeat& seat);
-  bool ToLogical(HWND window, double surfaceX, double surfaceY, int& x, int& y);
+  void PointerEnter(TSeat& seat, std::uint32_t serial, wl_surface* surface, double x, double y);
+  void PointerMotion(TSeat& seat, double x, double y);
+  void PointerButton(TSeat& seat, std::uint32_t button, bool pressed);
+  void KeyboardKeymap(TSeat& seat, std::uint32_t format, int fd, std::uint32_t size);
+  void KeyboardEnter(TSeat& seat, wl_surface* surface);
+  void KeyboardLeave(TSeat& seat);
   void KeyPressed(TSeat& seat, std::uint32_t key, bool press);
+  void ReleaseHeldKeys(TSeat& seat);
+  void TouchDown(TSeat& seat, wl_surface* surface, std::int32_t id, double x, double y);
+  void TouchUp(TSeat& seat, std::int32_t id);
+  void TouchMotion(TSeat& seat, std::int32_t id, double x, double y);
+  void CancelTouches(TSeat& seat);
+  bool ToLogical(HWND window, double surfaceX, double surfaceY, int& x, int& y);
   void RepeatDue();
   void FocusLost(HWND window);
+  void ApplyCursor(TSeat& seat);
+  bool LoadCursorTheme(int scale);
+  int PollTimeout(int timeoutMs, std::chrono::steady_clock::time_point deadline) const;
+  bool WaitOnce(int wait, std::span<pollfd> watched);
 
   wl_display* FDisplay = nullptr;
   std::string FDisplayName;
   std::string FLostMessage;  // set once the connection is gone
+  std::exception_ptr FFailure;  // of a listener, still to throw
   wl_registry* FRegistry = nullptr;
   wl_compositor* FCompositor = nullptr;
   std::uint32_t FCompositorVersion = 0;
   wl_shm* FShm = nullptr;
   xdg_wm_base* FWmBase = nullptr;
-  zxdg_output_manager_v1* FOutputManager = nullptr;
   zxdg_decoration_manager_v1* FDecorations = nullptr;
   wp_viewporter* FViewporter = nullptr;
   wp_fractional_scale_manager_v1* FFractional = nullptr;
-  std::vector<std::unique_ptr<TOutput>> FOutputs;
+  TWaylandOutputs FOutputs;
   std::vector<std::unique_ptr<TSeat>> FSeats;
 
   TNativeWindows<wl_surface*, TWindowState> FWindows;

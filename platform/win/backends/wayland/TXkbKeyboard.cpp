@@ -3,7 +3,6 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstring>
-#include <new>
 
 namespace Win {
 namespace {
@@ -11,15 +10,25 @@ namespace {
 constexpr std::uint32_t kXkbOffset = 8;
 }  // namespace
 
-TXkbKeyboard::TXkbKeyboard() : FContext(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
-  if (FContext == nullptr) throw std::bad_alloc();
-  // A keymap that does not compile is reported by SetKeymap's result, not on stderr.
-  xkb_context_set_log_level(FContext, XKB_LOG_LEVEL_CRITICAL);
+namespace {
+
+// A keymap that does not compile is reported by the result, not on stderr.
+xkb_context* Quiet(xkb_context* context) {
+  if (context != nullptr) xkb_context_set_log_level(context, XKB_LOG_LEVEL_CRITICAL);
+  return context;
 }
+
+}  // namespace
+
+// The compositor's keymap is whole: it includes nothing, so the context needs neither the
+// system's XKB data folder (which a bare container lacks, and without which a context with the
+// default include path is not made) nor the XKB_DEFAULT_* names of the environment.
+TXkbKeyboard::TXkbKeyboard()
+    : FContext(Quiet(xkb_context_new(static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)))) {}
 
 TXkbKeyboard::~TXkbKeyboard() {
   ClearKeymap();
-  xkb_context_unref(FContext);
+  if (FContext != nullptr) xkb_context_unref(FContext);
 }
 
 void TXkbKeyboard::ClearKeymap() {
@@ -45,14 +54,25 @@ void TXkbKeyboard::Adopt(xkb_keymap* keymap) {
 bool TXkbKeyboard::SetKeymap(std::string_view text) {
   // The text ends at its first NUL, if it has one.
   const std::size_t length = ::strnlen(text.data(), text.size());
+  if (FContext == nullptr) {
+    ClearKeymap();
+    return false;
+  }
   Adopt(xkb_keymap_new_from_buffer(FContext, text.data(), length, XKB_KEYMAP_FORMAT_TEXT_V1,
                                    XKB_KEYMAP_COMPILE_NO_FLAGS));
   return HasKeymap();
 }
 
 bool TXkbKeyboard::SetKeymapNames(const char* layout, const char* variant) {
+  // Names need the system's layout files: a context of its own, with the default include path.
+  xkb_context* context = Quiet(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+  if (context == nullptr) {
+    ClearKeymap();
+    return false;
+  }
   const xkb_rule_names names{nullptr, nullptr, layout, variant, nullptr};
-  Adopt(xkb_keymap_new_from_names(FContext, &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
+  Adopt(xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
+  xkb_context_unref(context);
   return HasKeymap();
 }
 

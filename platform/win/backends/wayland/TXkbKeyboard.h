@@ -18,6 +18,7 @@ namespace Win {
 
 class TXkbKeyboard {
  public:
+  // Throws nothing: without a context (no memory for it) no keymap compiles.
   TXkbKeyboard();
   ~TXkbKeyboard();
   TXkbKeyboard(const TXkbKeyboard&) = delete;
@@ -26,8 +27,8 @@ class TXkbKeyboard {
   // Replaces the keymap with one in the XKB text format (as a compositor sends it; a final NUL
   // is allowed). False, and no keymap, when it does not compile.
   bool SetKeymap(std::string_view text);
-  // Replaces it with one compiled from the system's layout files ("br", "abnt2"); for tests
-  // and for a keyboard whose compositor sends no keymap.
+  // Replaces it with one compiled from the system's layout files ("br", "abnt2"), for tests;
+  // false without them.
   bool SetKeymapNames(const char* layout, const char* variant = nullptr);
   void ClearKeymap();
   bool HasKeymap() const { return FState != nullptr; }

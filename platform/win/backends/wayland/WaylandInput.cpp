@@ -1,9 +1,9 @@
 // The wayland backend's input: seats and the pointers, keyboards and touch screens they gain
-// and lose, translated into the window system's input events; key repeat; the wait for input.
+// and lose, translated into the window system's input events; key repeat; the cursor; the wait
+// for input. The listeners that call these handlers are in TSeatListeners.cpp.
 #include <linux/input-event-codes.h>
 #include <poll.h>
 #include <sys/mman.h>
-#include <unistd.h>
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "backends/common/Scale.h"
+#include "backends/wayland/TSeatListeners.h"
 #include "backends/wayland/TWaylandBackend.h"
 #include "win/Windows.h"
 
@@ -26,29 +27,6 @@ using TClock = std::chrono::steady_clock;
 
 // A keymap larger than this is no keymap: it is not mapped.
 constexpr std::uint32_t kLargestKeymap = 64u << 20;
-
-}  // namespace
-
-// -- Seats ----------------------------------------------------------------------------------
-
-void TWaylandBackend::AddSeat(std::uint32_t name, std::uint32_t version) {
-  auto seat = std::make_unique<TSeat>();
-  seat->Backend = this;
-  seat->Name = name;
-  seat->Proxy = static_cast<wl_seat*>(wl_registry_bind(FRegistry, name, &wl_seat_interface, std::min(version, 5u)));
-  static const wl_seat_listener kSeat = {
-      .capabilities =
-          [](void* data, wl_seat*, std::uint32_t capabilities) {
-            auto* seat = static_cast<TSeat*>(data);
-            seat->Backend->SeatCapabilities(*seat, capabilities);
-          },
-      .name = [](void*, wl_seat*, const char*) {},
-  };
-  wl_seat_add_listener(seat->Proxy, &kSeat, seat.get());
-  FSeats.push_back(std::move(seat));
-}
-
-namespace {
 
 template <typename TProxy>
 void ReleaseDevice(TProxy*& proxy, void (*release)(TProxy*), void (*destroy)(TProxy*), std::uint32_t since) {
@@ -62,180 +40,66 @@ void ReleaseDevice(TProxy*& proxy, void (*release)(TProxy*), void (*destroy)(TPr
 
 }  // namespace
 
-void TWaylandBackend::SeatCapabilities(TSeat& seat, std::uint32_t capabilities) {
-  const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
-  const bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
-  const bool touch = (capabilities & WL_SEAT_CAPABILITY_TOUCH) != 0;
+// -- Seats ----------------------------------------------------------------------------------
 
-  if (pointer && seat.Pointer == nullptr) {
+void TWaylandBackend::AddSeat(std::uint32_t name, std::uint32_t version) {
+  auto seat = std::make_unique<TSeat>();
+  seat->Backend = this;
+  seat->Name = name;
+  seat->Proxy = static_cast<wl_seat*>(wl_registry_bind(FRegistry, name, &wl_seat_interface, std::min(version, 5u)));
+  wl_seat_add_listener(seat->Proxy, &TSeatListeners::Seat, seat.get());
+  FSeats.push_back(std::move(seat));
+}
+
+void TWaylandBackend::RemoveSeat(std::uint32_t name) {
+  const auto found = std::find_if(FSeats.begin(), FSeats.end(), [name](const auto& seat) { return seat->Name == name; });
+  if (found == FSeats.end()) return;
+  ReleaseSeat(**found);
+  if (FRepeatSeat == found->get()) {
+    FRepeat.Stop();
+    FRepeatSeat = nullptr;
+  }
+  FSeats.erase(found);
+}
+
+void TWaylandBackend::SeatCapabilities(TSeat& seat, std::uint32_t capabilities) {
+  UpdatePointer(seat, (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0);
+  UpdateKeyboard(seat, (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0);
+  UpdateTouch(seat, (capabilities & WL_SEAT_CAPABILITY_TOUCH) != 0);
+}
+
+void TWaylandBackend::UpdatePointer(TSeat& seat, bool present) {
+  if (present && seat.Pointer == nullptr) {
     seat.Pointer = wl_seat_get_pointer(seat.Proxy);
-    static const wl_pointer_listener kPointer = {
-        .enter =
-            [](void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
-              auto* seat = static_cast<TSeat*>(data);
-              seat->PointerWindow = surface != nullptr ? seat->Backend->FWindows.WindowOf(surface) : NullWindow;
-              seat->PointerSerial = serial;
-              seat->PointerX = wl_fixed_to_double(x);
-              seat->PointerY = wl_fixed_to_double(y);
-              seat->ButtonDown = false;
-              seat->Backend->ApplyCursor(*seat);
-            },
-        .leave =
-            [](void* data, wl_pointer*, std::uint32_t, wl_surface*) {
-              auto* seat = static_cast<TSeat*>(data);
-              seat->PointerWindow = NullWindow;
-              seat->ButtonDown = false;
-            },
-        .motion =
-            [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-              auto* seat = static_cast<TSeat*>(data);
-              seat->PointerX = wl_fixed_to_double(x);
-              seat->PointerY = wl_fixed_to_double(y);
-              int lx = 0, ly = 0;
-              if (seat->ButtonDown && seat->Backend->ToLogical(seat->PointerWindow, seat->PointerX, seat->PointerY, lx, ly))
-                seat->Backend->FPending.Push(TKind::PointerMove, seat->PointerWindow, lx, ly);
-            },
-        .button =
-            [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state) {
-              auto* seat = static_cast<TSeat*>(data);
-              int lx = 0, ly = 0;
-              if (button != BTN_LEFT ||
-                  !seat->Backend->ToLogical(seat->PointerWindow, seat->PointerX, seat->PointerY, lx, ly))
-                return;
-              const bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
-              if (!pressed && !seat->ButtonDown) return;
-              seat->ButtonDown = pressed;
-              seat->Backend->FPending.Push(pressed ? TKind::PointerDown : TKind::PointerUp, seat->PointerWindow, lx, ly);
-            },
-        .axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
-        .frame = [](void*, wl_pointer*) {},
-        .axis_source = [](void*, wl_pointer*, std::uint32_t) {},
-        .axis_stop = [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
-        .axis_discrete = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
-        .axis_value120 = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
-    };
-    wl_pointer_add_listener(seat.Pointer, &kPointer, &seat);
-  } else if (!pointer && seat.Pointer != nullptr) {
+    wl_pointer_add_listener(seat.Pointer, &TSeatListeners::Pointer, &seat);
+  } else if (!present && seat.Pointer != nullptr) {
     ReleaseDevice(seat.Pointer, &wl_pointer_release, &wl_pointer_destroy, WL_POINTER_RELEASE_SINCE_VERSION);
     seat.PointerWindow = NullWindow;
     seat.ButtonDown = false;
   }
+}
 
-  if (keyboard && seat.Keyboard == nullptr) {
+void TWaylandBackend::UpdateKeyboard(TSeat& seat, bool present) {
+  if (present && seat.Keyboard == nullptr) {
     seat.Keyboard = wl_seat_get_keyboard(seat.Proxy);
-    static const wl_keyboard_listener kKeyboard = {
-        .keymap =
-            [](void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
-              auto* seat = static_cast<TSeat*>(data);
-              // Whatever was held was held under the old keymap.
-              if (seat->Backend->FRepeatSeat == seat) seat->Backend->FRepeat.Stop();
-              seat->Xkb.ClearKeymap();
-              if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0 && size <= kLargestKeymap) {
-                void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-                if (text != MAP_FAILED) {
-                  seat->Xkb.SetKeymap({static_cast<const char*>(text), size});
-                  munmap(text, size);
-                }
-              }
-              close(fd);
-            },
-        .enter =
-            [](void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
-              auto* seat = static_cast<TSeat*>(data);
-              seat->KeyboardWindow = surface != nullptr ? seat->Backend->FWindows.WindowOf(surface) : NullWindow;
-            },
-        .leave =
-            [](void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
-              auto* seat = static_cast<TSeat*>(data);
-              const HWND window = seat->KeyboardWindow;
-              seat->KeyboardWindow = NullWindow;
-              if (window != NullWindow) seat->Backend->FocusLost(window);
-            },
-        .key =
-            [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
-              auto* seat = static_cast<TSeat*>(data);
-              seat->Backend->KeyPressed(*seat, key, state == WL_KEYBOARD_KEY_STATE_PRESSED);
-            },
-        .modifiers =
-            [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
-               std::uint32_t locked, std::uint32_t group) {
-              static_cast<TSeat*>(data)->Xkb.SetModifiers(depressed, latched, locked, group);
-            },
-        .repeat_info =
-            [](void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
-              static_cast<TSeat*>(data)->Backend->FRepeat.SetRate(rate, delay);
-            },
-    };
-    wl_keyboard_add_listener(seat.Keyboard, &kKeyboard, &seat);
-  } else if (!keyboard && seat.Keyboard != nullptr) {
-    // A virtual keyboard that has gone: no leave comes, and nothing it held goes on repeating.
+    wl_keyboard_add_listener(seat.Keyboard, &TSeatListeners::Keyboard, &seat);
+  } else if (!present && seat.Keyboard != nullptr) {
+    // A keyboard that has gone (a virtual one whose program ended) sends no leave and no
+    // releases: what it held is let go here, and nothing of it goes on repeating.
     ReleaseDevice(seat.Keyboard, &wl_keyboard_release, &wl_keyboard_destroy, WL_KEYBOARD_RELEASE_SINCE_VERSION);
-    if (FRepeatSeat == &seat) {
-      FRepeat.Stop();
-      FRepeatSeat = nullptr;
-    }
+    ReleaseHeldKeys(seat);
     seat.Xkb.ClearKeymap();
     seat.KeyboardWindow = NullWindow;
   }
+}
 
-  if (touch && seat.Touch == nullptr) {
+void TWaylandBackend::UpdateTouch(TSeat& seat, bool present) {
+  if (present && seat.Touch == nullptr) {
     seat.Touch = wl_seat_get_touch(seat.Proxy);
-    static const wl_touch_listener kTouch = {
-        .down =
-            [](void* data, wl_touch*, std::uint32_t, std::uint32_t, wl_surface* surface, std::int32_t id, wl_fixed_t x,
-               wl_fixed_t y) {
-              auto* seat = static_cast<TSeat*>(data);
-              TWaylandBackend& backend = *seat->Backend;
-              const HWND window = surface != nullptr ? backend.FWindows.WindowOf(surface) : NullWindow;
-              int lx = 0, ly = 0;
-              if (!backend.ToLogical(window, wl_fixed_to_double(x), wl_fixed_to_double(y), lx, ly)) return;
-              seat->Touches[id] = {window, lx, ly};
-              backend.FTouch.Begin({seat->Name, id}, window, lx, ly, backend.FPending);
-            },
-        .up =
-            [](void* data, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t id) {
-              auto* seat = static_cast<TSeat*>(data);
-              const auto found = seat->Touches.find(id);
-              if (found == seat->Touches.end()) return;
-              seat->Backend->FTouch.End({seat->Name, id}, found->second.X, found->second.Y, seat->Backend->FPending);
-              seat->Touches.erase(found);
-            },
-        .motion =
-            [](void* data, wl_touch*, std::uint32_t, std::int32_t id, wl_fixed_t x, wl_fixed_t y) {
-              auto* seat = static_cast<TSeat*>(data);
-              const auto found = seat->Touches.find(id);
-              if (found == seat->Touches.end()) return;
-              TSeat::TTouchPoint& point = found->second;
-              if (!seat->Backend->ToLogical(point.Window, wl_fixed_to_double(x), wl_fixed_to_double(y), point.X,
-                                            point.Y))
-                return;
-              seat->Backend->FTouch.Move({seat->Name, id}, point.X, point.Y, seat->Backend->FPending);
-            },
-        .frame = [](void*, wl_touch*) {},
-        .cancel =
-            [](void* data, wl_touch*) {
-              // The compositor took the touches (a gesture of its own): no press ends in a click.
-              auto* seat = static_cast<TSeat*>(data);
-              TWaylandBackend& backend = *seat->Backend;
-              for (const auto& [id, point] : seat->Touches) {
-                if (!backend.FTouch.IsActive({seat->Name, id})) continue;
-                backend.FTouch.Forget();
-                backend.FPending.Push(TKind::Cancel, point.Window);
-              }
-              seat->Touches.clear();
-            },
-        .shape = [](void*, wl_touch*, std::int32_t, wl_fixed_t, wl_fixed_t) {},
-        .orientation = [](void*, wl_touch*, std::int32_t, wl_fixed_t) {},
-    };
-    wl_touch_add_listener(seat.Touch, &kTouch, &seat);
-  } else if (!touch && seat.Touch != nullptr) {
+    wl_touch_add_listener(seat.Touch, &TSeatListeners::Touch, &seat);
+  } else if (!present && seat.Touch != nullptr) {
     ReleaseDevice(seat.Touch, &wl_touch_release, &wl_touch_destroy, WL_TOUCH_RELEASE_SINCE_VERSION);
-    for (const auto& [id, point] : seat.Touches) {
-      if (!FTouch.IsActive({seat.Name, id})) continue;
-      FTouch.Forget();
-      FPending.Push(TKind::Cancel, point.Window);
-    }
-    seat.Touches.clear();
+    CancelTouches(seat);
   }
 }
 
@@ -267,9 +131,61 @@ bool TWaylandBackend::ToLogical(HWND window, double surfaceX, double surfaceY, i
   return true;
 }
 
-// -- Keys -----------------------------------------------------------------------------------
+// -- Pointer --------------------------------------------------------------------------------
+
+void TWaylandBackend::PointerEnter(TSeat& seat, std::uint32_t serial, wl_surface* surface, double x, double y) {
+  seat.PointerWindow = surface != nullptr ? FWindows.WindowOf(surface) : NullWindow;
+  seat.PointerSerial = serial;
+  seat.PointerX = x;
+  seat.PointerY = y;
+  seat.ButtonDown = false;
+  ApplyCursor(seat);
+}
+
+void TWaylandBackend::PointerMotion(TSeat& seat, double x, double y) {
+  seat.PointerX = x;
+  seat.PointerY = y;
+  int lx = 0, ly = 0;
+  if (seat.ButtonDown && ToLogical(seat.PointerWindow, x, y, lx, ly))
+    FPending.Push(TKind::PointerMove, seat.PointerWindow, lx, ly);
+}
+
+void TWaylandBackend::PointerButton(TSeat& seat, std::uint32_t button, bool pressed) {
+  int lx = 0, ly = 0;
+  if (button != BTN_LEFT || !ToLogical(seat.PointerWindow, seat.PointerX, seat.PointerY, lx, ly)) return;
+  if (!pressed && !seat.ButtonDown) return;
+  seat.ButtonDown = pressed;
+  FPending.Push(pressed ? TKind::PointerDown : TKind::PointerUp, seat.PointerWindow, lx, ly);
+}
+
+// -- Keyboard -------------------------------------------------------------------------------
+
+// The descriptor is the listener's to close.
+void TWaylandBackend::KeyboardKeymap(TSeat& seat, std::uint32_t format, int fd, std::uint32_t size) {
+  // Whatever was held was held under the old keymap.
+  ReleaseHeldKeys(seat);
+  seat.Xkb.ClearKeymap();
+  if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0 || size > kLargestKeymap) return;
+  void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (text == MAP_FAILED) return;
+  seat.Xkb.SetKeymap({static_cast<const char*>(text), size});
+  munmap(text, size);
+}
+
+void TWaylandBackend::KeyboardEnter(TSeat& seat, wl_surface* surface) {
+  seat.KeyboardWindow = surface != nullptr ? FWindows.WindowOf(surface) : NullWindow;
+}
+
+void TWaylandBackend::KeyboardLeave(TSeat& seat) {
+  const HWND window = seat.KeyboardWindow;
+  seat.KeyboardWindow = NullWindow;
+  seat.HeldKeys.clear();
+  if (window != NullWindow) FocusLost(window);
+}
 
 void TWaylandBackend::KeyPressed(TSeat& seat, std::uint32_t key, bool press) {
+  std::erase(seat.HeldKeys, key);
+  if (press) seat.HeldKeys.push_back(key);
   const HWND window = seat.KeyboardWindow;
   if (window == NullWindow || FWindows.Find(window) == nullptr) return;
   if (!press) {
@@ -282,6 +198,20 @@ void TWaylandBackend::KeyPressed(TSeat& seat, std::uint32_t key, bool press) {
   FPending.PushText(window, pressed.Text);
   FRepeat.Press(key, window, pressed.Repeats, TClock::now());
   FRepeatSeat = &seat;
+}
+
+// The keys the seat's keyboard holds are let go as if released: the window hears each one's
+// release, and the repeat stops.
+void TWaylandBackend::ReleaseHeldKeys(TSeat& seat) {
+  if (FRepeatSeat == &seat) {
+    FRepeat.Stop();
+    FRepeatSeat = nullptr;
+  }
+  const std::vector<std::uint32_t> held = std::exchange(seat.HeldKeys, {});
+  const HWND window = seat.KeyboardWindow;
+  if (window == NullWindow || FWindows.Find(window) == nullptr) return;
+  for (const std::uint32_t key : held)
+    if (const std::uint16_t virtualKey = seat.Xkb.Release(key)) FPending.PushKey(TKind::KeyUp, window, virtualKey);
 }
 
 void TWaylandBackend::RepeatDue() {
@@ -306,28 +236,70 @@ void TWaylandBackend::FocusLost(HWND window) {
   FPending.Push(TKind::Cancel, window);
 }
 
+// -- Touch ----------------------------------------------------------------------------------
+
+void TWaylandBackend::TouchDown(TSeat& seat, wl_surface* surface, std::int32_t id, double x, double y) {
+  const HWND window = surface != nullptr ? FWindows.WindowOf(surface) : NullWindow;
+  int lx = 0, ly = 0;
+  if (!ToLogical(window, x, y, lx, ly)) return;
+  seat.Touches[id] = {window, lx, ly};
+  FTouch.Begin({seat.Name, id}, window, lx, ly, FPending);
+}
+
+void TWaylandBackend::TouchUp(TSeat& seat, std::int32_t id) {
+  const auto found = seat.Touches.find(id);
+  if (found == seat.Touches.end()) return;
+  FTouch.End({seat.Name, id}, found->second.X, found->second.Y, FPending);
+  seat.Touches.erase(found);
+}
+
+void TWaylandBackend::TouchMotion(TSeat& seat, std::int32_t id, double x, double y) {
+  const auto found = seat.Touches.find(id);
+  if (found == seat.Touches.end()) return;
+  TSeat::TTouchPoint& point = found->second;
+  if (ToLogical(point.Window, x, y, point.X, point.Y)) FTouch.Move({seat.Name, id}, point.X, point.Y, FPending);
+}
+
+void TWaylandBackend::CancelTouches(TSeat& seat) {
+  for (const auto& [id, point] : seat.Touches) {
+    if (!FTouch.IsActive({seat.Name, id})) continue;
+    FTouch.Forget();
+    FPending.Push(TKind::Cancel, point.Window);
+  }
+  seat.Touches.clear();
+}
+
 // -- Cursor ---------------------------------------------------------------------------------
+
+void TWaylandBackend::SetCursor(TCursorShape shape) {
+  FCursorShape = shape;
+  if (!FLostMessage.empty()) return;
+  for (auto& seat : FSeats) ApplyCursor(*seat);
+  wl_display_flush(FDisplay);
+}
+
+// The theme at this scale, loaded when first needed; false when there is none.
+bool TWaylandBackend::LoadCursorTheme(int scale) {
+  if (FCursorTheme != nullptr && FCursorThemeScale != scale) {
+    wl_cursor_theme_destroy(FCursorTheme);
+    FCursorTheme = nullptr;
+  }
+  if (FCursorTheme != nullptr) return true;
+  int size = 24;
+  if (const char* asked = std::getenv("XCURSOR_SIZE")) size = std::clamp(std::atoi(asked), 8, 256);
+  // XCURSOR_THEME names the theme; none found, libwayland-cursor's own few shapes serve.
+  FCursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), size * scale, FShm);
+  FCursorThemeScale = scale;
+  FCursorThemeMissing = FCursorTheme == nullptr;  // the compositor's cursor stays
+  return !FCursorThemeMissing;
+}
 
 void TWaylandBackend::ApplyCursor(TSeat& seat) {
   if (seat.Pointer == nullptr || seat.PointerWindow == NullWindow || FCursorThemeMissing) return;
   const TWindowState* state = FWindows.Find(seat.PointerWindow);
   if (state == nullptr) return;
   const int scale = IntegerScale(OutputScale(state));
-  if (FCursorTheme != nullptr && FCursorThemeScale != scale) {
-    wl_cursor_theme_destroy(FCursorTheme);
-    FCursorTheme = nullptr;
-  }
-  if (FCursorTheme == nullptr) {
-    int size = 24;
-    if (const char* asked = std::getenv("XCURSOR_SIZE")) size = std::clamp(std::atoi(asked), 8, 256);
-    // XCURSOR_THEME names the theme; none found, libwayland-cursor's own few shapes serve.
-    FCursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), size * scale, FShm);
-    FCursorThemeScale = scale;
-    if (FCursorTheme == nullptr) {
-      FCursorThemeMissing = true;  // the compositor's cursor stays
-      return;
-    }
-  }
+  if (!LoadCursorTheme(scale)) return;
   const char* const waitNames[] = {"watch", "wait", "left_ptr_watch"};
   const char* const arrowNames[] = {"left_ptr", "default", "arrow"};
   wl_cursor* cursor = nullptr;
@@ -357,54 +329,61 @@ bool TWaylandBackend::WaitInput(TInputEvent& event, int timeoutMs, std::span<pol
     ThrowIfLost();
     if (FPending.Pop(event)) return true;
     RepeatDue();
-    if (wl_display_dispatch_pending(FDisplay) < 0) Lost();
+    Dispatch();
     if (!FPending.Empty()) continue;
-
-    while (wl_display_prepare_read(FDisplay) != 0)
-      if (wl_display_dispatch_pending(FDisplay) < 0) Lost();
-    if (!FPending.Empty()) {
-      wl_display_cancel_read(FDisplay);
-      continue;
-    }
-    if (wl_display_flush(FDisplay) < 0 && errno != EAGAIN && errno != EPIPE) {
-      wl_display_cancel_read(FDisplay);
-      Lost();
-    }
-    const TClock::time_point now = TClock::now();
-    TClock::time_point until = timeoutMs >= 0 ? deadline : TClock::time_point::max();
-    if (const std::optional<TClock::time_point> due = FRepeat.Due()) until = std::min(until, *due);
-    int wait = -1;
-    if (until != TClock::time_point::max())
-      wait = static_cast<int>(std::max<std::int64_t>(
-          0, std::chrono::ceil<std::chrono::milliseconds>(until - now).count()));
-    // The compositor first, then what the pump serves beside it.
-    std::vector<pollfd>& fds = FWaitFds;
-    fds.assign(1, {wl_display_get_fd(FDisplay), POLLIN, 0});
-    fds.insert(fds.end(), watched.begin(), watched.end());
-    const int ready = poll(fds.data(), fds.size(), wait);
-    if (ready < 0) {
-      const int error = errno;
-      wl_display_cancel_read(FDisplay);
-      if (error != EINTR) throw std::runtime_error(std::string("cannot wait for Wayland input: ") + std::strerror(error));
-      continue;
-    }
-    bool served = false;
-    for (std::size_t i = 0; i < watched.size(); ++i) {
-      watched[i].revents = fds[i + 1].revents;
-      served = served || watched[i].revents != 0;
-    }
-    if (ready > 0 && fds[0].revents != 0) {
-      // A hung-up connection reads as its end, which marks the display in error.
-      if (wl_display_read_events(FDisplay) < 0) Lost();
-    } else {
-      wl_display_cancel_read(FDisplay);
-    }
-    if (wl_display_dispatch_pending(FDisplay) < 0) Lost();
+    const bool served = WaitOnce(PollTimeout(timeoutMs, deadline), watched);
     RepeatDue();
     if (FPending.Pop(event)) return true;
     if (served) return false;
     if (timeoutMs >= 0 && TClock::now() >= deadline) return false;
   }
+}
+
+// Milliseconds to the deadline or the next repeat, whichever is first; -1: no end.
+int TWaylandBackend::PollTimeout(int timeoutMs, TClock::time_point deadline) const {
+  TClock::time_point until = timeoutMs >= 0 ? deadline : TClock::time_point::max();
+  if (const std::optional<TClock::time_point> due = FRepeat.Due()) until = std::min(until, *due);
+  if (until == TClock::time_point::max()) return -1;
+  return static_cast<int>(
+      std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(until - TClock::now()).count()));
+}
+
+// One wait on the compositor and the watched descriptors, its events read and dispatched;
+// whether a watched descriptor has something.
+bool TWaylandBackend::WaitOnce(int wait, std::span<pollfd> watched) {
+  while (wl_display_prepare_read(FDisplay) != 0) Dispatch();
+  if (!FPending.Empty()) {
+    wl_display_cancel_read(FDisplay);
+    return false;
+  }
+  if (wl_display_flush(FDisplay) < 0 && errno != EAGAIN && errno != EPIPE) {
+    wl_display_cancel_read(FDisplay);
+    Lost();
+  }
+  // The compositor first, then what the pump serves beside it.
+  std::vector<pollfd>& fds = FWaitFds;
+  fds.assign(1, {wl_display_get_fd(FDisplay), POLLIN, 0});
+  fds.insert(fds.end(), watched.begin(), watched.end());
+  const int ready = poll(fds.data(), fds.size(), wait);
+  if (ready < 0) {
+    const int error = errno;
+    wl_display_cancel_read(FDisplay);
+    if (error != EINTR) throw std::runtime_error(std::string("cannot wait for Wayland input: ") + std::strerror(error));
+    return false;
+  }
+  bool served = false;
+  for (std::size_t i = 0; i < watched.size(); ++i) {
+    watched[i].revents = fds[i + 1].revents;
+    served = served || watched[i].revents != 0;
+  }
+  if (ready > 0 && fds[0].revents != 0) {
+    // A hung-up connection reads as its end, which marks the display in error.
+    if (wl_display_read_events(FDisplay) < 0) Lost();
+  } else {
+    wl_display_cancel_read(FDisplay);
+  }
+  Dispatch();
+  return served;
 }
 
 }  // namespace Win
