@@ -394,8 +394,8 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     if (gHost.Root != nullptr && gRoot->Children.empty() && FPending.empty()) UseOurContext(false);
   }
 
+  // A form still to be shown has no objects yet: they are made with what it then shows.
   void TextChanged(Vcl::TControl& control, const Vcl::String& before) override {
-    ShowPending();
     TNode* node = Find(control);
     if (node == nullptr) return;
     if (node->Role != ATK_ROLE_TEXT) {
@@ -417,7 +417,6 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
   }
 
   void Pressed(Vcl::TControl& control, bool down) override {
-    ShowPending();
     TNode* node = Find(control);
     if (node == nullptr || node->Pressed == down) return;
     node->Pressed = down;

@@ -184,6 +184,10 @@ void TAccessibility::Announce(std::string_view textUtf8, std::string_view voice,
   FSpeech->Announce(textUtf8, override.empty() ? voice : std::string_view(override), kind);
 }
 
+void TAccessibility::AddModule(TAccessibilityModule& module) { FModules.push_back(&module); }
+
+void TAccessibility::RemoveModule(TAccessibilityModule& module) { std::erase(FModules, &module); }
+
 void TAccessibility::Finish(int timeoutMs) {
   for (TAccessibilityModule* m : FModules) m->Finish(timeoutMs);
 }

@@ -87,6 +87,11 @@ class TAccessibility {
   // Each loaded module's Finish; nothing is loaded for it.
   void Finish(int timeoutMs);
 
+  // A module of the program's own, told everything from now on as the loaded ones are; it
+  // must outlive its use (RemoveModule).
+  void AddModule(TAccessibilityModule& module);
+  void RemoveModule(TAccessibilityModule& module);
+
  private:
   const std::vector<TAccessibilityModule*>& Modules();
   TAccessibilityModule* Load(const char* title, const char* file, const char* entry, bool quiet);
