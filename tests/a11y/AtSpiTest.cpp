@@ -20,6 +20,10 @@ using TestProcess::TRun;
 
 bool Installed(const char* path) { return access(path, X_OK) == 0; }
 
+// The accessibility launcher's settings in memory: it starts with the desktop's accessibility
+// off whatever the machine's settings say, and what the client turns on is not written to them.
+constexpr const char* kSettings = "GSETTINGS_BACKEND=memory ";
+
 // The keys' table gives captions in Windows-1252; AT-SPI names are UTF-8. The captions' bytes
 // above 0x7F are all Latin-1 letters.
 std::string Utf8(std::string_view latin1) {
@@ -51,7 +55,7 @@ class AtSpiTest : public ::testing::Test {
   std::multimap<std::string, std::string> Client(const std::string& mode, const std::string& title,
                                                  const std::string& backend = "x11", const std::string& a11y = "") {
     const std::string base = ::testing::TempDir() + "atspi_" + mode + "_" + backend;
-    const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE " +
+    const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE " + std::string(kSettings) +
                             (a11y.empty() ? std::string() : "EDITA_A11Y=" + ShellQuote(a11y) + " ") +
                             "/usr/bin/dbus-run-session -- /usr/bin/python3 " + ShellQuote(ATSPI_CLIENT) + " " +
                             ShellQuote(EDITA_PROGRAM) + " " + ShellQuote(title) + " " + mode + " " + backend + " " +
@@ -61,7 +65,7 @@ class AtSpiTest : public ::testing::Test {
 
   // A GTK 3 host opening the dialog from its main loop, read by the same kind of client.
   std::multimap<std::string, std::string> GtkHostClient(const std::string& title) {
-    const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE PYTHONPATH=" +
+    const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE " + std::string(kSettings) + "PYTHONPATH=" +
                             ShellQuote(EDITA_BINARY_DIR "/python") + " /usr/bin/dbus-run-session -- /usr/bin/python3 " +
                             ShellQuote(GTK_HOST_CLIENT) + " " + ShellQuote(GTK_HOST) + " " + ShellQuote(title);
     return Findings(RunCommand(cmd, ::testing::TempDir() + "atspi_gtk_host.err"));
