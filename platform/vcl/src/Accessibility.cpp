@@ -106,7 +106,7 @@ TAccessibilityModule* TAccessibility::Load(const char* title, const char* file, 
 void TAccessibility::LoadAtSpi(bool quiet) {
   if (FAtSpiTried) return;
   FAtSpiTried = true;
-  TAccessibilityModule* module = Load("screen readers'", "libedita_atspi.so", "EditaCreateAtSpiModule", quiet);
+  TAccessibilityModule* module = Load("AT-SPI", "libedita_atspi.so", "EditaCreateAtSpiModule", quiet);
   if (module == nullptr) return;
   // The forms already on the screen, for a module loaded once the bus has answered.
   for (const TWeakRef<TForm>& shown : FShown)
