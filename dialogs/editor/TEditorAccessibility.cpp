@@ -66,6 +66,7 @@ TEditorAccessibility::TEditorAccessibility(TfrmEdiTexto& form) : FForm(form) {
     }
   form.lblTitulo->SetAccessibleRole(Vcl::TAccessibleRole::Label);
   form.lblTextoOrig->SetAccessibleRole(Vcl::TAccessibleRole::Label);
+  form.lblCodTela->SetAccessibleRole(Vcl::TAccessibleRole::None);  // the screen's code, not for reading
   form.lblTexto->SetAccessibleRole(Vcl::TAccessibleRole::EditLine);
 }
 

@@ -20,7 +20,13 @@ using namespace Vcl;
 // Every call a module gets, one line each, controls by their names.
 class TRecordingModule : public TAccessibilityModule {
  public:
-  void FormShown(TForm& form) override { Log.push_back("shown " + Quoted(form)); }
+  void FormShown(TForm& form) override {
+    std::string roles;
+    for (int i = 0; i < form.ComponentCount(); ++i)
+      if (const auto* c = dynamic_cast<const TControl*>(form.Components(i)))
+        roles += " " + c->Name().ToStdString() + (c->AccessibleRole() == TAccessibleRole::Label ? "=label" : "");
+    Log.push_back("shown " + Quoted(form) + roles);
+  }
   void FormHidden(TForm& form) override { Log.push_back("hidden " + Quoted(form)); }
   void TextChanged(TControl& control, const String& before) override {
     Log.push_back("text " + control.Name().ToStdString() + " '" + before.ToStdString() + "' -> " + Quoted(control));
@@ -101,7 +107,8 @@ TEST_F(RuntimeEventsTest, AFormOfItsOwnIsToldShownChangedPressedAndHidden) {
     FModule.Log.clear();
     for (const Win::TInputEvent& event : c.Input) FBackend->Push(event);
     form.ShowModal();
-    std::vector<std::string> expected = {"shown 'Title'"};
+    // The label is one to a screen reader without the form saying so.
+    std::vector<std::string> expected = {"shown 'Title' Key Line=label"};
     expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
     expected.push_back(std::string("hidden '") + form.Caption().ToStdString() + "'");
     EXPECT_EQ(FModule.Log, expected);

@@ -449,7 +449,11 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
       auto* c = dynamic_cast<Vcl::TControl*>(form.Components(i));
       if (c == nullptr) continue;
       TNode* child = nullptr;
-      switch (c->AccessibleRole()) {
+      // A control of no role of its own that can be clicked is a push button.
+      const Vcl::TAccessibleRole role = c->AccessibleRole() == Vcl::TAccessibleRole::None && c->OnClick
+                                            ? Vcl::TAccessibleRole::PushButton
+                                            : c->AccessibleRole();
+      switch (role) {
         case Vcl::TAccessibleRole::Label:
           child = NewNode(edita_accessible_get_type(), ATK_ROLE_LABEL, window->Object);
           break;
