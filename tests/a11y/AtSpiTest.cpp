@@ -51,22 +51,27 @@ class AtSpiTest : public ::testing::Test {
   }
 
   // The client's findings: each "WHAT<TAB>VALUE" line, the repeated ones in order.
-  // a11y: EDITA_A11Y for edita, or "" to leave it unset and turn the desktop's accessibility on.
+  // a11y: EDITA_A11Y for edita, or "" to leave it unset and turn the desktop's accessibility on
+  // (asked: "desktop", or "screen-reader" for the screen reader's setting alone).
   std::multimap<std::string, std::string> Client(const std::string& mode, const std::string& title,
-                                                 const std::string& backend = "x11", const std::string& a11y = "") {
+                                                 const std::string& backend = "x11", const std::string& a11y = "",
+                                                 const std::string& asked = "desktop") {
     const std::string base = ::testing::TempDir() + "atspi_" + mode + "_" + backend;
     const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE " + std::string(kSettings) +
                             (a11y.empty() ? std::string() : "EDITA_A11Y=" + ShellQuote(a11y) + " ") +
                             "/usr/bin/dbus-run-session -- /usr/bin/python3 " + ShellQuote(ATSPI_CLIENT) + " " +
                             ShellQuote(EDITA_PROGRAM) + " " + ShellQuote(title) + " " + mode + " " + backend + " " +
-                            (a11y.empty() ? "desktop" : "edita");
+                            (a11y.empty() ? asked : "edita");
     return Findings(RunCommand(cmd, base + ".err"));
   }
 
   // A GTK 3 host opening the dialog from its main loop, read by the same kind of client.
   std::multimap<std::string, std::string> GtkHostClient(const std::string& title) {
-    const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE " + std::string(kSettings) + "PYTHONPATH=" +
-                            ShellQuote(EDITA_BINARY_DIR "/python") + " /usr/bin/dbus-run-session -- /usr/bin/python3 " +
+    // The interpreter is not instrumented: the sanitized libraries need their runtime preloaded.
+    const std::string preload = GTK_HOST_PRELOAD;
+    const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE " + std::string(kSettings) +
+                            (preload.empty() ? std::string() : "GTK_HOST_PRELOAD=" + ShellQuote(preload) + " ") +
+                            "PYTHONPATH=" + ShellQuote(EDITA_BINARY_DIR "/python") + " /usr/bin/dbus-run-session -- /usr/bin/python3 " +
                             ShellQuote(GTK_HOST_CLIENT) + " " + ShellQuote(GTK_HOST) + " " + ShellQuote(title);
     return Findings(RunCommand(cmd, ::testing::TempDir() + "atspi_gtk_host.err"));
   }
@@ -117,14 +122,23 @@ TEST_F(AtSpiTest, AScreenReaderListsAndPressesTheKeys) {
   }
 }
 
-// EDITA_A11Y alone turns the bridge on, whatever the desktop says: the runtime reads it, once,
-// and the module does not read it again.
-TEST_F(AtSpiTest, EditaA11yAloneServesTheScreenReaders) {
-  const auto found = Client("actions", "Pedido pedido", "x11", "yes");
-  ASSERT_EQ(One(found, "error"), "(none)") << FRun.Out << FRun.Err;
-  EXPECT_EQ(One(found, "window"), "dialog Pedido pedido");
-  EXPECT_EQ(One(found, "buttons"), "49");
-  EXPECT_EQ(One(found, "result"), "Q") << FRun.Err;
+// Each way of asking for screen readers serves them: the desktop's accessibility, its screen
+// reader setting alone (both read from the bus without blocking), and EDITA_A11Y alone whatever
+// the desktop says (read once, by the runtime; the module does not read it again).
+TEST_F(AtSpiTest, EachWayOfAskingServesTheScreenReaders) {
+  const struct {
+    const char* Name;
+    const char* A11y;
+    const char* Asked;
+  } cases[] = {{"the screen reader setting", "", "screen-reader"}, {"EDITA_A11Y=yes", "yes", "edita"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto found = Client("actions", "Pedido pedido", "x11", c.A11y, c.Asked);
+    ASSERT_EQ(One(found, "error"), "(none)") << FRun.Out << FRun.Err;
+    EXPECT_EQ(One(found, "window"), "dialog Pedido pedido");
+    EXPECT_EQ(One(found, "buttons"), "49");
+    EXPECT_EQ(One(found, "result"), "Q") << FRun.Err;
+  }
 }
 
 // In a GTK 3 program the host's accessible tree stays whole: the same application, GTK's
@@ -136,6 +150,8 @@ TEST_F(AtSpiTest, InAGtkHostTheDialogIsOneMoreWindowOfTheHost) {
                  ::testing::TempDir() + "gtk.err")
           .Status != 0)
     GTEST_SKIP() << "GTK 3 for Python is not installed (python3-gi, gir1.2-gtk-3.0; scripts/install-deps test)";
+  if (EDITA_SANITIZED && std::string(GTK_HOST_PRELOAD).empty())
+    GTEST_SKIP() << "the compiler has no shared sanitizer runtime to preload into the Python host";
   const auto found = GtkHostClient("Pedido GTK");
   ASSERT_EQ(One(found, "error"), "(none)") << FRun.Out << FRun.Err;
   EXPECT_EQ(One(found, "toolkit"), "gtk");

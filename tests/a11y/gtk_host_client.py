@@ -6,6 +6,7 @@ application again: its toolkit, its windows (the host's and the dialog, by role 
 presses q and Enter on the dialog's keys through their actions, and reads the host's windows once
 the dialog is gone, served by the host's own loop again. One "WHAT<TAB>VALUE" line a
 finding; the host's own lines last. Usage: gtk_host_client.py GTK_HOST TITLE"""
+import os
 import subprocess
 import sys
 import time
@@ -46,8 +47,13 @@ def main():
     subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
                     "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"],
                    check=True, stdout=subprocess.DEVNULL)
+    # A sanitized build's libraries need their runtime preloaded into the host alone; the
+    # interpreter's own allocations live until it ends, so leaks are left to the C++ suites.
+    environment = dict(os.environ)
+    if os.environ.get("GTK_HOST_PRELOAD"):
+        environment.update(LD_PRELOAD=os.environ["GTK_HOST_PRELOAD"], ASAN_OPTIONS="detect_leaks=0:abort_on_error=1")
     host = subprocess.Popen([sys.executable, host_program, title], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            text=True)
+                            text=True, env=environment)
     try:
         app = until(host_application)
         if app is None:
