@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -36,6 +37,17 @@ bool SessionBusNamed() {
   const std::string path = address.substr(kPath.size(), address.find_first_of(",;") - kPath.size());
   return access(path.c_str(), F_OK) == 0;
 }
+
+// The real time, whatever clock the backend keeps: the bus is outside the dialog.
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// How long the bus has to answer before the screen readers count as off: long enough for a
+// loaded desktop, short enough that a bus that never answers stops waking a backend that
+// polls (sdl) early in the dialog.
+constexpr std::int64_t kBusPatienceMs = 5000;
 
 }  // namespace
 
@@ -129,16 +141,23 @@ void TAccessibility::AskTheBus() {
   FQuery = new TAccessibilityStatusQuery;
   if (FQuery->Start(Env("DBUS_SESSION_BUS_ADDRESS")) != TAccessibilityStatusQuery::TAnswer::Asking)
     return Answered(false);
+  FQueryDeadlineMs = NowMs() + kBusPatienceMs;
   auto at = std::make_shared<std::size_t>(0);
-  Win::SetWaitSource({[this, at](std::vector<pollfd>& descriptors, int&) {
+  Win::SetWaitSource({[this, at](std::vector<pollfd>& descriptors, int& timeoutMs) {
                         *at = descriptors.size();
                         descriptors.push_back({FQuery->Descriptor(), FQuery->Events(), 0});
+                        // Woken in time to give up on a bus that says nothing.
+                        const auto left = static_cast<int>(std::max<std::int64_t>(FQueryDeadlineMs - NowMs(), 0));
+                        if (timeoutMs < 0 || left < timeoutMs) timeoutMs = left;
                       },
                       [this, at](std::span<const pollfd> descriptors) {
-                        if (FQuery == nullptr || *at >= descriptors.size()) return;
-                        const auto answer = FQuery->Advance(descriptors[*at].revents);
+                        if (FQuery == nullptr) return;
+                        const auto answer =
+                            *at < descriptors.size() ? FQuery->Advance(descriptors[*at].revents) : FQuery->Advance(0);
                         if (answer != TAccessibilityStatusQuery::TAnswer::Asking)
                           Answered(answer == TAccessibilityStatusQuery::TAnswer::Enabled);
+                        else if (NowMs() >= FQueryDeadlineMs)
+                          Answered(false);
                       }});
 }
 

@@ -2,6 +2,7 @@
 // screen readers' bridge, each a library of its own loaded only when asked for.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +58,8 @@ class TAccessibilityStatusQuery;
 //   (DBUS_SESSION_BUS_ADDRESS, its socket file there), once the first frame is out and the
 //   bus, asked without blocking from the modal loop, says that accessibility or a screen reader
 //   is enabled (org.a11y.Status IsEnabled, ScreenReaderEnabled; a bus whose accessibility
-//   launcher is not running says no, and nothing is started for the asking).
+//   launcher is not running says no, and nothing is started for the asking; one that has not
+//   answered within kBusPatienceMs says no too).
 // Neither asked for: nothing is loaded, and Requested() is false. EDITA_A11Y is read once, on
 // the first use of Accessibility().
 class TAccessibility {
@@ -107,6 +109,7 @@ class TAccessibility {
   bool FAtSpiTried = false;
   bool FBusAsked = false;
   TAccessibilityStatusQuery* FQuery = nullptr;  // while the bus is asked
+  std::int64_t FQueryDeadlineMs = 0;            // when a bus that has not answered counts as no
   std::vector<TWeakRef<TForm>> FShown;           // for a module loaded while they show
   std::vector<TAccessibilityModule*> FModules;
 };
