@@ -66,7 +66,8 @@ TEditorAccessibility::TEditorAccessibility(TfrmEdiTexto& form) : FForm(form) {
     }
   form.lblTitulo->SetAccessibleRole(Vcl::TAccessibleRole::Label);
   form.lblTextoOrig->SetAccessibleRole(Vcl::TAccessibleRole::Label);
-  form.lblCodTela->SetAccessibleRole(Vcl::TAccessibleRole::None);  // the screen's code, not for reading
+  // The screen's code is not for reading.
+  form.lblCodTela->SetAccessibleRole(Vcl::TAccessibleRole::None);
   form.lblTexto->SetAccessibleRole(Vcl::TAccessibleRole::EditLine);
 }
 

@@ -71,8 +71,9 @@ class AtSpiTest : public ::testing::Test {
     const std::string preload = GTK_HOST_PRELOAD;
     const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE " + std::string(kSettings) +
                             (preload.empty() ? std::string() : "GTK_HOST_PRELOAD=" + ShellQuote(preload) + " ") +
-                            "PYTHONPATH=" + ShellQuote(EDITA_BINARY_DIR "/python") + " /usr/bin/dbus-run-session -- /usr/bin/python3 " +
-                            ShellQuote(GTK_HOST_CLIENT) + " " + ShellQuote(GTK_HOST) + " " + ShellQuote(title);
+                            "PYTHONPATH=" + ShellQuote(EDITA_BINARY_DIR "/python") +
+                            " /usr/bin/dbus-run-session -- /usr/bin/python3 " + ShellQuote(GTK_HOST_CLIENT) + " " +
+                            ShellQuote(GTK_HOST) + " " + ShellQuote(title);
     return Findings(RunCommand(cmd, ::testing::TempDir() + "atspi_gtk_host.err"));
   }
 

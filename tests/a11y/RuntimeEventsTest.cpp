@@ -70,7 +70,7 @@ TEST_F(RuntimeEventsTest, AFormOfItsOwnIsToldShownChangedPressedAndHidden) {
   struct TCase {
     const char* Name;
     std::vector<Win::TInputEvent> Input;  // then the window system closes the form
-    std::vector<std::string> Expected;     // after the form was shown
+    std::vector<std::string> Expected;    // after the form was shown
   };
   using K = Win::TInputEvent::TKind;
   const TCase cases[] = {
@@ -80,9 +80,7 @@ TEST_F(RuntimeEventsTest, AFormOfItsOwnIsToldShownChangedPressedAndHidden) {
       {"a press slid off and let go",
        {{K::PointerDown, {}, 20, 20}, {K::PointerMove, {}, 200, 150}, {K::PointerUp, {}, 200, 150}},
        {"pressed Key down", "pressed Key up"}},
-      {"a press the window loses",
-       {{K::PointerDown, {}, 20, 20}, {K::Cancel}},
-       {"pressed Key down", "pressed Key up"}},
+      {"a press the window loses", {{K::PointerDown, {}, 20, 20}, {K::Cancel}}, {"pressed Key down", "pressed Key up"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

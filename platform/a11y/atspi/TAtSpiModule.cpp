@@ -67,7 +67,8 @@ gint WindowIndexInParent(AtkObject* object);
 
 gint GetIndexInParent(AtkObject* object) {
   AtkObject* parent = atk_object_get_parent(object);
-  if (TNode* node = NodeOf(object); node != nullptr && node->Form) return WindowIndexInParent(object);
+  if (TNode* node = NodeOf(object); node != nullptr && node->Form)
+    return WindowIndexInParent(object);
   TNode* p = parent != nullptr ? NodeOf(parent) : nullptr;
   if (p == nullptr) return -1;
   for (std::size_t i = 0; i < p->Children.size(); ++i)
@@ -237,7 +238,9 @@ const gchar* GetToolkitVersion() { return "1"; }
 
 AtkObject* WindowsParent() { return gHost.Root != nullptr ? gHost.Root : gRoot->Object; }
 // Where our windows begin among the parent's children.
-gint FirstWindowIndex() { return gHost.Root != nullptr && gHost.NChildren != nullptr ? gHost.NChildren(gHost.Root) : 0; }
+gint FirstWindowIndex() {
+  return gHost.Root != nullptr && gHost.NChildren != nullptr ? gHost.NChildren(gHost.Root) : 0;
+}
 
 // The host's root class answers for its own children, then for ours.
 gint HostGetNChildren(AtkObject* object) {
@@ -249,7 +252,8 @@ AtkObject* HostRefChild(AtkObject* object, gint i) {
   if (object == gHost.Root) {
     const gint own = gHost.NChildren != nullptr ? gHost.NChildren(object) : 0;
     const auto ours = static_cast<std::size_t>(i - own);
-    if (i >= own && ours < gRoot->Children.size()) return ATK_OBJECT(g_object_ref(gRoot->Children[ours]->Object));
+    if (i >= own && ours < gRoot->Children.size())
+      return ATK_OBJECT(g_object_ref(gRoot->Children[ours]->Object));
   }
   return gHost.RefChild != nullptr ? gHost.RefChild(object, i) : nullptr;
 }
@@ -267,7 +271,8 @@ class TAcquiredContext {
   TAcquiredContext() = default;
   explicit TAcquiredContext(GMainContext* context)
       : FContext(g_main_context_acquire(context) ? context : nullptr) {}
-  TAcquiredContext(TAcquiredContext&& other) noexcept : FContext(std::exchange(other.FContext, nullptr)) {}
+  TAcquiredContext(TAcquiredContext&& other) noexcept
+      : FContext(std::exchange(other.FContext, nullptr)) {}
   TAcquiredContext& operator=(TAcquiredContext&& other) noexcept {
     if (this != &other) {
       Release();
@@ -381,14 +386,16 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
 
   void FormHidden(Vcl::TForm& form) override {
     if (!FWorking) return;
-    std::erase_if(FPending, [&](const Vcl::TWeakRef<Vcl::TForm>& f) { return !f || f.Get() == &form; });
+    std::erase_if(FPending,
+                  [&](const Vcl::TWeakRef<Vcl::TForm>& f) { return !f || f.Get() == &form; });
     // A form destroyed without closing leaves its window behind: it goes with the next one.
     for (std::size_t i = gRoot->Children.size(); i-- > 0;) {
       TNode* window = gRoot->Children[i];
       if (window->Form && window->Form.Get() != &form) continue;
       const gint index = FirstWindowIndex() + static_cast<gint>(i);
       gRoot->Children.erase(gRoot->Children.begin() + static_cast<std::ptrdiff_t>(i));
-      g_signal_emit_by_name(WindowsParent(), "children-changed::remove", static_cast<guint>(index), window->Object);
+      g_signal_emit_by_name(WindowsParent(), "children-changed::remove", static_cast<guint>(index),
+                            window->Object);
       FreeNode(window);
     }
     if (gHost.Root != nullptr && gRoot->Children.empty() && FPending.empty()) UseOurContext(false);
@@ -450,9 +457,10 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
       if (c == nullptr) continue;
       TNode* child = nullptr;
       // A control of no role of its own that can be clicked is a push button.
-      const Vcl::TAccessibleRole role = c->AccessibleRole() == Vcl::TAccessibleRole::None && c->OnClick
-                                            ? Vcl::TAccessibleRole::PushButton
-                                            : c->AccessibleRole();
+      const Vcl::TAccessibleRole role =
+          c->AccessibleRole() == Vcl::TAccessibleRole::None && c->OnClick
+              ? Vcl::TAccessibleRole::PushButton
+              : c->AccessibleRole();
       switch (role) {
         case Vcl::TAccessibleRole::Label:
           child = NewNode(edita_accessible_get_type(), ATK_ROLE_LABEL, window->Object);
@@ -463,19 +471,20 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
         case Vcl::TAccessibleRole::PushButton:
           child = NewNode(edita_button_get_type(), ATK_ROLE_PUSH_BUTTON, window->Object);
           break;
-        case Vcl::TAccessibleRole::None:
-          break;
+        case Vcl::TAccessibleRole::None: break;
       }
       if (child == nullptr) continue;
       child->Control = Vcl::TWeakRef<Vcl::TControl>(c);
       window->Children.push_back(child);
     }
     gRoot->Children.push_back(window);
-    g_signal_emit_by_name(WindowsParent(), "children-changed::add",
-                          static_cast<guint>(FirstWindowIndex() + static_cast<gint>(gRoot->Children.size()) - 1),
-                          window->Object);
+    g_signal_emit_by_name(
+        WindowsParent(), "children-changed::add",
+        static_cast<guint>(FirstWindowIndex() + static_cast<gint>(gRoot->Children.size()) - 1),
+        window->Object);
     for (TNode* child : window->Children)
-      if (child->Role == ATK_ROLE_TEXT) atk_object_notify_state_change(child->Object, ATK_STATE_FOCUSED, TRUE);
+      if (child->Role == ATK_ROLE_TEXT)
+        atk_object_notify_state_change(child->Object, ATK_STATE_FOCUSED, TRUE);
   }
 
   TNode* Find(const Vcl::TControl& control) {

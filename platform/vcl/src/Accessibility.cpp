@@ -98,13 +98,15 @@ bool TAccessibility::Requested() {
   return SpeechRequested() || FScreenReaders != TScreenReaders::Off || !FModules.empty();
 }
 
-TAccessibilityModule* TAccessibility::Load(const char* title, const char* file, const char* entry, bool quiet) {
+TAccessibilityModule* TAccessibility::Load(const char* title, const char* file, const char* entry,
+                                           bool quiet) {
   using TCreate = TAccessibilityModule* (*)();
   TCreate create = nullptr;
   try {
     create = reinterpret_cast<TCreate>(Win::LoadModule(file, entry));
   } catch (const Win::EModuleMissing& missing) {
-    if (!quiet) Win::Diagnostic(std::string("cannot load the ") + title + " module: " + missing.what());
+    if (!quiet)
+      Win::Diagnostic(std::string("cannot load the ") + title + " module: " + missing.what());
     return nullptr;
   } catch (const std::exception& error) {
     Win::Diagnostic(std::string("cannot load the ") + title + " module: " + error.what());
@@ -118,7 +120,8 @@ TAccessibilityModule* TAccessibility::Load(const char* title, const char* file, 
 void TAccessibility::LoadAtSpi(bool quiet) {
   if (FAtSpiTried) return;
   FAtSpiTried = true;
-  TAccessibilityModule* module = Load("AT-SPI", "libedita_atspi.so", "EditaCreateAtSpiModule", quiet);
+  TAccessibilityModule* module =
+      Load("AT-SPI", "libedita_atspi.so", "EditaCreateAtSpiModule", quiet);
   if (module == nullptr) return;
   // The forms already on the screen, for a module loaded once the bus has answered.
   for (const TWeakRef<TForm>& shown : FShown)
@@ -147,13 +150,15 @@ void TAccessibility::AskTheBus() {
                         *at = descriptors.size();
                         descriptors.push_back({FQuery->Descriptor(), FQuery->Events(), 0});
                         // Woken in time to give up on a bus that says nothing.
-                        const auto left = static_cast<int>(std::max<std::int64_t>(FQueryDeadlineMs - NowMs(), 0));
+                        const auto left =
+                            static_cast<int>(std::max<std::int64_t>(FQueryDeadlineMs - NowMs(), 0));
                         if (timeoutMs < 0 || left < timeoutMs) timeoutMs = left;
                       },
                       [this, at](std::span<const pollfd> descriptors) {
                         if (FQuery == nullptr) return;
-                        const auto answer =
-                            *at < descriptors.size() ? FQuery->Advance(descriptors[*at].revents) : FQuery->Advance(0);
+                        const auto answer = *at < descriptors.size()
+                                                ? FQuery->Advance(descriptors[*at].revents)
+                                                : FQuery->Advance(0);
                         if (answer != TAccessibilityStatusQuery::TAnswer::Asking)
                           Answered(answer == TAccessibilityStatusQuery::TAnswer::Enabled);
                         else if (NowMs() >= FQueryDeadlineMs)
@@ -171,7 +176,9 @@ void TAccessibility::Answered(bool enabled) {
 }
 
 void TAccessibility::FormShown(TForm& form) {
-  std::erase_if(FShown, [&](const TWeakRef<TForm>& shown) { return shown.Get() == nullptr || shown.Get() == &form; });
+  std::erase_if(FShown, [&](const TWeakRef<TForm>& shown) {
+    return shown.Get() == nullptr || shown.Get() == &form;
+  });
   FShown.emplace_back(&form);
   if (FScreenReaders == TScreenReaders::Asking && !FBusAsked) {
     FBusAsked = true;
@@ -184,7 +191,9 @@ void TAccessibility::FormShown(TForm& form) {
 }
 
 void TAccessibility::FormHidden(TForm& form) {
-  std::erase_if(FShown, [&](const TWeakRef<TForm>& shown) { return shown.Get() == nullptr || shown.Get() == &form; });
+  std::erase_if(FShown, [&](const TWeakRef<TForm>& shown) {
+    return shown.Get() == nullptr || shown.Get() == &form;
+  });
   for (TAccessibilityModule* m : FModules) m->FormHidden(form);
 }
 

@@ -35,7 +35,8 @@ struct TWriter {
     for (int i = 0; i < 4; ++i) Byte(static_cast<std::uint8_t>(v >> (8 * i)));
   }
   void PutU32At(std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) Bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      Bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
   }
   void Str(std::string_view s) {
     U32(static_cast<std::uint32_t>(s.size()));
@@ -67,7 +68,8 @@ struct TReader {
     }
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-      const auto byte = static_cast<std::uint8_t>(Bytes[at + static_cast<std::size_t>(Little ? i : 3 - i)]);
+      const auto byte =
+          static_cast<std::uint8_t>(Bytes[at + static_cast<std::size_t>(Little ? i : 3 - i)]);
       v |= static_cast<std::uint32_t>(byte) << (8 * i);
     }
     return v;
@@ -118,7 +120,8 @@ bool UnixSocketOf(std::string_view entry, sockaddr_un& address, socklen_t& lengt
     std::memset(&address, 0, sizeof(address));
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + offset, value.data(), value.size());
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + value.size() + (offset == 0 ? 1 : 0));
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + value.size() +
+                                    (offset == 0 ? 1 : 0));
     return true;
   }
   return false;
@@ -127,8 +130,9 @@ bool UnixSocketOf(std::string_view entry, sockaddr_un& address, socklen_t& lengt
 }  // namespace
 
 std::string TAccessibilityStatusQuery::MethodCall(std::uint32_t serial, std::uint8_t flags,
-                                                  std::string_view destination, std::string_view path,
-                                                  std::string_view interface, std::string_view member,
+                                                  std::string_view destination,
+                                                  std::string_view path, std::string_view interface,
+                                                  std::string_view member,
                                                   std::initializer_list<std::string_view> strings) {
   TWriter body;
   for (const std::string_view s : strings) body.Str(s);
@@ -161,13 +165,14 @@ TAccessibilityStatusQuery::TAnswer TAccessibilityStatusQuery::Start(std::string_
   while (!found && !address.empty()) {
     const std::size_t semicolon = address.find(';');
     found = UnixSocketOf(address.substr(0, semicolon), socketAddress, length);
-    address = semicolon == std::string_view::npos ? std::string_view() : address.substr(semicolon + 1);
+    address =
+        semicolon == std::string_view::npos ? std::string_view() : address.substr(semicolon + 1);
   }
   if (!found) return FAnswer = TAnswer::Disabled;
   FSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (FSocket < 0) return FAnswer = TAnswer::Disabled;
-  if (connect(FSocket, reinterpret_cast<const sockaddr*>(&socketAddress), length) != 0 && errno != EINPROGRESS &&
-      errno != EAGAIN)
+  if (connect(FSocket, reinterpret_cast<const sockaddr*>(&socketAddress), length) != 0 &&
+      errno != EINPROGRESS && errno != EAGAIN)
     return Finish(TAnswer::Disabled);
   // The whole exchange is written at once, the handshake's end and the calls behind it, as the
   // bus reads what follows BEGIN as messages.
@@ -179,13 +184,13 @@ TAccessibilityStatusQuery::TAnswer TAccessibilityStatusQuery::Start(std::string_
   }
   FOut.assign(1, '\0');
   FOut += "AUTH EXTERNAL " + uid + "\r\nBEGIN\r\n";
-  FOut += MethodCall(kHelloSerial, 0, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                     "Hello", {});
+  FOut += MethodCall(kHelloSerial, 0, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                     "org.freedesktop.DBus", "Hello", {});
   // Asked of the accessibility bus's launcher only where it already runs.
-  for (const auto& [serial, property] :
-       {std::pair{kIsEnabledSerial, "IsEnabled"}, std::pair{kScreenReaderSerial, "ScreenReaderEnabled"}})
-    FOut += MethodCall(serial, kNoAutoStart, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
-                       "Get", {"org.a11y.Status", property});
+  for (const auto& [serial, property] : {std::pair{kIsEnabledSerial, "IsEnabled"},
+                                         std::pair{kScreenReaderSerial, "ScreenReaderEnabled"}})
+    FOut += MethodCall(serial, kNoAutoStart, "org.a11y.Bus", "/org/a11y/bus",
+                       "org.freedesktop.DBus.Properties", "Get", {"org.a11y.Status", property});
   return FAnswer = TAnswer::Asking;
 }
 
@@ -278,8 +283,11 @@ bool TAccessibilityStatusQuery::ReadMessages() {
         break;
       }
     }
-    const std::uint32_t answered = replySerial == kIsEnabledSerial ? 1 : replySerial == kScreenReaderSerial ? 2 : 0;
-    if (r.Good && answered != 0 && (FAnswered & answered) == 0 && (type == kMethodReturn || type == kError)) {
+    const std::uint32_t answered = replySerial == kIsEnabledSerial      ? 1
+                                   : replySerial == kScreenReaderSerial ? 2
+                                                                        : 0;
+    if (r.Good && answered != 0 && (FAnswered & answered) == 0 &&
+        (type == kMethodReturn || type == kError)) {
       FAnswered |= answered;
       ++FReplies;
       // A variant holding a boolean: its signature "b", then the value, aligned to 4.

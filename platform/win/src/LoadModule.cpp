@@ -16,7 +16,8 @@ void* LoadModule(const std::string& fileName, const char* entryName) {
     const std::string folders[] = {here, here + "/" EDITA_PACKAGEDIR_FROM_LIBDIR};
     path.clear();
     for (const std::string& folder : folders)
-      if (path.empty() && access((folder + "/" + fileName).c_str(), F_OK) == 0) path = folder + "/" + fileName;
+      if (path.empty() && access((folder + "/" + fileName).c_str(), F_OK) == 0)
+        path = folder + "/" + fileName;
     if (path.empty())
       throw EModuleMissing(fileName + " is neither in " + folders[0] + " nor in " + folders[1]);
   }

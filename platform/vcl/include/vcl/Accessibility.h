@@ -110,7 +110,7 @@ class TAccessibility {
   bool FBusAsked = false;
   TAccessibilityStatusQuery* FQuery = nullptr;  // while the bus is asked
   std::int64_t FQueryDeadlineMs = 0;            // when a bus that has not answered counts as no
-  std::vector<TWeakRef<TForm>> FShown;           // for a module loaded while they show
+  std::vector<TWeakRef<TForm>> FShown;          // for a module loaded while they show
   std::vector<TAccessibilityModule*> FModules;
 };
 
