@@ -66,6 +66,8 @@ TEditorAccessibility::TEditorAccessibility(TfrmEdiTexto& form) : FForm(form) {
     }
   form.lblTitulo->SetAccessibleRole(Vcl::TAccessibleRole::Label);
   form.lblTextoOrig->SetAccessibleRole(Vcl::TAccessibleRole::Label);
+  // The screen's code is not for reading.
+  form.lblCodTela->SetAccessibleRole(Vcl::TAccessibleRole::None);
   form.lblTexto->SetAccessibleRole(Vcl::TAccessibleRole::EditLine);
 }
 
@@ -99,7 +101,6 @@ void TEditorAccessibility::SayPending() {
 }
 
 void TEditorAccessibility::Opened() {
-  Vcl::Accessibility().FormShown(FForm);
   const Vcl::String text = WithoutTrailingBlanks(FForm.lblTextoOrig->Caption());
   Say(EmptyString(text) ? FForm.lblTitulo->Caption() : FForm.lblTitulo->Caption() + ". " + text,
       TAnnouncementKind::Opened);
@@ -122,7 +123,6 @@ Win::LRESULT TEditorAccessibility::Dispatch(Win::UINT message, Win::WPARAM wPara
     const Vcl::TPoint p = Win::PointFromParam(lParam);
     Vcl::TControl* held = FForm.ControlAtPos(p);
     FHeld = Vcl::TWeakRef<Vcl::TControl>(held);
-    if (held != nullptr) Vcl::Accessibility().Pressed(*held, true);
     if (FForm.lblTitulo->BoundsRect().Contains(p)) {
       if (FHoldTimer == nullptr) {
         FHoldTimer = new Vcl::TTimer(&FForm);
@@ -146,20 +146,16 @@ Win::LRESULT TEditorAccessibility::Dispatch(Win::UINT message, Win::WPARAM wPara
 }
 
 void TEditorAccessibility::After(Win::UINT message, Win::WPARAM wParam, Win::LPARAM lParam, const TState& before) {
-  const Vcl::String text = FForm.lblTexto->Caption();
-  if (text != before.Text) Vcl::Accessibility().TextChanged(*FForm.lblTexto, before.Text);
   switch (message) {
     case Win::WM_LBUTTONUP: {
       Vcl::TControl* key = FHeld.Get();
       FHeld = {};
       if (key == nullptr) return;
-      Vcl::Accessibility().Pressed(*key, false);
       const Vcl::TPoint p = Win::PointFromParam(lParam);
       if (key->BoundsRect().Contains(p) && dynamic_cast<TBlendedBitBtn*>(key) != nullptr) SayKey(*key, before);
       return;
     }
     case Win::WM_CANCELMODE:
-      if (Vcl::TControl* key = FHeld.Get()) Vcl::Accessibility().Pressed(*key, false);
       FHeld = {};
       return;
     case Win::WM_CHAR:
@@ -214,7 +210,6 @@ void TEditorAccessibility::Closed() {
     case TEnding::TimedOut: Say(Phrase("tempo esgotado: %s", said), TAnnouncementKind::Ended); break;
     default: break;
   }
-  Vcl::Accessibility().FormHidden(FForm);
 }
 
 }  // namespace Cli_Lum00731

@@ -1,6 +1,8 @@
-// The editor told to those who cannot see it: what each key did, the dialog's opening and its
-// ending, the idle timeout's warning and, on a long press of the title line, the text so far,
-// said through the runtime's accessibility modules (Vcl::Accessibility()). A window has one only
+// The editor told to those who cannot see it: what its keys are (their roles and names), what
+// each key did, the dialog's opening and its ending, the idle timeout's warning and, on a long
+// press of the title line, the text so far, said through the runtime's accessibility modules
+// (Vcl::Accessibility()). It decides only what is said: the window shown and hidden, its texts
+// changed and its keys pressed reach the modules from the runtime itself. A window has one only
 // while a module is asked for.
 #pragma once
 

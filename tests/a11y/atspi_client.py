@@ -7,7 +7,10 @@ starts edita on the X display, finds its dialog by the title through AT-SPI (pya
   typing    types "ab" on the physical keyboard (xdotool) and reads the edit line's text
 
 One line a finding, "WHAT<TAB>VALUE", on standard output; edita's own output last, as
-"result<TAB>TEXT" and "status<TAB>N". Usage: atspi_client.py EDITA TITLE actions|typing [BACKEND]
+"result<TAB>TEXT" and "status<TAB>N". ASKED says how screen readers are asked for: "desktop"
+(org.a11y.Status IsEnabled), "screen-reader" (ScreenReaderEnabled alone) or "edita" (the
+desktop's accessibility left off, edita told by EDITA_A11Y, inherited, alone).
+Usage: atspi_client.py EDITA TITLE actions|typing [BACKEND [desktop|screen-reader|edita]]
 """
 import subprocess
 import sys
@@ -43,9 +46,12 @@ def dialog(title):
 def main():
     program, title, mode = sys.argv[1:4]
     backend = sys.argv[4] if len(sys.argv) > 4 else "x11"
-    subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                    "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"],
-                   check=True, stdout=subprocess.DEVNULL)
+    asked = sys.argv[5] if len(sys.argv) > 5 else "desktop"
+    if asked in ("desktop", "screen-reader"):
+        subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                        "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
+                        "IsEnabled" if asked == "desktop" else "ScreenReaderEnabled", "<true>"],
+                       check=True, stdout=subprocess.DEVNULL)
     edita = subprocess.Popen([program, "--backend", backend, "--title", title], stdout=subprocess.PIPE, text=True)
     try:
         window = until(lambda: dialog(title))

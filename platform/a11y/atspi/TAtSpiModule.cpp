@@ -2,12 +2,10 @@
 
 #include <atk-bridge.h>
 #include <atk/atk.h>
-#include <gio/gio.h>
 #include <poll.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vcl/TControl.h"
@@ -65,8 +63,12 @@ AtkObject* RefChild(AtkObject* object, gint i) {
   return ATK_OBJECT(g_object_ref(node->Children[static_cast<std::size_t>(i)]->Object));
 }
 
+gint WindowIndexInParent(AtkObject* object);
+
 gint GetIndexInParent(AtkObject* object) {
   AtkObject* parent = atk_object_get_parent(object);
+  if (TNode* node = NodeOf(object); node != nullptr && node->Form)
+    return WindowIndexInParent(object);
   TNode* p = parent != nullptr ? NodeOf(parent) : nullptr;
   if (p == nullptr) return -1;
   for (std::size_t i = 0; i < p->Children.size(); ++i)
@@ -217,24 +219,94 @@ void FreeNode(TNode* node) {
 
 // -- The application ---------------------------------------------------------------------------
 
+// The windows shown, in order; their parent is our application object, or the host's where the
+// host's toolkit had given ATK a root before us (a GTK program): its tree stays whole, and our
+// windows are added to it as more of its windows.
 TNode* gRoot = nullptr;
 std::string gToolkitName = "edita";
+
+struct THostRoot {
+  AtkObject* Root = nullptr;
+  gint (*NChildren)(AtkObject*) = nullptr;
+  AtkObject* (*RefChild)(AtkObject*, gint) = nullptr;
+};
+THostRoot gHost;
 
 AtkObject* GetRoot() { return gRoot != nullptr ? gRoot->Object : nullptr; }
 const gchar* GetToolkitName() { return gToolkitName.c_str(); }
 const gchar* GetToolkitVersion() { return "1"; }
 
-// The GLib main context the bridge's connection lives in, run by the pump: prepared and queried
-// before each wait, checked and dispatched after it.
+AtkObject* WindowsParent() { return gHost.Root != nullptr ? gHost.Root : gRoot->Object; }
+// Where our windows begin among the parent's children.
+gint FirstWindowIndex() {
+  return gHost.Root != nullptr && gHost.NChildren != nullptr ? gHost.NChildren(gHost.Root) : 0;
+}
+
+// The host's root class answers for its own children, then for ours.
+gint HostGetNChildren(AtkObject* object) {
+  const gint own = gHost.NChildren != nullptr ? gHost.NChildren(object) : 0;
+  return object == gHost.Root ? own + static_cast<gint>(gRoot->Children.size()) : own;
+}
+
+AtkObject* HostRefChild(AtkObject* object, gint i) {
+  if (object == gHost.Root) {
+    const gint own = gHost.NChildren != nullptr ? gHost.NChildren(object) : 0;
+    const auto ours = static_cast<std::size_t>(i - own);
+    if (i >= own && ours < gRoot->Children.size())
+      return ATK_OBJECT(g_object_ref(gRoot->Children[ours]->Object));
+  }
+  return gHost.RefChild != nullptr ? gHost.RefChild(object, i) : nullptr;
+}
+
+gint WindowIndexInParent(AtkObject* object) {
+  for (std::size_t i = 0; i < gRoot->Children.size(); ++i)
+    if (gRoot->Children[i]->Object == object) return FirstWindowIndex() + static_cast<gint>(i);
+  return -1;
+}
+
+// A GMainContext held acquired from a wait's Prepare to its Dispatch, and released however the
+// Dispatch ends (a callback that throws included), or at once where the Prepare stops halfway.
+class TAcquiredContext {
+ public:
+  TAcquiredContext() = default;
+  explicit TAcquiredContext(GMainContext* context)
+      : FContext(g_main_context_acquire(context) ? context : nullptr) {}
+  TAcquiredContext(TAcquiredContext&& other) noexcept
+      : FContext(std::exchange(other.FContext, nullptr)) {}
+  TAcquiredContext& operator=(TAcquiredContext&& other) noexcept {
+    if (this != &other) {
+      Release();
+      FContext = std::exchange(other.FContext, nullptr);
+    }
+    return *this;
+  }
+  TAcquiredContext(const TAcquiredContext&) = delete;
+  TAcquiredContext& operator=(const TAcquiredContext&) = delete;
+  ~TAcquiredContext() { Release(); }
+  explicit operator bool() const { return FContext != nullptr; }
+  void Release() {
+    if (FContext != nullptr) g_main_context_release(std::exchange(FContext, nullptr));
+  }
+
+ private:
+  GMainContext* FContext = nullptr;
+};
+
+// The GLib main context the bridge's connections live in, a context of the module's own, run
+// by the pump: prepared and queried before each wait, checked and dispatched after it. The
+// host's default context is never iterated, so a GLib or GTK host's own sources do not run
+// inside the dialog.
 struct TContextPump {
   GMainContext* Context = nullptr;
   std::vector<GPollFD> Fds;
   gint Priority = 0;
-  bool Prepared = false;
+  TAcquiredContext Held;
   std::size_t First = 0;  // where this context's descriptors begin among the wait's
 
   void Prepare(std::vector<pollfd>& descriptors, int& timeoutMs) {
-    if (!g_main_context_acquire(Context)) return;
+    Held.Release();  // a Prepare without its Dispatch before (it cannot happen; costs nothing)
+    TAcquiredContext held(Context);
+    if (!held) return;
     g_main_context_prepare(Context, &Priority);
     gint timeout = -1;
     for (;;) {
@@ -247,19 +319,18 @@ struct TContextPump {
     }
     First = descriptors.size();
     for (const GPollFD& fd : Fds) descriptors.push_back({fd.fd, static_cast<short>(fd.events), 0});
-    timeoutMs = timeout;
-    Prepared = true;
+    if (timeout >= 0 && (timeoutMs < 0 || timeout < timeoutMs)) timeoutMs = timeout;
+    Held = std::move(held);
   }
 
   // After the wait, with what it found on the descriptors Prepare added.
   void Dispatch(std::span<const pollfd> descriptors) {
-    if (!Prepared) return;
-    Prepared = false;
+    const TAcquiredContext held = std::move(Held);
+    if (!held) return;
     for (std::size_t i = 0; i < Fds.size(); ++i)
       Fds[i].revents = First + i < descriptors.size() ? static_cast<gushort>(descriptors[First + i].revents) : 0;
     if (g_main_context_check(Context, Priority, Fds.data(), static_cast<gint>(Fds.size())))
       g_main_context_dispatch(Context);
-    g_main_context_release(Context);
   }
 };
 
@@ -270,70 +341,74 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     gRoot = NewNode(edita_accessible_get_type(), ATK_ROLE_APPLICATION, nullptr);
     gRoot->Name = gToolkitName;
     atk_object_set_name(gRoot->Object, gToolkitName.c_str());
+    FPump.Context = g_main_context_new();
     AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
-    util->get_root = GetRoot;
-    util->get_toolkit_name = GetToolkitName;
-    util->get_toolkit_version = GetToolkitVersion;
-    FPump.Context = g_main_context_default();
-    if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
+    AtkObject* hostRoot = util->get_root != nullptr ? util->get_root() : nullptr;
+    if (hostRoot != nullptr) {
+      // A toolkit's: its root, its name and its bridge (GTK starts it) are kept.
+      gHost.Root = hostRoot;
+      AtkObjectClass* klass = ATK_OBJECT_GET_CLASS(hostRoot);
+      gHost.NChildren = klass->get_n_children;
+      gHost.RefChild = klass->ref_child;
+      klass->get_n_children = HostGetNChildren;
+      klass->ref_child = HostRefChild;
+    } else {
+      util->get_root = GetRoot;
+      util->get_toolkit_name = GetToolkitName;
+      util->get_toolkit_version = GetToolkitVersion;
+    }
+    // What the bridge's start subscribes to on the session bus is delivered to our context.
+    g_main_context_push_thread_default(FPump.Context);
+    const int started = atk_bridge_adaptor_init(nullptr, nullptr);
+    g_main_context_pop_thread_default(FPump.Context);
+    if (started != 0) {
       Win::Diagnostic("AT-SPI: the accessibility bus could not be reached: screen readers see nothing");
       return;
     }
     FWorking = true;
-    Win::SetWaitSource({[this](std::vector<pollfd>& fds, int& timeoutMs) { FPump.Prepare(fds, timeoutMs); },
+    // A bridge of our own serves from our context for good; a host's, only while our windows
+    // show (it goes back to the host's loop afterwards).
+    if (gHost.Root == nullptr) UseOurContext(true);
+    Win::SetWaitSource({[this](std::vector<pollfd>& fds, int& timeoutMs) {
+                          ShowPending();
+                          FPump.Prepare(fds, timeoutMs);
+                        },
                         [this](std::span<const pollfd> fds) { FPump.Dispatch(fds); }});
   }
 
-  bool Working() const { return FWorking; }
-
+  // The runtime tells us of a form as its window appears, before the dialog has given its
+  // controls their roles: its objects are made at the next wait, before any request is read.
   void FormShown(Vcl::TForm& form) override {
     if (!FWorking) return;
     FormHidden(form);
-    TNode* window = NewNode(edita_accessible_get_type(), ATK_ROLE_DIALOG, gRoot->Object);
-    window->Form = Vcl::TWeakRef<Vcl::TForm>(&form);
-    for (int i = 0; i < form.ComponentCount(); ++i) {
-      auto* c = dynamic_cast<Vcl::TControl*>(form.Components(i));
-      if (c == nullptr) continue;
-      TNode* child = nullptr;
-      switch (c->AccessibleRole()) {
-        case Vcl::TAccessibleRole::Label:
-          child = NewNode(edita_accessible_get_type(), ATK_ROLE_LABEL, window->Object);
-          break;
-        case Vcl::TAccessibleRole::EditLine:
-          child = NewNode(edita_text_get_type(), ATK_ROLE_TEXT, window->Object);
-          break;
-        case Vcl::TAccessibleRole::PushButton:
-          child = NewNode(edita_button_get_type(), ATK_ROLE_PUSH_BUTTON, window->Object);
-          break;
-        case Vcl::TAccessibleRole::None:
-          break;
-      }
-      if (child == nullptr) continue;
-      child->Control = Vcl::TWeakRef<Vcl::TControl>(c);
-      window->Children.push_back(child);
-    }
-    gRoot->Children.push_back(window);
-    g_signal_emit_by_name(gRoot->Object, "children-changed::add", static_cast<guint>(gRoot->Children.size() - 1),
-                          window->Object);
-    for (TNode* child : window->Children)
-      if (child->Role == ATK_ROLE_TEXT) atk_object_notify_state_change(child->Object, ATK_STATE_FOCUSED, TRUE);
+    FPending.emplace_back(&form);
   }
 
   void FormHidden(Vcl::TForm& form) override {
     if (!FWorking) return;
+    std::erase_if(FPending,
+                  [&](const Vcl::TWeakRef<Vcl::TForm>& f) { return !f || f.Get() == &form; });
     // A form destroyed without closing leaves its window behind: it goes with the next one.
     for (std::size_t i = gRoot->Children.size(); i-- > 0;) {
       TNode* window = gRoot->Children[i];
       if (window->Form && window->Form.Get() != &form) continue;
+      const gint index = FirstWindowIndex() + static_cast<gint>(i);
       gRoot->Children.erase(gRoot->Children.begin() + static_cast<std::ptrdiff_t>(i));
-      g_signal_emit_by_name(gRoot->Object, "children-changed::remove", static_cast<guint>(i), window->Object);
+      g_signal_emit_by_name(WindowsParent(), "children-changed::remove", static_cast<guint>(index),
+                            window->Object);
       FreeNode(window);
     }
+    if (gHost.Root != nullptr && gRoot->Children.empty() && FPending.empty()) UseOurContext(false);
   }
 
+  // A form still to be shown has no objects yet: they are made with what it then shows.
   void TextChanged(Vcl::TControl& control, const Vcl::String& before) override {
     TNode* node = Find(control);
     if (node == nullptr) return;
+    if (node->Role != ATK_ROLE_TEXT) {
+      g_object_notify(G_OBJECT(node->Object), "accessible-name");
+      return;
+    }
     const std::string old = Vcl::ToUtf8(before), now = Vcl::ToUtf8(control.Caption());
     // What changed: the common start kept, the rest of the old deleted, the rest of the new
     // inserted, in characters.
@@ -356,50 +431,83 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
   }
 
  private:
+  // The bridge's connections, its server and its timers moved to our context, or back to the
+  // default one.
+  void UseOurContext(bool ours) {
+    if (ours == FOnOurContext) return;
+    FOnOurContext = ours;
+    atk_bridge_set_event_context(ours ? FPump.Context : nullptr);
+  }
+
+  // The windows of the forms shown since the last wait.
+  void ShowPending() {
+    if (!FWorking || FPending.empty()) return;
+    std::vector<Vcl::TWeakRef<Vcl::TForm>> pending;
+    pending.swap(FPending);
+    for (const Vcl::TWeakRef<Vcl::TForm>& f : pending)
+      if (Vcl::TForm* form = f.Get(); form != nullptr && form->Showing()) AddWindow(*form);
+  }
+
+  void AddWindow(Vcl::TForm& form) {
+    if (gHost.Root != nullptr) UseOurContext(true);
+    TNode* window = NewNode(edita_accessible_get_type(), ATK_ROLE_DIALOG, WindowsParent());
+    window->Form = Vcl::TWeakRef<Vcl::TForm>(&form);
+    for (int i = 0; i < form.ComponentCount(); ++i) {
+      auto* c = dynamic_cast<Vcl::TControl*>(form.Components(i));
+      if (c == nullptr) continue;
+      TNode* child = nullptr;
+      // A control of no role of its own that can be clicked is a push button.
+      const Vcl::TAccessibleRole role =
+          c->AccessibleRole() == Vcl::TAccessibleRole::None && c->OnClick
+              ? Vcl::TAccessibleRole::PushButton
+              : c->AccessibleRole();
+      switch (role) {
+        case Vcl::TAccessibleRole::Label:
+          child = NewNode(edita_accessible_get_type(), ATK_ROLE_LABEL, window->Object);
+          break;
+        case Vcl::TAccessibleRole::EditLine:
+          child = NewNode(edita_text_get_type(), ATK_ROLE_TEXT, window->Object);
+          break;
+        case Vcl::TAccessibleRole::PushButton:
+          child = NewNode(edita_button_get_type(), ATK_ROLE_PUSH_BUTTON, window->Object);
+          break;
+        case Vcl::TAccessibleRole::None: break;
+      }
+      if (child == nullptr) continue;
+      child->Control = Vcl::TWeakRef<Vcl::TControl>(c);
+      window->Children.push_back(child);
+    }
+    gRoot->Children.push_back(window);
+    g_signal_emit_by_name(
+        WindowsParent(), "children-changed::add",
+        static_cast<guint>(FirstWindowIndex() + static_cast<gint>(gRoot->Children.size()) - 1),
+        window->Object);
+    for (TNode* child : window->Children)
+      if (child->Role == ATK_ROLE_TEXT)
+        atk_object_notify_state_change(child->Object, ATK_STATE_FOCUSED, TRUE);
+  }
+
   TNode* Find(const Vcl::TControl& control) {
     if (!FWorking) return nullptr;
-    for (TNode* window : gRoot->Children)
+    for (TNode* window : gRoot->Children) {
+      if (window->Form.Get() == &control) return window;
       for (TNode* child : window->Children)
         if (child->Control.Get() == &control) return child;
+    }
     return nullptr;
   }
 
   TContextPump FPump;
+  std::vector<Vcl::TWeakRef<Vcl::TForm>> FPending;
   bool FWorking = false;
+  bool FOnOurContext = false;
 };
 
 }  // namespace
 
-bool AccessibilityEnabled() {
-  const char* forced = std::getenv("EDITA_A11Y");
-  if (forced != nullptr && std::strcmp(forced, "1") == 0) return true;
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (bus == nullptr) {
-    g_clear_error(&error);
-    return false;
-  }
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 500,
-      nullptr, &error);
-  bool enabled = false;
-  if (reply != nullptr) {
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    enabled = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
-    g_variant_unref(value);
-    g_variant_unref(reply);
-  }
-  g_clear_error(&error);
-  g_object_unref(bus);
-  return enabled;
-}
-
 }  // namespace Edita::AtSpi
 
+// Made once the runtime has found the screen readers asked for (EDITA_A11Y, or the bus).
 extern "C" __attribute__((visibility("default"))) Vcl::TAccessibilityModule* EditaCreateAtSpiModule() {
-  if (!Edita::AtSpi::AccessibilityEnabled()) return nullptr;
-  auto* module = new Edita::AtSpi::TAtSpiModule;
-  return module;
+  return new Edita::AtSpi::TAtSpiModule;
 }

@@ -1,7 +1,10 @@
 // Screen readers: the dialog's window, labels, edit line and keys as ATK objects, served on
 // the accessibility bus by ATK's AT-SPI bridge from the modal loop (Win::SetWaitSource: the
-// bridge's D-Bus connection is a GLib main context iterated by the pump, no thread). The module
-// libedita_atspi.so, loaded only where asked for (Vcl::Accessibility).
+// bridge's connections are moved to a GLib main context of the module's own, iterated by the
+// pump; the host's default context never is). In a host whose toolkit gave ATK its root (GTK),
+// that root, its name and its bridge are kept and the dialog is one more window of it. The
+// module libedita_atspi.so, loaded only once the runtime found screen readers asked for
+// (Vcl::Accessibility).
 //
 // Supports: a window per shown form, named by its caption; each control with an accessible
 // role (TControl::AccessibleRole): labels, the edit line as a text object (its text, changes
@@ -12,11 +15,3 @@
 #pragma once
 
 #include "vcl/Accessibility.h"
-
-namespace Edita::AtSpi {
-
-// Whether the desktop asks for screen readers: EDITA_A11Y=1, or the session bus's accessibility
-// bus says org.a11y.Status IsEnabled.
-bool AccessibilityEnabled();
-
-}  // namespace Edita::AtSpi

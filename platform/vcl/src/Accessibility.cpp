@@ -1,15 +1,20 @@
 #include "vcl/Accessibility.h"
 
-#include <dlfcn.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
-#include "edita/InstallDirs.h"
+#include "IdleWork.h"
+#include "TAccessibilityStatusQuery.h"
+#include "vcl/TForm.h"
 #include "win/Application.h"
-#include "win/ModuleFolders.h"
+#include "win/LoadModule.h"
+#include "win/Windows.h"
 
 namespace Vcl {
 
@@ -22,15 +27,27 @@ std::string Env(const char* name) {
 
 bool On(const std::string& value) { return !value.empty() && value != "0"; }
 
-// A module lies beside this library in the build tree, and in the packages' folder under it in an
-// installed tree; "" when it is in neither.
-std::string ModulePath(const char* file) {
-  const std::string here = Win::ModuleFolder(reinterpret_cast<const void*>(&ModulePath));
-  if (here.empty()) return file;  // the loader's own search
-  for (const std::string& folder : {here, here + "/" EDITA_PACKAGEDIR_FROM_LIBDIR})
-    if (access((folder + "/" + file).c_str(), F_OK) == 0) return folder + "/" + file;
-  return "";
+// A session bus is named, and where it names a socket file that file is there (a program may
+// name one that fails at once, to keep libraries from starting a bus).
+bool SessionBusNamed() {
+  const std::string address = Env("DBUS_SESSION_BUS_ADDRESS");
+  if (address.empty()) return false;
+  constexpr std::string_view kPath = "unix:path=";
+  if (address.rfind(kPath, 0) != 0) return true;
+  const std::string path = address.substr(kPath.size(), address.find_first_of(",;") - kPath.size());
+  return access(path.c_str(), F_OK) == 0;
 }
+
+// The real time, whatever clock the backend keeps: the bus is outside the dialog.
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// How long the bus has to answer before the screen readers count as off: long enough for a
+// loaded desktop, short enough that a bus that never answers stops waking a backend that
+// polls (sdl) early in the dialog.
+constexpr std::int64_t kBusPatienceMs = 5000;
 
 }  // namespace
 
@@ -38,6 +55,17 @@ TAccessibility& Accessibility() {
   static TAccessibility& hub = *new TAccessibility;
   return hub;
 }
+
+TAccessibility::TAccessibility() {
+  const std::string a11y = Env("EDITA_A11Y");
+  FScreenReadersForced = On(a11y);
+  if (FScreenReadersForced)
+    FScreenReaders = TScreenReaders::On;
+  else if (a11y.empty() && SessionBusNamed())
+    FScreenReaders = TScreenReaders::Asking;
+}
+
+TAccessibility::~TAccessibility() { delete FQuery; }
 
 void TAccessibility::SetSpeechOption(const char* value) {
   FSpeechOptionSet = value != nullptr;
@@ -66,79 +94,115 @@ std::string TAccessibility::VoiceOverride() const {
   return "";
 }
 
-namespace {
-// A session bus is named, and where it names a socket file that file is there (a program may
-// name one that fails at once, to keep libraries from starting a bus).
-bool SessionBusNamed() {
-  const std::string address = Env("DBUS_SESSION_BUS_ADDRESS");
-  if (address.empty()) return false;
-  constexpr std::string_view kPath = "unix:path=";
-  if (address.rfind(kPath, 0) != 0) return true;
-  const std::string path = address.substr(kPath.size(), address.find_first_of(",;") - kPath.size());
-  return access(path.c_str(), F_OK) == 0;
+bool TAccessibility::Requested() {
+  return SpeechRequested() || FScreenReaders != TScreenReaders::Off || !FModules.empty();
 }
 
-bool AtSpiRequested() {
-  const std::string a11y = Env("EDITA_A11Y");
-  if (!a11y.empty()) return On(a11y);
-  return SessionBusNamed();
-}
-}  // namespace
-
-bool TAccessibility::Requested() { return SpeechRequested() || AtSpiRequested() || !FModules.empty(); }
-
-void TAccessibility::Load(const char* file, const char* entry, bool quiet, TAccessibilityModule*& slot) {
-  const std::string path = ModulePath(file);
-  if (path.empty()) {
-    if (quiet) return;
-    Win::Diagnostic(std::string("cannot load ") + file + ": it is neither beside " +
-                    Win::ModuleFolder(reinterpret_cast<const void*>(&ModulePath)) + " nor in its " +
-                    EDITA_PACKAGEDIR_FROM_LIBDIR + " folder");
-    return;
-  }
-  // Never unloaded: a module may keep threads and process-wide state of its libraries.
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) {
-    Win::Diagnostic(std::string("cannot load ") + file + ": " + dlerror());
-    return;
-  }
+TAccessibilityModule* TAccessibility::Load(const char* title, const char* file, const char* entry,
+                                           bool quiet) {
   using TCreate = TAccessibilityModule* (*)();
-  const auto create = reinterpret_cast<TCreate>(dlsym(module, entry));
-  if (create == nullptr) {
-    Win::Diagnostic(path + " has no " + entry);
-    return;
+  TCreate create = nullptr;
+  try {
+    create = reinterpret_cast<TCreate>(Win::LoadModule(file, entry));
+  } catch (const Win::EModuleMissing& missing) {
+    if (!quiet)
+      Win::Diagnostic(std::string("cannot load the ") + title + " module: " + missing.what());
+    return nullptr;
+  } catch (const std::exception& error) {
+    Win::Diagnostic(std::string("cannot load the ") + title + " module: " + error.what());
+    return nullptr;
   }
-  slot = create();  // null: the module has nothing to do here (no accessibility bus enabled)
-  if (slot != nullptr) FModules.push_back(slot);
+  TAccessibilityModule* module = create();  // null: the module can do nothing here
+  if (module != nullptr) FModules.push_back(module);
+  return module;
+}
+
+void TAccessibility::LoadAtSpi(bool quiet) {
+  if (FAtSpiTried) return;
+  FAtSpiTried = true;
+  TAccessibilityModule* module =
+      Load("AT-SPI", "libedita_atspi.so", "EditaCreateAtSpiModule", quiet);
+  if (module == nullptr) return;
+  // The forms already on the screen, for a module loaded once the bus has answered.
+  for (const TWeakRef<TForm>& shown : FShown)
+    if (TForm* form = shown.Get(); form != nullptr && form->Showing()) module->FormShown(*form);
 }
 
 const std::vector<TAccessibilityModule*>& TAccessibility::Modules() {
   if (!FSpeechTried && SpeechRequested()) {
     FSpeechTried = true;
-    Load("libedita_speech.so", "EditaCreateSpeechModule", false, FSpeech);
+    FSpeech = Load("speech", "libedita_speech.so", "EditaCreateSpeechModule", false);
   }
-  if (!FAtSpiTried && AtSpiRequested()) {
-    FAtSpiTried = true;
-    // Looked for without a word where the session merely has a bus: a tree may lack the bridge.
-    Load("libedita_atspi.so", "EditaCreateAtSpiModule", Env("EDITA_A11Y").empty(), FAtSpi);
-  }
+  if (FScreenReadersForced) LoadAtSpi(false);
   return FModules;
 }
 
+// Asked once the first frame is out (idle work), on a socket of our own that the modal loop
+// waits on: the bus costs the dialog's opening nothing, and a bus that never answers only
+// leaves the screen readers off.
+void TAccessibility::AskTheBus() {
+  FQuery = new TAccessibilityStatusQuery;
+  if (FQuery->Start(Env("DBUS_SESSION_BUS_ADDRESS")) != TAccessibilityStatusQuery::TAnswer::Asking)
+    return Answered(false);
+  FQueryDeadlineMs = NowMs() + kBusPatienceMs;
+  auto at = std::make_shared<std::size_t>(0);
+  Win::SetWaitSource({[this, at](std::vector<pollfd>& descriptors, int& timeoutMs) {
+                        *at = descriptors.size();
+                        descriptors.push_back({FQuery->Descriptor(), FQuery->Events(), 0});
+                        // Woken in time to give up on a bus that says nothing.
+                        const auto left =
+                            static_cast<int>(std::max<std::int64_t>(FQueryDeadlineMs - NowMs(), 0));
+                        if (timeoutMs < 0 || left < timeoutMs) timeoutMs = left;
+                      },
+                      [this, at](std::span<const pollfd> descriptors) {
+                        if (FQuery == nullptr) return;
+                        const auto answer = *at < descriptors.size()
+                                                ? FQuery->Advance(descriptors[*at].revents)
+                                                : FQuery->Advance(0);
+                        if (answer != TAccessibilityStatusQuery::TAnswer::Asking)
+                          Answered(answer == TAccessibilityStatusQuery::TAnswer::Enabled);
+                        else if (NowMs() >= FQueryDeadlineMs)
+                          Answered(false);
+                      }});
+}
+
+void TAccessibility::Answered(bool enabled) {
+  Win::SetWaitSource({});
+  delete FQuery;
+  FQuery = nullptr;
+  FScreenReaders = enabled ? TScreenReaders::On : TScreenReaders::Off;
+  // Where the session has a bus but not the bridge, nothing is said about it.
+  if (enabled) LoadAtSpi(true);
+}
+
 void TAccessibility::FormShown(TForm& form) {
+  std::erase_if(FShown, [&](const TWeakRef<TForm>& shown) {
+    return shown.Get() == nullptr || shown.Get() == &form;
+  });
+  FShown.emplace_back(&form);
+  if (FScreenReaders == TScreenReaders::Asking && !FBusAsked) {
+    FBusAsked = true;
+    DeferUntilIdle([this] {
+      AskTheBus();
+      return false;
+    });
+  }
   for (TAccessibilityModule* m : Modules()) m->FormShown(form);
 }
 
 void TAccessibility::FormHidden(TForm& form) {
-  for (TAccessibilityModule* m : Modules()) m->FormHidden(form);
+  std::erase_if(FShown, [&](const TWeakRef<TForm>& shown) {
+    return shown.Get() == nullptr || shown.Get() == &form;
+  });
+  for (TAccessibilityModule* m : FModules) m->FormHidden(form);
 }
 
 void TAccessibility::TextChanged(TControl& control, const String& before) {
-  for (TAccessibilityModule* m : Modules()) m->TextChanged(control, before);
+  for (TAccessibilityModule* m : FModules) m->TextChanged(control, before);
 }
 
 void TAccessibility::Pressed(TControl& control, bool down) {
-  for (TAccessibilityModule* m : Modules()) m->Pressed(control, down);
+  for (TAccessibilityModule* m : FModules) m->Pressed(control, down);
 }
 
 void TAccessibility::Announce(std::string_view textUtf8, std::string_view voice, TAnnouncementKind kind) {
@@ -147,6 +211,10 @@ void TAccessibility::Announce(std::string_view textUtf8, std::string_view voice,
   const std::string override = VoiceOverride();
   FSpeech->Announce(textUtf8, override.empty() ? voice : std::string_view(override), kind);
 }
+
+void TAccessibility::AddModule(TAccessibilityModule& module) { FModules.push_back(&module); }
+
+void TAccessibility::RemoveModule(TAccessibilityModule& module) { std::erase(FModules, &module); }
 
 void TAccessibility::Finish(int timeoutMs) {
   for (TAccessibilityModule* m : FModules) m->Finish(timeoutMs);

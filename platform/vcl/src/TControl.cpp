@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vcl/Accessibility.h"
 #include "vcl/TForm.h"
 
 namespace Vcl {
@@ -109,8 +110,10 @@ void TControl::SetEnabled(bool v) {
 
 void TControl::SetCaption(const String& v) {
   if (v == FCaption) return;
+  const String before = FCaption;
   FCaption = v;
   CaptionChanged();
+  Accessibility().TextChanged(*this, before);
 }
 
 void TControl::SetColor(TColor v) {

@@ -8,6 +8,7 @@
 #include "CairoColor.h"
 #include "DisplayCalls.h"
 #include "IdleWork.h"
+#include "vcl/Accessibility.h"
 #include "vcl/Reader.h"
 #include "vcl/TScreen.h"
 #include "win/Application.h"
@@ -161,7 +162,10 @@ Win::LRESULT TForm::WndProc(Win::UINT message, Win::WPARAM wParam, Win::LPARAM l
 void TForm::ReleaseCapture() {
   TControl* c = FCaptured.Get();
   FCaptured = {};
-  if (c) c->MouseCancel();
+  if (c) {
+    Accessibility().Pressed(*c, false);
+    c->MouseCancel();
+  }
 }
 
 void TForm::DispatchPointer(Win::UINT message, TPoint p) {
@@ -170,6 +174,7 @@ void TForm::DispatchPointer(Win::UINT message, TPoint p) {
     TControl* c = ControlAtPos(p);
     if (c == nullptr) return;
     FCaptured = TWeakRef<TControl>(c);
+    Accessibility().Pressed(*c, true);
     c->MouseDown({p.X - c->Left(), p.Y - c->Top()});
     return;
   }
@@ -182,6 +187,7 @@ void TForm::DispatchPointer(Win::UINT message, TPoint p) {
     return;
   }
   FCaptured = {};
+  Accessibility().Pressed(*c, false);
   // The click may close or destroy the form: nothing of it is touched afterwards.
   c->MouseUp(local, inside);
 }
@@ -212,11 +218,13 @@ void TForm::ShowNativeWindow() {
   Win::ShowNativeWindow(Handle(), request);
   FShowing = true;
   InvalidateAll();
+  Accessibility().FormShown(*this);
 }
 
 void TForm::HideNativeWindow() {
   ReleaseCapture();
   if (FShowing && OnHide) OnHide(this);
+  if (FShowing) Accessibility().FormHidden(*this);
   FShowing = false;
   // The backend's frame memory goes with the native window; what was painted is kept only in
   // memory of the form's own.

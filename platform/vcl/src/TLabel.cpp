@@ -43,7 +43,11 @@ const TClassInfo& TLabel::StaticClass() {
   return info;
 }
 
-TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 65, 17); }
+// A label is read as one by a screen reader unless its form says otherwise.
+TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) {
+  SetBounds(0, 0, 65, 17);
+  SetAccessibleRole(TAccessibleRole::Label);
+}
 
 void TLabel::SetAlignment(TAlignment v) {
   if (v == FAlignment) return;

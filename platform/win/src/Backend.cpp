@@ -1,6 +1,5 @@
 #include "win/Backend.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "edita/InstallDirs.h"
 #include "win/Application.h"
-#include "win/ModuleFolders.h"
+#include "win/LoadModule.h"
 #include "win/THeadlessBackend.h"
 #include "backends/x11/TX11Backend.h"
 
@@ -72,8 +70,7 @@ std::unique_ptr<TBackend> CreateX11() {
 
 // A backend in a module of its own, loaded only by a process that uses it, so that the
 // libraries it brings stay out of every other: SDL with the audio, D-Bus and Wayland libraries
-// it needs; libwayland with its cursor library, xkbcommon and libffi. The module lies beside
-// this library in the build tree, and in the packages' folder under it in an installed tree.
+// it needs; libwayland with its cursor library, xkbcommon and libffi.
 struct TBackendModule {
   const char* Title;  // as the errors name the backend
   const char* File;
@@ -83,26 +80,14 @@ struct TBackendModule {
 constexpr TBackendModule kSdlModule{"SDL", "libedita_sdl.so", "EditaCreateSdlBackend"};
 constexpr TBackendModule kWaylandModule{"Wayland", "libedita_wayland.so", "EditaCreateWaylandBackend"};
 
-std::string ModulePath(const TBackendModule& module) {
-  const std::string here = ModuleFolder(reinterpret_cast<const void*>(&ModulePath));
-  if (here.empty()) return module.File;  // the loader's own search
-  const std::string folders[] = {here, here + "/" EDITA_PACKAGEDIR_FROM_LIBDIR};
-  for (const std::string& folder : folders)
-    if (access((folder + "/" + module.File).c_str(), F_OK) == 0) return folder + "/" + module.File;
-  throw std::runtime_error("cannot load the " + std::string(module.Title) + " backend: " + module.File +
-                           " is neither in " + folders[0] + " nor in " + folders[1]);
-}
-
 std::unique_ptr<TBackend> LoadModuleBackend(const TBackendModule& module) {
-  const std::string path = ModulePath(module);
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr)
-    throw std::runtime_error("cannot load the " + std::string(module.Title) + " backend: " + std::string(dlerror()));
-  // Never unloaded: a backend made by it may live until the process ends, and SDL keeps
-  // process-wide state of its own.
   using TCreate = TBackend* (*)();
-  const auto create = reinterpret_cast<TCreate>(dlsym(handle, module.Entry));
-  if (create == nullptr) throw std::runtime_error(path + " has no " + module.Entry);
+  TCreate create = nullptr;
+  try {
+    create = reinterpret_cast<TCreate>(LoadModule(module.File, module.Entry));
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error("cannot load the " + std::string(module.Title) + " backend: " + error.what());
+  }
   return std::unique_ptr<TBackend>(create());
 }
 
@@ -112,7 +97,11 @@ std::unique_ptr<TBackend> LoadSdlBackend() {
   // With no display at all SDL would try each of its drivers, and the Wayland one has libwayland
   // complain on standard error before SDL answers; a driver named by SDL_VIDEODRIVER is SDL's to
   // judge. A missing module is said first: it is the installation's fault, whatever the display.
-  ModulePath(kSdlModule);
+  try {
+    (void)ModulePath(kSdlModule.File);
+  } catch (const EModuleMissing& error) {
+    throw std::runtime_error("cannot load the " + std::string(kSdlModule.Title) + " backend: " + error.what());
+  }
   if (!SdlDisplayReachable() && !NonEmptyEnv("SDL_VIDEODRIVER"))
     throw std::runtime_error("SDL found no display: neither DISPLAY nor WAYLAND_DISPLAY is set and there is no "
                              "DRM device to use");

@@ -2,10 +2,12 @@
 // screen readers' bridge, each a library of its own loaded only when asked for.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "vcl/Classes.h"
 #include "vcl/String.h"
 
 namespace Vcl {
@@ -42,42 +44,73 @@ class TAccessibilityModule {
   virtual void Finish(int timeoutMs) {}
 };
 
-// The modules of the process, loaded on first use after they are asked for:
-// - speech (libedita_speech.so) when SetSpeechOption or, with none given, EDITA_SPEECH asks;
-// - the AT-SPI bridge (libedita_atspi.so) with EDITA_A11Y=1, or unless EDITA_A11Y=0 where a
-//   session bus is reachable (DBUS_SESSION_BUS_ADDRESS, its socket file there) and the desktop's
-//   accessibility bus says it is enabled (the module asks, and stays idle when it is not).
-// Neither asked for: nothing is loaded, and Requested() is false.
+// Whether the screen readers' bridge serves the process: not asked for (EDITA_A11Y=0, or no
+// session bus), still being asked of the session bus, or on.
+enum class TScreenReaders { Off, Asking, On };
+
+class TAccessibilityStatusQuery;
+
+// The modules of the process, loaded when they are asked for:
+// - speech (libedita_speech.so) when SetSpeechOption or, with none given, EDITA_SPEECH asks,
+//   as the first form is shown;
+// - the AT-SPI bridge (libedita_atspi.so) as the first form is shown with EDITA_A11Y on
+//   (anything but "" and "0"); with EDITA_A11Y unset or empty where a session bus is named
+//   (DBUS_SESSION_BUS_ADDRESS, its socket file there), once the first frame is out and the
+//   bus, asked without blocking from the modal loop, says that accessibility or a screen reader
+//   is enabled (org.a11y.Status IsEnabled, ScreenReaderEnabled; a bus whose accessibility
+//   launcher is not running says no, and nothing is started for the asking; one that has not
+//   answered within kBusPatienceMs says no too).
+// Neither asked for: nothing is loaded, and Requested() is false. EDITA_A11Y is read once, on
+// the first use of Accessibility().
 class TAccessibility {
  public:
+  TAccessibility();
+  ~TAccessibility();
   // The speech setting of the next dialogs, as edita_options.speech gives it: nullptr leaves it
   // to EDITA_SPEECH; "" or "0" off; "1" on, in the voice of the dialog's language; any other
   // value on, in the espeak-ng voice of that name.
   void SetSpeechOption(const char* value);
   // The espeak-ng voice asked for in place of the dialog's language, or "" for none.
   std::string VoiceOverride() const;
-  // True when speech or the screen readers' bridge is asked for.
+  // True when speech or the screen readers' bridge is asked for, or may be (the bus is asked).
   bool Requested();
   bool SpeechRequested() const;
+  TScreenReaders ScreenReaders() const { return FScreenReaders; }
 
-  // Each of the loaded modules (loading them first); Announce only while speech is asked for.
+  // Raised by the runtime itself (TForm, TControl), for every form, and passed to the modules
+  // loaded: a form shown or hidden (the first form shown loads what is asked for), the caption
+  // of a control or form changed (before: what it was), a control held down or let go.
   void FormShown(TForm& form);
   void FormHidden(TForm& form);
   void TextChanged(TControl& control, const String& before);
   void Pressed(TControl& control, bool down);
+  // Said by a dialog, while speech is asked for.
   void Announce(std::string_view textUtf8, std::string_view voice, TAnnouncementKind kind);
   // Each loaded module's Finish; nothing is loaded for it.
   void Finish(int timeoutMs);
 
+  // A module of the program's own, told everything from now on as the loaded ones are; it
+  // must outlive its use (RemoveModule).
+  void AddModule(TAccessibilityModule& module);
+  void RemoveModule(TAccessibilityModule& module);
+
  private:
   const std::vector<TAccessibilityModule*>& Modules();
-  void Load(const char* file, const char* entry, bool quiet, TAccessibilityModule*& slot);
+  TAccessibilityModule* Load(const char* title, const char* file, const char* entry, bool quiet);
+  void AskTheBus();
+  void Answered(bool enabled);
+  void LoadAtSpi(bool quiet);
   bool FSpeechOptionSet = false;
   std::string FSpeechOption;
+  TScreenReaders FScreenReaders = TScreenReaders::Off;
+  bool FScreenReadersForced = false;  // by EDITA_A11Y, not by the bus
   TAccessibilityModule* FSpeech = nullptr;
-  TAccessibilityModule* FAtSpi = nullptr;
   bool FSpeechTried = false;
   bool FAtSpiTried = false;
+  bool FBusAsked = false;
+  TAccessibilityStatusQuery* FQuery = nullptr;  // while the bus is asked
+  std::int64_t FQueryDeadlineMs = 0;            // when a bus that has not answered counts as no
+  std::vector<TWeakRef<TForm>> FShown;          // for a module loaded while they show
   std::vector<TAccessibilityModule*> FModules;
 };
 

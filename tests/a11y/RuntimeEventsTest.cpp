@@ -1,0 +1,116 @@
+// What the runtime itself tells the accessibility modules, for any form: a small form of the
+// test's own (no dialog, no code of its own for screen readers) shown, its texts changed by a
+// click, its control pressed and let go, and the form hidden, as a module of the test records
+// them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vcl/Accessibility.h"
+#include "vcl/TForm.h"
+#include "vcl/TLabel.h"
+#include "win/THeadlessBackend.h"
+
+namespace {
+
+using namespace Vcl;
+
+// Every call a module gets, one line each, controls by their names.
+class TRecordingModule : public TAccessibilityModule {
+ public:
+  void FormShown(TForm& form) override {
+    std::string roles;
+    for (int i = 0; i < form.ComponentCount(); ++i)
+      if (const auto* c = dynamic_cast<const TControl*>(form.Components(i)))
+        roles += " " + c->Name().ToStdString() + (c->AccessibleRole() == TAccessibleRole::Label ? "=label" : "");
+    Log.push_back("shown " + Quoted(form) + roles);
+  }
+  void FormHidden(TForm& form) override { Log.push_back("hidden " + Quoted(form)); }
+  void TextChanged(TControl& control, const String& before) override {
+    Log.push_back("text " + control.Name().ToStdString() + " '" + before.ToStdString() + "' -> " + Quoted(control));
+  }
+  void Pressed(TControl& control, bool down) override {
+    Log.push_back("pressed " + control.Name().ToStdString() + (down ? " down" : " up"));
+  }
+  std::vector<std::string> Log;
+
+ private:
+  static std::string Quoted(const TControl& c) { return "'" + c.Caption().ToStdString() + "'"; }
+};
+
+// Clicks when a press is released inside it, as a button does.
+class TPressable : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  void MouseUp(TPoint, bool inside) override {
+    if (inside) Click();
+  }
+};
+
+class RuntimeEventsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto backend = std::make_unique<Win::THeadlessBackend>();
+    FBackend = backend.get();
+    Win::SetBackend(std::move(backend));
+    Accessibility().AddModule(FModule);
+  }
+  void TearDown() override {
+    Accessibility().RemoveModule(FModule);
+    Win::SetBackend(nullptr);
+  }
+
+  Win::THeadlessBackend* FBackend = nullptr;
+  TRecordingModule FModule;
+};
+
+TEST_F(RuntimeEventsTest, AFormOfItsOwnIsToldShownChangedPressedAndHidden) {
+  struct TCase {
+    const char* Name;
+    std::vector<Win::TInputEvent> Input;  // then the window system closes the form
+    std::vector<std::string> Expected;    // after the form was shown
+  };
+  using K = Win::TInputEvent::TKind;
+  const TCase cases[] = {
+      {"a click changes the texts",
+       {{K::PointerDown, {}, 20, 20}, {K::PointerUp, {}, 20, 20}},
+       {"pressed Key down", "pressed Key up", "text Line 'before' -> 'after'", "text Form 'Title' -> 'Changed'"}},
+      {"a press slid off and let go",
+       {{K::PointerDown, {}, 20, 20}, {K::PointerMove, {}, 200, 150}, {K::PointerUp, {}, 200, 150}},
+       {"pressed Key down", "pressed Key up"}},
+      {"a press the window loses", {{K::PointerDown, {}, 20, 20}, {K::Cancel}}, {"pressed Key down", "pressed Key up"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FModule.Log.clear();
+    TForm form(nullptr);
+    form.SetName("Form");
+    form.SetCaption("Title");
+    auto* key = new TPressable(&form);
+    key->SetName("Key");
+    key->SetParent(&form);
+    key->SetBounds(10, 10, 40, 30);
+    auto* line = new TLabel(&form);
+    line->SetName("Line");
+    line->SetParent(&form);
+    line->SetBounds(10, 60, 200, 20);
+    line->SetCaption("before");
+    key->OnClick = [&](TObject*) {
+      line->SetCaption("after");
+      form.SetCaption("Changed");
+    };
+    // Only what happens from the form's showing on.
+    FModule.Log.clear();
+    for (const Win::TInputEvent& event : c.Input) FBackend->Push(event);
+    form.ShowModal();
+    // The label is one to a screen reader without the form saying so.
+    std::vector<std::string> expected = {"shown 'Title' Key Line=label"};
+    expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
+    expected.push_back(std::string("hidden '") + form.Caption().ToStdString() + "'");
+    EXPECT_EQ(FModule.Log, expected);
+  }
+}
+
+}  // namespace
