@@ -18,8 +18,9 @@
 //    keyboards, pointers and touch screens coming and going at any time
 //  - xdg_toplevel.close as Close; focus loss (keyboard leave, the toplevel deactivated) as
 //    Cancel; the wait cursor through the cursor theme (none: the compositor's own stays)
-//  - the compositor going away: the wait ends with std::runtime_error naming the display, and
-//    nothing more is sent on the connection
+//  - the compositor going away: the wait ends with EDisplayLost naming the display, every
+//    later call that needs the display throws it again, and nothing more is sent on the
+//    connection
 //  - the listeners libwayland calls are noexcept (TWindowListeners, TSeatListeners,
 //    TWaylandOutputs, TShmBuffer): what fails in them is kept and thrown once the dispatch that
 //    called them has returned
