@@ -14,23 +14,10 @@ Usage: atspi_client.py EDITA TITLE actions|typing [BACKEND [desktop|screen-reade
 """
 import subprocess
 import sys
-import time
 
 import pyatspi
 
-
-def say(what, value):
-    print("%s\t%s" % (what, value), flush=True)
-
-
-def until(find, seconds=20):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = find()
-        if found is not None:
-            return found
-        time.sleep(0.05)
-    return None
+from atspi_common import say, until
 
 
 def dialog(title):

@@ -9,23 +9,10 @@ finding; the host's own lines last. Usage: gtk_host_client.py GTK_HOST TITLE"""
 import os
 import subprocess
 import sys
-import time
 
 import pyatspi
 
-
-def say(what, value):
-    print("%s\t%s" % (what, value), flush=True)
-
-
-def until(find, seconds=20):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = find()
-        if found is not None:
-            return found
-        time.sleep(0.05)
-    return None
+from atspi_common import say, until
 
 
 def host_application():

@@ -4,16 +4,17 @@
 
 // Errors are trapped only around the object's own requests: in between, the process's handler
 // is the one the backend under test installed.
-TOtherWindow::TOtherWindow(int x, int y, int width, int height, unsigned long rgb) {
+TOtherWindow::TOtherWindow(int x, int y, int width, int height, unsigned long rgb, long eventMask) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return;
   FDisplay = display;
   TXErrorTrap trap;
   XSetWindowAttributes attributes{};
   attributes.background_pixel = rgb;
+  attributes.event_mask = eventMask;
   const Window window = XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
                                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                      CWBackPixel, &attributes);
+                                      CWBackPixel | CWEventMask, &attributes);
   XMapRaised(display, window);
   XSync(display, False);
   if (trap.Clean()) FWindow = {window};

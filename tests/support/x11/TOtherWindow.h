@@ -6,8 +6,9 @@
 
 class TOtherWindow {
  public:
-  TOtherWindow(int x, int y, int width, int height, unsigned long rgb);
-  ~TOtherWindow();
+  // eventMask: what the window's own connection is told of (X's event masks); none by default.
+  TOtherWindow(int x, int y, int width, int height, unsigned long rgb, long eventMask = 0);
+  virtual ~TOtherWindow();
   TOtherWindow(const TOtherWindow&) = delete;
   TOtherWindow& operator=(const TOtherWindow&) = delete;
 
@@ -18,7 +19,7 @@ class TOtherWindow {
   // The window holding the keyboard now (1: the pointer's).
   TXWindowId FocusNow() const;
 
- private:
+ protected:
   void* FDisplay = nullptr;  // Display*
   TXWindowId FWindow;
 };

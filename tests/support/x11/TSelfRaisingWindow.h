@@ -3,24 +3,17 @@
 // test sees from outside how often another window was raised over it.
 #pragma once
 
-#include "support/x11/XWindowId.h"
+#include "support/x11/TOtherWindow.h"
 
-class TSelfRaisingWindow {
+class TSelfRaisingWindow : public TOtherWindow {
  public:
   TSelfRaisingWindow(int x, int y, int width, int height, unsigned long rgb);
-  ~TSelfRaisingWindow();
-  TSelfRaisingWindow(const TSelfRaisingWindow&) = delete;
-  TSelfRaisingWindow& operator=(const TSelfRaisingWindow&) = delete;
 
-  bool Valid() const { return static_cast<bool>(FWindow); }
-  TXWindowId Id() const { return FWindow; }
   // Answers what has arrived, without waiting: each time it finds itself covered, it raises
   // itself and takes the keyboard.
   void Serve();
   int TimesCovered() const { return FTimesCovered; }
 
  private:
-  void* FDisplay = nullptr;  // Display*
-  TXWindowId FWindow;
   int FTimesCovered = 0;
 };
