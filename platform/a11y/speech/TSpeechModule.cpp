@@ -18,9 +18,20 @@ namespace Edita::Speech {
 
 namespace {
 
-// How much sound espeak-ng makes before it asks whether to go on: the longest an interruption
-// waits.
-constexpr int kBufferMs = 60;
+// How much sound espeak-ng makes before it asks whether to go on: with the stream's buffer,
+// the longest an interruption waits.
+constexpr int kBufferMs = 20;
+
+// How long a key's echo plays at least before the next key's cuts it: long enough to tell one
+// letter from another.
+constexpr int kEchoMs = 120;
+
+// The silence after a cut, so that the next announcement is heard as a new word, not run into
+// the cut one's last syllable.
+constexpr int kAfterCutMs = 25;
+
+// How many echoes a burst keeps waiting; older ones are dropped (each was begun or is cut).
+constexpr std::size_t kEchoesKept = 4;
 
 // How much lower the synthesiser's thread runs than the message loop's.
 constexpr int kNice = 10;
@@ -82,22 +93,43 @@ TSpeechModule::~TSpeechModule() {
 void TSpeechModule::Announce(std::string_view textUtf8, std::string_view voice, Vcl::TAnnouncementKind kind) {
   if (FSilent || textUtf8.empty()) return;
   ReportNotes();
+  using Kind = Vcl::TAnnouncementKind;
   const bool recording = !FRecordPath.empty();
   {
     std::lock_guard lock(FMutex);
     if (!recording) {
-      FQueue.clear();
-      if (FBusy) FCancel = true;
+      if (kind == Kind::Key) {
+        // Echoes wait their turn, shortened; anything else waiting is stale.
+        std::erase_if(FQueue, [](const TUtterance& u) { return u.Kind != Kind::Key; });
+        while (FQueue.size() >= kEchoesKept) FQueue.pop_front();
+        if (FBusy && FSaying == Kind::Key)
+          FCutAt = static_cast<long>(FRate) * kEchoMs / 1000;
+        else if (FBusy)
+          FCancel = true;
+      } else if (kind == Kind::Hint || (kind == Kind::Warning && FBusy && FSaying == Kind::Warning)) {
+        // Said after what is being said; a count never cuts its own warning.
+      } else {
+        FQueue.clear();
+        if (FBusy) FCancel = true;
+      }
+      // A hint waiting is dropped by anything newer.
+      std::erase_if(FQueue, [](const TUtterance& u) { return u.Kind == Kind::Hint; });
     }
-    FQueue.push_back({std::string(textUtf8), std::string(voice)});
+    FQueue.push_back({std::string(textUtf8), std::string(voice), kind});
   }
   FWake.notify_one();
   // Recording, the last announcement waits for the record to be complete, so a program that
   // ends right after the dialog leaves it whole. Playing, nothing ever waits.
-  if (recording && kind == Vcl::TAnnouncementKind::Ended) {
+  if (recording && kind == Kind::Ended) {
     std::unique_lock lock(FMutex);
     FIdle.wait(lock, [this] { return FQueue.empty() && !FBusy; });
   }
+}
+
+void TSpeechModule::SetSpeechParameters(const Vcl::TSpeechParameters& parameters) {
+  std::lock_guard lock(FMutex);
+  FParameters = parameters;
+  FParametersChanged = true;
 }
 
 void TSpeechModule::Finish(int timeoutMs) {
@@ -115,17 +147,46 @@ void TSpeechModule::ReportNotes() {
   for (const std::string& note : notes) Win::Diagnostic(note);
 }
 
-bool TSpeechModule::Sound(const short*, int count) {
-  FSamples += count;
-  return FCancel.load();
+bool TSpeechModule::Sound(const short* samples, int count) {
+  if (FOutput && !FCancel) {
+    // In pieces, so a cut is seen between them while the stream's buffer is full.
+    const int piece = FRate * kBufferMs / 1000;
+    for (int at = 0; at < count && !FCancel; at += piece) {
+      const int n = std::min(piece, count - at);
+      const long cut = FCutAt.load();
+      if (cut >= 0 && FSamples >= cut) return true;
+      if (!FOutput->Write(samples + at, n)) return true;
+      FSamples += n;
+    }
+  } else {
+    FSamples += count;
+  }
+  const long cut = FCutAt.load();
+  return FCancel.load() || (cut >= 0 && FSamples >= cut);
 }
 
 void TSpeechModule::Run() {
   // Synthesis yields to the message loop where both want a processor: a key's frame comes first.
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice);
   const bool recording = !FRecordPath.empty();
-  const int rate = espeak_Initialize(recording ? AUDIO_OUTPUT_SYNCHRONOUS : AUDIO_OUTPUT_SYNCH_PLAYBACK, kBufferMs,
-                                     nullptr, 0);
+  // Playing, the sound server's stream is ours, so an utterance can be taken back; without a
+  // server, espeak-ng plays to the sound card itself.
+  std::string why;
+  int rate = 0;
+  if (!recording) {
+    rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMs, nullptr, 0);
+    auto output = std::make_unique<TPulseOutput>();
+    if (rate > 0 && output->Open(rate, why)) {
+      FRate = rate;
+      FOutput = std::move(output);
+    } else if (rate > 0) {
+      espeak_Terminate();
+      rate = espeak_Initialize(AUDIO_OUTPUT_SYNCH_PLAYBACK, kBufferMs, nullptr, 0);
+    }
+  } else {
+    rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMs, nullptr, 0);
+  }
+  if (rate > 0) FRate = rate;
   bool working = rate > 0;
   if (working) {
     espeak_SetSynthCallback(&SynthCallback);
@@ -145,7 +206,15 @@ void TSpeechModule::Run() {
       next = std::move(FQueue.front());
       FQueue.pop_front();
       FBusy = true;
+      FSaying = next.Kind;
       FCancel = false;
+      FCutAt = -1;
+      FSamples = 0;
+      if (FParametersChanged && working) {
+        FParametersChanged = false;
+        if (FParameters.Rate > 0) espeak_SetParameter(espeakRATE, FParameters.Rate, 0);
+        if (FParameters.Volume > 0) espeak_SetParameter(espeakVOLUME, FParameters.Volume, 0);
+      }
     }
     if (!working) continue;
     if (next.Voice != voice) {
@@ -155,7 +224,6 @@ void TSpeechModule::Run() {
       }
       voice = next.Voice;
     }
-    FSamples = 0;
     espeak_ERROR status = EE_OK;
     if (const wchar_t c = LoneCharacter(next.Text); c != 0)
       status = espeak_Char(c);
@@ -168,13 +236,30 @@ void TSpeechModule::Run() {
       std::lock_guard lock(FMutex);
       FNotes.push_back("speech: the audio output could not be opened: nothing is said");
     }
+    if (FOutput) {
+      // Cut: what the stream still holds is dropped. Said to its end: played out before the
+      // next, unless one is already waiting.
+      bool waiting = false;
+      {
+        std::lock_guard lock(FMutex);
+        waiting = !FQueue.empty();
+      }
+      if (FCancel || FCutAt >= 0) {
+        FOutput->Flush();
+        const std::vector<short> silence(static_cast<std::size_t>(FRate * kAfterCutMs / 1000), 0);
+        FOutput->Write(silence.data(), static_cast<int>(silence.size()));
+      } else if (!waiting) {
+        FOutput->Drain();
+      }
+    }
     if (recording) {
       if (std::FILE* f = std::fopen(FRecordPath.c_str(), "a")) {
-        std::fprintf(f, "%s\t%s\t%ld\n", next.Voice.c_str(), next.Text.c_str(), FSamples);
+        std::fprintf(f, "%s\t%s\t%ld\n", next.Voice.c_str(), next.Text.c_str(), FSamples.load());
         std::fclose(f);
       }
     }
   }
+  FOutput.reset();
   if (working) espeak_Terminate();
 }
 

@@ -22,6 +22,14 @@ enum class TAnnouncementKind {
   Warning,   // time is running out
   ReadBack,  // the text so far, asked for
   Ended,     // how the dialog ended and what it returns
+  Hint,      // how to use the dialog: said after what is being said, dropped by anything newer
+};
+
+// How fast and how loud speech is: espeak-ng's words a minute (80 to 450) and its volume (0 to
+// 200, 100 as recorded); 0 leaves either as espeak-ng has it.
+struct TSpeechParameters {
+  int Rate = 0;
+  int Volume = 0;
 };
 
 // A module: called on the GUI thread only, from the modal loop, and never blocking it (what
@@ -39,6 +47,8 @@ class TAccessibilityModule {
   // Something to say, UTF-8, in the espeak-ng voice given ("pt-br", "en"); a newer
   // announcement interrupts an older one still being said.
   virtual void Announce(std::string_view textUtf8, std::string_view voice, TAnnouncementKind kind) {}
+  // How the announcements from now on are said.
+  virtual void SetSpeechParameters(const TSpeechParameters& parameters) {}
   // Waits up to timeoutMs until everything announced has been said: for a program about to
   // end, once its dialog is gone. Never called while a dialog is open.
   virtual void Finish(int timeoutMs) {}
