@@ -5,6 +5,7 @@
 
 #include "TfrmEdiTexto.h"
 #include "vcl/TTimer.h"
+#include "win/Backend.h"
 #include "win/Windows.h"
 
 namespace Cli_Lum00731 {
@@ -17,8 +18,12 @@ using Vcl::TAnnouncementKind;
 // what was posted, so what the input did is said only once it is on the screen.
 constexpr Win::UINT kSayPending = 0x8000 + 0x5A;
 
-// How long a press on the title line lasts before the text so far is read.
-constexpr unsigned kReadBackMs = 1000;
+// How long a press on the title line lasts before the dialog is reviewed; twice as long, the
+// typed text is spelt.
+constexpr unsigned kReviewMs = 1000;
+
+// Three taps on the title line within this long turn speech on or off.
+constexpr std::int64_t kTapsMs = 1500;
 
 // One of the package's texts in the user's language, written here in UTF-8.
 Vcl::String Tr(const char* utf8) { return TradTexto(Vcl::FromUtf8(utf8)); }
@@ -49,6 +54,10 @@ Vcl::String CharName(char c) {
     case '/': return Tr("barra");
     case '_': return Tr("sublinhado");
     case '%': return Tr("por cento");
+    case '\t': return Tr("tabulação");
+    case '*': return Tr("asterisco");
+    case '+': return Tr("mais");
+    case '-': return Tr("menos");
     default: break;
   }
   const Vcl::String s(&c, 1);
@@ -80,7 +89,11 @@ Vcl::String TEditorAccessibility::KeyName(const Vcl::TControl& key) {
   return Vcl::String();
 }
 
+bool TEditorAccessibility::Speaking() { return Vcl::Accessibility().SpeechRequested(); }
+
 void TEditorAccessibility::Say(const Vcl::String& text, TAnnouncementKind kind) {
+  // Nothing asked for: nothing said, nothing posted, the window as it always was.
+  if (!Vcl::Accessibility().Requested()) return;
   // The ending is said at once: no frame follows it.
   if (kind == TAnnouncementKind::Ended) {
     SayPending();
@@ -104,6 +117,10 @@ void TEditorAccessibility::Opened() {
   const Vcl::String text = WithoutTrailingBlanks(FForm.lblTextoOrig->Caption());
   Say(EmptyString(text) ? FForm.lblTitulo->Caption() : FForm.lblTitulo->Caption() + ". " + text,
       TAnnouncementKind::Opened);
+  if (Speaking() && !FHinted) {
+    FHinted = true;
+    Say(Tr("Toque numa tecla para ouvi-la e levante o dedo para digitá-la."), TAnnouncementKind::Hint);
+  }
 }
 
 TEditorAccessibility::TState TEditorAccessibility::Capture() const {
@@ -119,22 +136,27 @@ Win::LRESULT TEditorAccessibility::Dispatch(Win::UINT message, Win::WPARAM wPara
   const TState before = Capture();
   // Input gives the idle timeout its full time back: a count that comes next starts afresh.
   if (message == Win::WM_KEYDOWN || message == Win::WM_CHAR || message == Win::WM_LBUTTONDOWN) FWarned = false;
+  bool onTitle = false;
   if (message == Win::WM_LBUTTONDOWN) {
     const Vcl::TPoint p = Win::PointFromParam(lParam);
     Vcl::TControl* held = FForm.ControlAtPos(p);
     FHeld = Vcl::TWeakRef<Vcl::TControl>(held);
-    if (FForm.lblTitulo->BoundsRect().Contains(p)) {
+    onTitle = FForm.lblTitulo->BoundsRect().Contains(p);
+    if (onTitle) {
+      TitleTapped();
       if (FHoldTimer == nullptr) {
         FHoldTimer = new Vcl::TTimer(&FForm);
-        FHoldTimer->SetInterval(kReadBackMs);
+        FHoldTimer->SetInterval(kReviewMs);
         FHoldTimer->OnTimer = [this](Vcl::TObject*) { HoldTimer(); };
       }
+      FHoldStage = 0;
       FHoldTimer->SetEnabled(true);
       FHoldTimer->Restart();
     }
   }
   if (FHoldTimer != nullptr && (message == Win::WM_LBUTTONUP || message == Win::WM_CANCELMODE))
     FHoldTimer->SetEnabled(false);
+  if (!onTitle && Speaking() && Explore(message, lParam)) return 0;
   // The window may be destroyed by what the message does, and this with it.
   const Vcl::TWeakRef<TfrmEdiTexto> alive(&FForm);
   ++FDepth;
@@ -159,12 +181,22 @@ void TEditorAccessibility::After(Win::UINT message, Win::WPARAM wParam, Win::LPA
       FHeld = {};
       return;
     case Win::WM_CHAR:
+      // Tab is said at its key-down: not every keyboard sends its character.
+      if (wParam == '\t') return;
+      if (!IsAcceptedChar(static_cast<std::uint8_t>(wParam)) && FForm.lblTexto->Caption() == before.Text) {
+        const char c = static_cast<char>(wParam);
+        Say(Phrase("não aceito: %s", CharName(c)), TAnnouncementKind::Key);
+        return;
+      }
       SayTyped(before);
       return;
     case Win::WM_KEYDOWN:
       if (wParam == Win::VK_BACK) SayKey(*FForm.spdBackSpace, before);
       if (wParam == Win::VK_DELETE) SayKey(*FForm.sbtCorrigir, before);
       if (wParam == Win::VK_CAPITAL) SayKey(*FForm.sbtCapsLock, before);
+      if (wParam == Win::VK_HOME || wParam == Win::VK_F1) Review();
+      if (wParam == Win::VK_END) Spell();
+      if (wParam == Win::VK_TAB) Say(Phrase("não aceito: %s", CharName('\t')), TAnnouncementKind::Key);
       return;
     default:
       return;
@@ -174,8 +206,17 @@ void TEditorAccessibility::After(Win::UINT message, Win::WPARAM wParam, Win::LPA
 void TEditorAccessibility::SayKey(const Vcl::TControl& key, const TState& before) {
   const Vcl::String& name = key.Name();
   if (name == "sbtEnter" || name == "sbtSair") return;  // the ending says it
-  if (name == "spdBackSpace") return Say(Tr("apagar"), TAnnouncementKind::Key);
-  if (name == "sbtCorrigir") return Say(Tr("limpar"), TAnnouncementKind::Key);
+  if (name == "spdBackSpace") {
+    const Vcl::String now = FForm.lblTexto->Caption();
+    if (before.Text.IsEmpty()) return Say(Phrase("apagar: %s", Tr("texto vazio")), TAnnouncementKind::Key);
+    if (now.Length() + 1 == before.Text.Length())
+      return Say(Phrase("apagar %s", CharName(before.Text.View().back())), TAnnouncementKind::Key);
+    return Say(Tr("apagar"), TAnnouncementKind::Key);
+  }
+  if (name == "sbtCorrigir") {
+    if (before.Text.IsEmpty()) return Say(Phrase("limpar: %s", Tr("texto vazio")), TAnnouncementKind::Key);
+    return Say(Tr("limpar"), TAnnouncementKind::Key);
+  }
   if (name == "sbtFiltro") return Say(CharName('%'), TAnnouncementKind::Key);
   if (name == "sbtCapsLock")
     return Say(Tr(FForm.boCapsLock ? "Caps Lock ligado" : "Caps Lock desligado"), TAnnouncementKind::Key);
@@ -191,9 +232,118 @@ void TEditorAccessibility::SayTyped(const TState& before) {
 }
 
 void TEditorAccessibility::HoldTimer() {
+  // Held on: the review first, the spelling a step later.
+  if (++FHoldStage == 1) return Review();
   FHoldTimer->SetEnabled(false);
+  Spell();
+}
+
+void TEditorAccessibility::Review() {
+  const Vcl::String orig = WithoutTrailingBlanks(FForm.lblTextoOrig->Caption());
   const Vcl::String text = FForm.lblTexto->Caption();
-  Say(text.IsEmpty() ? Tr("texto vazio") : Phrase("texto: %s", text), TAnnouncementKind::ReadBack);
+  Vcl::String said = FForm.lblTitulo->Caption() + ". ";
+  if (!EmptyString(orig)) said = said + Phrase("texto existente: %s", orig) + ". ";
+  said = said + (text.IsEmpty() ? Tr("texto vazio") : Phrase("texto: %s", text));
+  Say(said, TAnnouncementKind::ReadBack);
+}
+
+void TEditorAccessibility::Spell() {
+  const Vcl::String text = FForm.lblTexto->Caption();
+  if (text.IsEmpty()) return Say(Tr("texto vazio"), TAnnouncementKind::ReadBack);
+  std::string said;
+  for (const char c : text.View()) {
+    if (!said.empty()) said += ", ";
+    said += CharName(c).ToStdString();
+  }
+  Say(Vcl::String(said), TAnnouncementKind::ReadBack);
+}
+
+void TEditorAccessibility::TitleTapped() {
+  const std::int64_t now = Win::CurrentBackend().NowMs();
+  FTaps.push_back(now);
+  if (FTaps.size() > 3) FTaps.erase(FTaps.begin());
+  if (FTaps.size() < 3 || now - FTaps.front() > kTapsMs) return;
+  FTaps.clear();
+  const std::string voice = Tr("pt-br").ToStdString();
+  if (Speaking()) {
+    // Said while still on, then off.
+    SayPending();
+    Vcl::Accessibility().Announce(Vcl::ToUtf8(Tr("fala desligada")), voice, TAnnouncementKind::Key);
+    Vcl::Accessibility().SetSpeechOn(false);
+    return;
+  }
+  Vcl::Accessibility().SetSpeechOn(true);
+  Say(Tr("fala ligada"), TAnnouncementKind::Opened);
+  if (!FHinted) {
+    FHinted = true;
+    Say(Tr("Toque numa tecla para ouvi-la e levante o dedo para digitá-la."), TAnnouncementKind::Hint);
+  }
+}
+
+Vcl::String TEditorAccessibility::Described(const TBlendedBitBtn& key) const {
+  const Vcl::String& name = key.Name();
+  if (name == "sbtSair") return Tr("sair: fecha sem o texto digitado");
+  if (name == "sbtCorrigir") return Tr("limpar: apaga todo o texto digitado");
+  if (name == "sbtFiltro") return Tr("por cento: substitui todo o texto digitado");
+  if (name == "sbtEnter") return Tr("Enter: confirma o texto");
+  if (name == "spdBackSpace") return Tr("apagar");
+  if (name == "sbtEspaco") return Tr("espaço");
+  if (name == "sbtShift") return Tr("Shift");
+  if (name == "sbtCapsLock") return Tr("Caps Lock");
+  const Vcl::String caption = key.Caption();
+  return caption.Length() == 1 ? CharName(caption.View()[0]) : caption;
+}
+
+void TEditorAccessibility::Touched(TBlendedBitBtn* key) {
+  if (key == FTouched.Get()) return;
+  if (TBlendedBitBtn* old = FTouched.Get()) old->SetShownDown(false);
+  FTouched = Vcl::TWeakRef<TBlendedBitBtn>(key);
+  if (key == nullptr) return;
+  key->SetShownDown(true);
+  Say(Described(*key), TAnnouncementKind::Key);
+}
+
+bool TEditorAccessibility::Explore(Win::UINT message, Win::LPARAM lParam) {
+  const auto keyAt = [this](Win::LPARAM at) {
+    return dynamic_cast<TBlendedBitBtn*>(FForm.ControlAtPos(Win::PointFromParam(at)));
+  };
+  switch (message) {
+    case Win::WM_LBUTTONDOWN:
+      FExploring = true;
+      Touched(keyAt(lParam));
+      return true;
+    case Win::WM_MOUSEMOVE:
+      if (!FExploring) return false;
+      Touched(keyAt(lParam));
+      return true;
+    case Win::WM_LBUTTONUP: {
+      if (!FExploring) return false;
+      FExploring = false;
+      FHeld = {};
+      TBlendedBitBtn* key = keyAt(lParam);
+      Touched(nullptr);
+      if (key == nullptr) {
+        Say(Tr("nada digitado"), TAnnouncementKind::Key);
+        return true;
+      }
+      // Typed as a click of the key: the window's own rules, and what it did said after.
+      const TState before = Capture();
+      const Vcl::TWeakRef<TfrmEdiTexto> alive(&FForm);
+      const Vcl::TWeakRef<TBlendedBitBtn> pressed(key);
+      ++FDepth;
+      key->Click();
+      if (!alive) return true;
+      --FDepth;
+      if (TBlendedBitBtn* k = pressed.Get()) SayKey(*k, before);
+      return true;
+    }
+    case Win::WM_CANCELMODE:
+      FExploring = false;
+      Touched(nullptr);
+      return false;
+    default:
+      return false;
+  }
 }
 
 void TEditorAccessibility::SecondsLeft(int seconds, const Vcl::String& shown) {
@@ -208,6 +358,7 @@ void TEditorAccessibility::Closed() {
     case TEnding::Entered: Say(Phrase("Enter: %s", said), TAnnouncementKind::Ended); break;
     case TEnding::Left: Say(Phrase("sair: %s", said), TAnnouncementKind::Ended); break;
     case TEnding::TimedOut: Say(Phrase("tempo esgotado: %s", said), TAnnouncementKind::Ended); break;
+    case TEnding::Closed: Say(Tr("janela fechada"), TAnnouncementKind::Ended); break;
     default: break;
   }
 }

@@ -122,8 +122,9 @@ void TfrmEdiTexto::Activate() {
   TForm::Activate();
   SetCaption(lblTitulo->Caption());
   if (FIdleLimitMs > 0) RestartIdle();
-  if (!FAccess && Accessibility().Requested()) FAccess = std::make_unique<TEditorAccessibility>(*this);
-  if (FAccess) FAccess->Opened();
+  // Made for every window: three taps on the title line may turn speech on at the kiosk.
+  if (!FAccess) FAccess = std::make_unique<TEditorAccessibility>(*this);
+  FAccess->Opened();
 }
 
 // -- The idle timeout ----------------------------------------------------------------------

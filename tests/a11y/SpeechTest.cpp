@@ -88,30 +88,61 @@ TEST_F(SpeechTest, EachStepOfADialogIsSaidInTheCaptionsLanguage) {
     std::vector<std::string> Texts;
     const char* Printed;
   };
-  // Open, three keys (two clicked, one typed), backspace, Enter.
+  // Open, three keys (two clicked, one typed), backspace, Enter. A click is a touch, which says
+  // the key (what Enter, exit, clear and % will do), and a lift on it, which types it.
   const char* const typing = "click sbtq\nclick sbtw\nkey e\nclick spdBackSpace\nclick sbtEnter\n";
+  const std::string hintPt = "Toque numa tecla para ouvi-la e levante o dedo para digitá-la.";
+  const std::string hint = "Touch a key to hear it, lift your finger to type it.";
+  const std::vector<std::string> typedEn = {
+      "Text editor", hint, "capital Q", "capital Q", "w", "w", "e", "backspace", "backspace e",
+      "Enter: confirms the text", "Enter: Qw"};
   const TCase cases[] = {
       {"Portuguese", typing, "--speak --title Pedido --text 'Obs: '", "", "pt-br",
-       {"Pedido. Obs:", "Q maiúsculo", "w", "e", "apagar", "Enter: Obs: Qw"}, "Obs: Qw\n"},
-      {"English", typing, "--speak", "LANGUAGE=en", "en",
-       {"Text editor", "capital Q", "w", "e", "backspace", "Enter: Qw"}, "Qw\n"},
-      {"EDITA_SPEECH=1", typing, "", "EDITA_SPEECH=1 LANGUAGE=en", "en",
-       {"Text editor", "capital Q", "w", "e", "backspace", "Enter: Qw"}, "Qw\n"},
+       {"Pedido. Obs:", hintPt, "Q maiúsculo", "Q maiúsculo", "w", "w", "e", "apagar", "apagar e",
+        "Enter: confirma o texto", "Enter: Obs: Qw"}, "Obs: Qw\n"},
+      {"English", typing, "--speak", "LANGUAGE=en", "en", typedEn, "Qw\n"},
+      {"EDITA_SPEECH=1", typing, "", "EDITA_SPEECH=1 LANGUAGE=en", "en", typedEn, "Qw\n"},
       {"a voice named", "key Return\n", "--text abc", "EDITA_SPEECH=en-us", "en-us",
-       {"Editor de texto. abc", "Enter: abc"}, "abc\n"},
+       {"Editor de texto. abc", hintPt, "Enter: abc"}, "abc\n"},
       {"the other keys", "click sbtCapsLock\nclick sbta\nclick sbtCapsLock\nclick sbtEspaco\nclick sbtShift\n"
        "click sbtShift\nclick sbtPonto\nclick sbtCorrigir\nclick sbtFiltro\nkey BackSpace\nkey Delete\nkey Escape\n",
        "--speak --text 'Obs: '", "LANGUAGE=en", "en",
-       {"Text editor. Obs:", "Caps Lock on", "capital A", "Caps Lock off", "space", "Shift", "Shift off", "full stop",
-        "clear", "percent", "backspace", "clear", "exit: Obs: "}, "Obs: \n"},
-      // A press of a second on the title line reads the text so far, and does nothing else.
-      {"read back", "type ab\npress 300 15\nwait 1000\nrelease 300 15\nclick sbtEnter\n", "--speak", "LANGUAGE=en",
-       "en", {"Text editor", "capital A", "b", "text: Ab", "Enter: Ab"}, "Ab\n"},
+       {"Text editor. Obs:", hint, "Caps Lock", "Caps Lock on", "capital A", "capital A", "Caps Lock", "Caps Lock off",
+        "space", "space", "Shift", "Shift", "Shift", "Shift off", "full stop", "full stop",
+        "clear: erases all the typed text", "clear", "percent: replaces all the typed text", "percent",
+        "backspace percent", "clear: empty text", "exit: Obs: "}, "Obs: \n"},
+      // A press of a second on the title line reviews the dialog, and does nothing else.
+      {"review", "type ab\npress 300 15\nwait 1000\nrelease 300 15\nkey Return\n", "--speak --text 'Obs: '",
+       "LANGUAGE=en", "en",
+       {"Text editor. Obs:", hint, "capital A", "b", "Text editor. existing text: Obs:. text: Ab", "Enter: Obs: Ab"},
+       "Obs: Ab\n"},
+      // Held twice as long, the typed text is spelt: capitals, digits one by one, every symbol named.
+      {"spelling", "type 4711_a\nkey Home\npress 300 15\nwait 2000\nrelease 300 15\nkey End\nkey Return\n",
+       "--speak", "LANGUAGE=en", "en",
+       {"Text editor", hint, "4", "7", "1", "1", "underscore", "a", "Text editor. text: 4711_a",
+        "Text editor. text: 4711_a", "4, 7, 1, 1, underscore, a", "4, 7, 1, 1, underscore, a", "Enter: 4711_a"},
+       "4711_a\n"},
+      // Rejected input, and lifting the finger off every key, say so and type nothing.
+      {"rejected", "key Tab\ntype é*\npress 10 440\nrelease 10 440\nclick sbtCorrigir\nkey Escape\n", "--speak",
+       "LANGUAGE=en", "en",
+       {"Text editor", hint, "not accepted: tab", "not accepted: é", "not accepted: asterisk", "nothing typed",
+        "clear: erases all the typed text", "clear: empty text", "exit: empty text"}, "\n"},
+      // A slide from q to w says each key it reaches; the lift types the last.
+      {"slide", "press 44 259\nmove 74 259\nmove 104 259\nrelease 104 259\nclose\n", "--speak", "LANGUAGE=en", "en",
+       {"Text editor", hint, "capital Q", "capital W", "capital W", "window closed"}, "\n"},
+      // Nothing configured: three taps on the title line turn speech on, three more off again.
+      {"three taps", "press 300 15\nrelease 300 15\npress 300 15\nrelease 300 15\npress 300 15\nrelease 300 15\n"
+       "click sbta\npress 300 15\nrelease 300 15\npress 300 15\nrelease 300 15\npress 300 15\nrelease 300 15\n"
+       "click sbtb\nkey Return\n", "", "LANGUAGE=en", "en",
+       {"speech on", hint, "capital A", "capital A", "speech off"}, "Ab\n"},
+      // Taps further apart than a second and a half turn nothing on.
+      {"slow taps", "press 300 15\nrelease 300 15\nwait 800\npress 300 15\nrelease 300 15\nwait 800\n"
+       "press 300 15\nrelease 300 15\nclick sbta\nkey Return\n", "", "LANGUAGE=en", "en", {}, "A\n"},
       // The warning in full as the count appears, then each second; input gives the full time back.
       {"timeout", "wait 20000\nwait 1000\nkey a\nwait 20000\nwait 10000\n", "--speak --timeout 30", "LANGUAGE=en",
        "en",
-       {"Text editor", "No activity: closes in 10 s", "9", "capital A", "No activity: closes in 10 s", "9", "8", "7",
-        "6", "5", "4", "3", "2", "1", "time is up: empty text"}, "\n"},
+       {"Text editor", hint, "No activity: closes in 10 s", "9", "capital A", "No activity: closes in 10 s", "9", "8",
+        "7", "6", "5", "4", "3", "2", "1", "time is up: empty text"}, "\n"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -150,7 +181,8 @@ TEST_F(SpeechTest, AVoiceThatIsNoNameIsANote) {
   const TRun r = Run("key Return\n", "--text abc", "EDITA_SPEECH='pt;rm -rf'");
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_NE(r.Err.find("EDITA_SPEECH names no espeak-ng voice: 'pt;rm -rf'"), std::string::npos) << r.Err;
-  ExpectSaid(Said(), "pt-br", {"Editor de texto. abc", "Enter: abc"});
+  ExpectSaid(Said(), "pt-br",
+             {"Editor de texto. abc", "Toque numa tecla para ouvi-la e levante o dedo para digitá-la.", "Enter: abc"});
 }
 
 }  // namespace

@@ -73,7 +73,40 @@ void TAccessibility::SetSpeechOption(const char* value) {
 }
 
 bool TAccessibility::SpeechRequested() const {
+  if (FSpeechOn >= 0) return FSpeechOn == 1;
   return On(FSpeechOptionSet ? FSpeechOption : Env("EDITA_SPEECH"));
+}
+
+void TAccessibility::SetSpeechOn(bool on) { FSpeechOn = on ? 1 : 0; }
+
+namespace {
+
+// A whole number in [low, high] from the environment, or 0 (espeak-ng's own) when unset; a
+// value outside is a note naming it.
+int EnvNumber(const char* name, int low, int high) {
+  const std::string value = Env(name);
+  if (value.empty()) return 0;
+  char* end = nullptr;
+  const long n = std::strtol(value.c_str(), &end, 10);
+  if (end != nullptr && *end == '\0' && n >= low && n <= high) return static_cast<int>(n);
+  Win::Diagnostic(std::string(name) + " is not a whole number from " + std::to_string(low) + " to " +
+                  std::to_string(high) + ": '" + value.substr(0, 40) + "'; espeak-ng's own is used");
+  return 0;
+}
+
+}  // namespace
+
+void TAccessibility::SetSpeechParameters(const TSpeechParameters& parameters) {
+  FSpeechParameters = parameters;
+  FSpeechParametersSet = true;
+  if (FSpeech != nullptr) FSpeech->SetSpeechParameters(SpeechParameters());
+}
+
+TSpeechParameters TAccessibility::SpeechParameters() const {
+  TSpeechParameters p = FSpeechParameters;
+  if (!FSpeechParametersSet || p.Rate == 0) p.Rate = EnvNumber("EDITA_SPEECH_RATE", 80, 450);
+  if (!FSpeechParametersSet || p.Volume == 0) p.Volume = EnvNumber("EDITA_SPEECH_VOLUME", 1, 200);
+  return p;
 }
 
 std::string TAccessibility::VoiceOverride() const {
@@ -132,6 +165,7 @@ const std::vector<TAccessibilityModule*>& TAccessibility::Modules() {
   if (!FSpeechTried && SpeechRequested()) {
     FSpeechTried = true;
     FSpeech = Load("speech", "libedita_speech.so", "EditaCreateSpeechModule", false);
+    if (FSpeech != nullptr) FSpeech->SetSpeechParameters(SpeechParameters());
   }
   if (FScreenReadersForced) LoadAtSpi(false);
   return FModules;

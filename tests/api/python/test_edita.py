@@ -69,7 +69,9 @@ class EditTextTest(unittest.TestCase):
         with open(said, encoding="utf-8") as f:
             lines = [line.rstrip("\n").split("\t") for line in f]
         self.assertEqual([(voice, text) for voice, text, _ in lines],
-                         [("en-us", "Editor de texto. abc"), ("en-us", "Q maiúsculo"), ("en-us", "Enter: abc Q")])
+                         [("en-us", "Editor de texto. abc"),
+                          ("en-us", "Toque numa tecla para ouvi-la e levante o dedo para digitá-la."),
+                          ("en-us", "Q maiúsculo"), ("en-us", "Q maiúsculo"), ("en-us", "Enter: abc Q")])
         self.assertTrue(all(int(samples) > 0 for _, _, samples in lines))
         with self.assertRaises(edita.Error) as caught:
             edita.edit_text(backend="headless", speech="pt br")

@@ -80,6 +80,13 @@ class TAccessibility {
   // to EDITA_SPEECH; "" or "0" off; "1" on, in the voice of the dialog's language; any other
   // value on, in the espeak-ng voice of that name.
   void SetSpeechOption(const char* value);
+  // Speech turned on or off at the kiosk (three taps on a dialog's title line), over the option
+  // and EDITA_SPEECH, for the rest of the process.
+  void SetSpeechOn(bool on);
+  // How fast and loud speech is (edita_options, EDITA_SPEECH_RATE, EDITA_SPEECH_VOLUME); passed
+  // to the speech module as it loads and whenever it changes.
+  void SetSpeechParameters(const TSpeechParameters& parameters);
+  TSpeechParameters SpeechParameters() const;
   // The espeak-ng voice asked for in place of the dialog's language, or "" for none.
   std::string VoiceOverride() const;
   // True when speech or the screen readers' bridge is asked for, or may be (the bus is asked).
@@ -110,6 +117,9 @@ class TAccessibility {
   void AskTheBus();
   void Answered(bool enabled);
   void LoadAtSpi(bool quiet);
+  int FSpeechOn = -1;  // turned on (1) or off (0) at the kiosk, or -1
+  TSpeechParameters FSpeechParameters;
+  bool FSpeechParametersSet = false;
   bool FSpeechOptionSet = false;
   std::string FSpeechOption;
   TScreenReaders FScreenReaders = TScreenReaders::Off;
