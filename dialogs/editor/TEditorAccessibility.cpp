@@ -195,6 +195,10 @@ void TEditorAccessibility::After(Win::UINT message, Win::WPARAM wParam, Win::LPA
       if (wParam == Win::VK_DELETE) SayKey(*FForm.sbtCorrigir, before);
       if (wParam == Win::VK_CAPITAL) SayKey(*FForm.sbtCapsLock, before);
       if (wParam == Win::VK_HOME || wParam == Win::VK_F1) Review();
+      if (wParam == Win::VK_LEFT || wParam == Win::VK_RIGHT || wParam == Win::VK_UP || wParam == Win::VK_DOWN)
+        if (TBlendedBitBtn* key = FForm.FocusedKey()) Say(Described(*key), TAnnouncementKind::Key);
+      if (wParam == Win::VK_INSERT)
+        if (TBlendedBitBtn* key = FForm.FocusedKey()) SayKey(*key, before);
       if (wParam == Win::VK_END) Spell();
       if (wParam == Win::VK_TAB) Say(Phrase("não aceito: %s", CharName('\t')), TAnnouncementKind::Key);
       return;

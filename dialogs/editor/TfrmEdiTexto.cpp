@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstdlib>
 #include <string>
 
 #include "EditaTexto.h"
@@ -236,6 +237,57 @@ void TfrmEdiTexto::FormKeyDown(TObject*, std::uint16_t& Key, TShiftState) {
   }
   if (Key == Win::VK_CAPITAL) sbtCapsLock->Click();
   if (Key == Win::VK_SHIFT) boShift = true;
+  // The keypad's focus serves those who cannot touch the keys or see them, with speech or a
+  // screen reader on; for everyone else these keys keep meaning nothing.
+  if (Accessibility().Requested()) {
+    if (Key == Win::VK_LEFT || Key == Win::VK_RIGHT || Key == Win::VK_UP || Key == Win::VK_DOWN) MoveFocus(Key);
+    if (Key == Win::VK_INSERT && FFocusKey != nullptr) FFocusKey->Click();
+  }
+}
+
+// -- The keypad's focus --------------------------------------------------------------------
+
+void TfrmEdiTexto::MoveFocus(std::uint16_t vk) {
+  // Rows are keys whose tops are within a few pixels (Enter, two rows high, sits 2 px above its
+  // first row's top); in a row, left to right.
+  constexpr int kRowSlack = 8;
+  std::vector<TBlendedBitBtn*> keys;
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* key = dynamic_cast<TBlendedBitBtn*>(Components(i)); key != nullptr && key->Visible()) keys.push_back(key);
+  if (keys.empty()) return;
+  std::stable_sort(keys.begin(), keys.end(), [](const TBlendedBitBtn* a, const TBlendedBitBtn* b) { return a->Top() < b->Top(); });
+  std::vector<std::pair<int, TBlendedBitBtn*>> rows;  // row number, key
+  int row = 0, rowTop = keys.front()->Top();
+  for (TBlendedBitBtn* k : keys) {
+    if (k->Top() - rowTop > kRowSlack) ++row, rowTop = k->Top();
+    rows.emplace_back(row, k);
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second->Left() < b.second->Left();
+  });
+  TBlendedBitBtn* next = rows.front().second;
+  const auto at = std::find_if(rows.begin(), rows.end(), [this](const auto& r) { return r.second == FFocusKey; });
+  if (at != rows.end()) {
+    const std::size_t i = static_cast<std::size_t>(at - rows.begin());
+    const std::size_t n = rows.size();
+    if (vk == Win::VK_RIGHT) next = rows[(i + 1) % n].second;
+    if (vk == Win::VK_LEFT) next = rows[(i + n - 1) % n].second;
+    if (vk == Win::VK_UP || vk == Win::VK_DOWN) {
+      // The row above or below, and in it the key nearest the column; none there: stays.
+      const int target = at->first + (vk == Win::VK_UP ? -1 : 1);
+      const int centre = FFocusKey->Left() + FFocusKey->Width() / 2;
+      next = FFocusKey;
+      int best = 0;
+      for (const auto& [r, k] : rows) {
+        if (r != target) continue;
+        const int distance = std::abs(k->Left() + k->Width() / 2 - centre);
+        if (next == FFocusKey || distance < best) next = k, best = distance;
+      }
+    }
+  }
+  if (FFocusKey != nullptr) FFocusKey->SetFocused(false);
+  FFocusKey = next;
+  FFocusKey->SetFocused(true);
 }
 
 void TfrmEdiTexto::FormKeyUp(TObject*, std::uint16_t& Key, TShiftState) { ShowPhysicalKeyUp(Key); }

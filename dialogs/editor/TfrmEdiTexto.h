@@ -121,6 +121,11 @@ class TfrmEdiTexto : public TForm {
 
   Win::LRESULT WndProc(Win::UINT message, Win::WPARAM wParam, Win::LPARAM lParam) override;
 
+  // The key a physical keypad has reached (the arrows move a ring over the keys in reading
+  // order, Insert types it, while an accessibility module is asked for), or none before the
+  // first arrow.
+  TBlendedBitBtn* FocusedKey() const { return FFocusKey; }
+
   // Window events.
   void FormCreate(TObject* Sender);
   void FormActivate(TObject* Sender);
@@ -181,6 +186,11 @@ class TfrmEdiTexto : public TForm {
   TBlendedBitBtn* FFlashKey = nullptr;  // shown for a character that has no key-up
   TTimer* FFlashTimer = nullptr;
   int FPostingText = 0;  // PostText is sending
+
+  // The keypad's focus: Left and Right the previous and next key in reading order, Up and
+  // Down the nearest key of the row above and below; the first arrow reaches the first key.
+  void MoveFocus(std::uint16_t vk);
+  TBlendedBitBtn* FFocusKey = nullptr;
 
   // The idle timeout.
   void RestartIdle();

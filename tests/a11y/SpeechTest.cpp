@@ -127,6 +127,12 @@ TEST_F(SpeechTest, EachStepOfADialogIsSaidInTheCaptionsLanguage) {
        "LANGUAGE=en", "en",
        {"Text editor", hint, "not accepted: tab", "not accepted: é", "not accepted: asterisk", "nothing typed",
         "clear: erases all the typed text", "clear: empty text", "exit: empty text"}, "\n"},
+      // The keypad: the arrows reach every key in reading order and say it, Insert types it; Left
+      // from the first key of a row is the last of the row before, Up on the top row stays.
+      {"keypad", "key Right\nkey Right\nkey Insert\nkey Down\nkey Insert\nkey Left\nkey Left\nkey Up\nkey Return\n",
+       "--speak", "LANGUAGE=en", "en",
+       {"Text editor", hint, "1", "2", "2", "w", "w", "q", "backspace", "backspace",
+        "Enter: 2w"}, "2w\n"},
       // A slide from q to w says each key it reaches; the lift types the last.
       {"slide", "press 44 259\nmove 74 259\nmove 104 259\nrelease 104 259\nclose\n", "--speak", "LANGUAGE=en", "en",
        {"Text editor", hint, "capital Q", "capital W", "capital W", "window closed"}, "\n"},

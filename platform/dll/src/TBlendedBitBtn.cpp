@@ -121,6 +121,12 @@ void TBlendedBitBtn::SetShownDown(bool v) {
   if (LooksDown() != looked) Invalidate();
 }
 
+void TBlendedBitBtn::SetFocused(bool v) {
+  if (v == FFocused) return;
+  FFocused = v;
+  Invalidate();
+}
+
 void TBlendedBitBtn::MouseDown(TPoint) {
   SetDown(true);
   FRepeated = false;
@@ -199,6 +205,21 @@ void TBlendedBitBtn::Paint(TCanvas& canvas) {
     const TRect box = hasGlyph && across ? TRect{at.TextX, at.TextY, at.TextX + sizes.TextWidth, bottom}
                                          : TRect{0, at.TextY, r.Width(), bottom};
     canvas.DrawText(Caption(), box, dtCenter | dtSingleLine);
+  }
+  if (FFocused) {
+    // Two rings, so the focus shows on light and dark keys alike.
+    canvas.Brush().SetStyle(TBrushStyle::bsClear);
+    const struct {
+      int Inset;
+      TColor Color;
+    } rings[] = {{2, clBlack}, {4, clYellow}};
+    for (const auto& ring : rings) {
+      canvas.Pen().SetColor(ring.Color);
+      canvas.Pen().SetStyle(TPenStyle::psSolid);
+      canvas.Pen().SetWidth(2);
+      canvas.RoundRect(TRect{r.Left + ring.Inset, r.Top + ring.Inset, r.Right - ring.Inset, r.Bottom - ring.Inset},
+                       12, 12);
+    }
   }
 }
 

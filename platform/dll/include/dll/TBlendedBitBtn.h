@@ -59,6 +59,10 @@ class TBlendedBitBtn : public TGraphicControl {
   void SetShownDown(bool v);
   // Drawn in the pressed colours: held by the pointer or shown down.
   bool LooksDown() const { return FDown || FShownDown; }
+  // The key a physical keypad has reached: a ring drawn inside its face, dark outside and
+  // light inside, so it shows on every key colour. Off, the key is drawn as it always was.
+  bool Focused() const { return FFocused; }
+  void SetFocused(bool v);
 
   void Paint(TCanvas& canvas) override;
   void MouseDown(TPoint p) override;
@@ -86,6 +90,7 @@ class TBlendedBitBtn : public TGraphicControl {
   int FSpacing = 4;
   bool FDown = false;
   bool FShownDown = false;
+  bool FFocused = false;
   int FRepeatDelay = 0;
   int FRepeatInterval = 0;
   // The repeat's timer, made on the first press of a key that repeats; owned by the key.
