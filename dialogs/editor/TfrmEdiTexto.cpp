@@ -25,6 +25,10 @@ const std::bitset<256> kAccepted = [] {
 // The longest the title line counts down before the idle timeout ends the dialog.
 constexpr std::int32_t kWarningMs = 10'000;
 
+// With speech or a screen reader on, the warning comes this long before the end (or at once for
+// a shorter limit): time to hear it and to act on it.
+constexpr std::int32_t kAccessibleWarningMs = 20'000;
+
 // How long a character with no key-up shows its key pressed.
 constexpr unsigned kFlashMs = 100;
 
@@ -122,10 +126,11 @@ void TfrmEdiTexto::FormActivate(TObject*) {
 void TfrmEdiTexto::Activate() {
   TForm::Activate();
   SetCaption(lblTitulo->Caption());
-  if (FIdleLimitMs > 0) RestartIdle();
-  // Made for every window: three taps on the title line may turn speech on at the kiosk.
+  // Made for every window: three taps on the title line may turn speech on at the kiosk. The
+  // opening is said before a count that starts at once replaces the title.
   if (!FAccess) FAccess = std::make_unique<TEditorAccessibility>(*this);
   FAccess->Opened();
+  if (FIdleLimitMs > 0) RestartIdle();
 }
 
 // -- The idle timeout ----------------------------------------------------------------------
@@ -169,7 +174,8 @@ void TfrmEdiTexto::ScheduleIdle() {
     Close();
     return;
   }
-  const std::int32_t warning = std::min(kWarningMs, FIdleLimitMs / 3);
+  const std::int32_t warning = Accessibility().Requested() ? std::min(kAccessibleWarningMs, FIdleLimitMs)
+                                                           : std::min(kWarningMs, FIdleLimitMs / 3);
   std::int64_t next = remaining - warning;
   if (next <= 0) {
     const int seconds = static_cast<int>((remaining + 999) / 1000);

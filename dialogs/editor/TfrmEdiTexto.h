@@ -115,8 +115,9 @@ class TfrmEdiTexto : public TForm {
 
   // The idle timeout of the next showing: after Ms milliseconds without a key or a press the
   // dialog ends as the exit key ends it, with the ending TimedOut; in the last ten seconds (the
-  // last third of a shorter time) the title line counts the seconds down, and any input gives
-  // the full time back. 0: none.
+  // last third of a shorter time; with an accessibility module asked for, the last twenty, or
+  // the whole of a shorter time, said) the title line counts the seconds down, and any input
+  // gives the full time back. 0: none.
   void DefineTempoLimite(std::int32_t Ms);
 
   Win::LRESULT WndProc(Win::UINT message, Win::WPARAM wParam, Win::LPARAM lParam) override;

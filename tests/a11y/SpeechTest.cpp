@@ -144,11 +144,19 @@ TEST_F(SpeechTest, EachStepOfADialogIsSaidInTheCaptionsLanguage) {
       // Taps further apart than a second and a half turn nothing on.
       {"slow taps", "press 300 15\nrelease 300 15\nwait 800\npress 300 15\nrelease 300 15\nwait 800\n"
        "press 300 15\nrelease 300 15\nclick sbta\nkey Return\n", "", "LANGUAGE=en", "en", {}, "A\n"},
-      // The warning in full as the count appears, then each second; input gives the full time back.
-      {"timeout", "wait 20000\nwait 1000\nkey a\nwait 20000\nwait 10000\n", "--speak --timeout 30", "LANGUAGE=en",
-       "en",
-       {"Text editor", hint, "No activity: closes in 10 s", "9", "capital A", "No activity: closes in 10 s", "9", "8",
-        "7", "6", "5", "4", "3", "2", "1", "time is up: empty text"}, "\n"},
+      // With speech on the warning comes 20 s before the end, in full as the count appears, then
+      // each second; input gives the full time back.
+      {"timeout", "wait 10000\nwait 1000\nkey a\nwait 10000\nwait 20000\n", "--speak --timeout 30", "LANGUAGE=en",
+       "en", [&] {
+         std::vector<std::string> said = {"Text editor", hint, "No activity: closes in 20 s", "19", "capital A",
+                                          "No activity: closes in 20 s"};
+         for (int s = 19; s >= 1; --s) said.push_back(std::to_string(s));
+         said.push_back("time is up: empty text");
+         return said;
+       }(), "\n"},
+      // A limit shorter than that is counted down whole.
+      {"short timeout", "wait 5000\n", "--speak --timeout 5", "LANGUAGE=en", "en",
+       {"Text editor", hint, "No activity: closes in 5 s", "4", "3", "2", "1", "time is up: empty text"}, "\n"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -334,9 +334,20 @@ struct TContextPump {
   }
 };
 
+// ATK before 2.50 has no "announcement" signal, which the bridge already listens for
+// ("Gtk:AtkObject:announcement") and passes on as AT-SPI's object:announcement: where ATK lacks
+// it, it is added to AtkObject before the bridge starts, with ATK's own signature.
+void EnsureAnnouncementSignal() {
+  g_type_class_unref(g_type_class_ref(ATK_TYPE_OBJECT));
+  if (g_signal_lookup("announcement", ATK_TYPE_OBJECT) != 0) return;
+  g_signal_new("announcement", ATK_TYPE_OBJECT, G_SIGNAL_RUN_LAST, 0, nullptr, nullptr, nullptr, G_TYPE_NONE, 1,
+               G_TYPE_STRING);
+}
+
 class TAtSpiModule : public Vcl::TAccessibilityModule {
  public:
   TAtSpiModule() {
+    EnsureAnnouncementSignal();
     gToolkitName = std::string(Win::ApplicationName());
     gRoot = NewNode(edita_accessible_get_type(), ATK_ROLE_APPLICATION, nullptr);
     gRoot->Name = gToolkitName;
@@ -421,6 +432,13 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     if (removed > 0) g_signal_emit_by_name(node->Object, "text-changed::delete", at, removed);
     if (added > 0) g_signal_emit_by_name(node->Object, "text-changed::insert", at, added);
     g_signal_emit_by_name(node->Object, "text-caret-moved", at + added);
+  }
+
+  // A warning (the idle timeout's count) raised as an announcement of the dialog's window.
+  void Announce(std::string_view textUtf8, std::string_view, Vcl::TAnnouncementKind kind) override {
+    if (!FWorking || kind != Vcl::TAnnouncementKind::Warning || gRoot->Children.empty()) return;
+    const std::string text(textUtf8);
+    g_signal_emit_by_name(gRoot->Children.back()->Object, "announcement", text.c_str());
   }
 
   void Pressed(Vcl::TControl& control, bool down) override {

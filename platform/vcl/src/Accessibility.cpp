@@ -241,6 +241,10 @@ void TAccessibility::Pressed(TControl& control, bool down) {
 
 void TAccessibility::Announce(std::string_view textUtf8, std::string_view voice, TAnnouncementKind kind) {
   Modules();
+  // A warning is for screen readers too: they hear nothing else of a count in the title line.
+  if (kind == TAnnouncementKind::Warning)
+    for (TAccessibilityModule* m : FModules)
+      if (m != FSpeech) m->Announce(textUtf8, voice, kind);
   if (FSpeech == nullptr || !SpeechRequested()) return;
   const std::string override = VoiceOverride();
   FSpeech->Announce(textUtf8, override.empty() ? voice : std::string_view(override), kind);

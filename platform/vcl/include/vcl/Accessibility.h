@@ -101,7 +101,8 @@ class TAccessibility {
   void FormHidden(TForm& form);
   void TextChanged(TControl& control, const String& before);
   void Pressed(TControl& control, bool down);
-  // Said by a dialog, while speech is asked for.
+  // Said by a dialog: spoken while speech is asked for; a warning is also passed to the other
+  // modules (the screen readers' bridge raises it as an announcement).
   void Announce(std::string_view textUtf8, std::string_view voice, TAnnouncementKind kind);
   // Each loaded module's Finish; nothing is loaded for it.
   void Finish(int timeoutMs);
