@@ -78,6 +78,17 @@ TEditorAccessibility::TEditorAccessibility(TfrmEdiTexto& form) : FForm(form) {
   // The screen's code is not for reading.
   form.lblCodTela->SetAccessibleRole(Vcl::TAccessibleRole::None);
   form.lblTexto->SetAccessibleRole(Vcl::TAccessibleRole::EditLine);
+  form.lblTexto->SetAccessibleLabel(form.lblTitulo);
+  form.sbtShift->SetAccessibleRole(Vcl::TAccessibleRole::ToggleButton);
+  form.sbtCapsLock->SetAccessibleRole(Vcl::TAccessibleRole::ToggleButton);
+  Relabelled();
+}
+
+void TEditorAccessibility::Relabelled() {
+  FForm.sbtShift->SetAccessibleChecked(FForm.boShift);
+  FForm.sbtCapsLock->SetAccessibleChecked(FForm.boCapsLock);
+  for (int i = 0; i < FForm.ComponentCount(); ++i)
+    if (auto* key = dynamic_cast<TBlendedBitBtn*>(FForm.Components(i))) key->SetAccessibleDescription(Described(*key));
 }
 
 Vcl::String TEditorAccessibility::KeyName(const Vcl::TControl& key) {

@@ -47,6 +47,9 @@ class TEditorAccessibility {
   Win::LRESULT Dispatch(Win::UINT message, Win::WPARAM wParam, Win::LPARAM lParam);
   // The title line counts down: it shows the seconds left.
   void SecondsLeft(int seconds, const Vcl::String& shown);
+  // The keys were relabelled or the case state changed: Shift's and Caps Lock's checked
+  // states and each key's description follow.
+  void Relabelled();
   // The window closes: how it ended and what it returns.
   void Closed();
 

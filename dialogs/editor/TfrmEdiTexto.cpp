@@ -423,6 +423,7 @@ void TfrmEdiTexto::Relabel(bool upper) {
   }
   const char cedilla = upper ? kCCedillaUpper : kCCedillaLower;
   sbtCCdil->SetCaption(String(&cedilla, 1));
+  if (FAccess) FAccess->Relabelled();
 }
 
 void TfrmEdiTexto::spdShiftClick(TObject*) {

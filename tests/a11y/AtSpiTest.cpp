@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -93,6 +95,22 @@ class AtSpiTest : public ::testing::Test {
     return it == found.end() ? "(none)" : it->second;
   }
 
+  // The reader's findings (atspi_reader.py): what a screen reader walks and hears.
+  std::multimap<std::string, std::string> Reader(const std::string& mode, const std::string& title,
+                                                 const std::string& options) {
+    const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE LANGUAGE=en " + std::string(kSettings) +
+                            "/usr/bin/dbus-run-session -- /usr/bin/python3 " + ShellQuote(ATSPI_READER) + " " +
+                            ShellQuote(EDITA_PROGRAM) + " " + ShellQuote(title) + " " + mode + " " + options;
+    return Findings(RunCommand(cmd, ::testing::TempDir() + "atspi_reader_" + mode + ".err"));
+  }
+
+  static std::vector<std::string> All(const std::multimap<std::string, std::string>& found, const std::string& what) {
+    std::vector<std::string> all;
+    const auto [from, to] = found.equal_range(what);
+    for (auto it = from; it != to; ++it) all.push_back(it->second);
+    return all;
+  }
+
   TRun FRun;
 };
 
@@ -171,6 +189,80 @@ TEST_F(AtSpiTest, AScreenReaderReadsWhatIsTypedOnTheKeyboard) {
   EXPECT_EQ(One(found, "text"), "Ab");
   EXPECT_EQ(One(found, "result"), "Ab") << FRun.Err;
   EXPECT_EQ(One(found, "status"), "0");
+}
+
+// What Orca reads: the dialog activated and its edit line focused as it opens; the edit line an
+// editable single-line text named by the title (labelled by it), with text at offsets, its caret
+// and insertions and deletions that carry their text; every object where it is drawn; Shift and
+// Caps Lock toggle buttons with a checked state; the keys renamed as they are relabelled; each
+// key's action described.
+TEST_F(AtSpiTest, AScreenReaderFindsWhatOrcaNeeds) {
+  const auto found = Reader("walk", "Order", "--text 'Obs: '");
+  ASSERT_EQ(One(found, "error"), "(none)") << FRun.Out << FRun.Err;
+  const std::vector<std::string> events = All(found, "event");
+  const auto heard = [&](const std::string& event) {
+    return std::find(events.begin(), events.end(), event) != events.end();
+  };
+  EXPECT_TRUE(heard("window:activate\tdialog\tOrder\t0\tOrder")) << FRun.Out;
+  EXPECT_TRUE(heard("object:state-changed:focused\ttext\tOrder\t1\t0")) << FRun.Out;
+  // Every object where it is drawn: the window where the X server has it, each control where
+  // the window resource puts it in the window.
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(One(found, "xwindow").c_str(), "%d,%d %dx%d", &x, &y, &width, &height), 4) << FRun.Out;
+  const auto at = [&](int left, int top, int w, int h) {
+    return "screen " + std::to_string(x + left) + "," + std::to_string(y + top) + " " + std::to_string(w) + "x" +
+           std::to_string(h) + " window " + std::to_string(left) + "," + std::to_string(top);
+  };
+  const auto atKey = [&](std::string_view name) {
+    const TestKeys::TKey& k = TestKeys::Key(name);
+    return at(k.Left, k.Top, k.Width, k.Height);
+  };
+  EXPECT_EQ(One(found, "window"),
+            "dialog\tOrder\tactive,enabled,sensitive,showing,visible\t" + at(0, 0, width, height) + "\t");
+  EXPECT_EQ(One(found, "line"), "text\tOrder\teditable,enabled,focusable,focused,sensitive,showing,single line,"
+                                "visible\t" + at(28, 95, 689, 73) + "\t");
+  EXPECT_EQ(One(found, "relation"), "labelled by\tOrder");
+  EXPECT_EQ(One(found, "keys"), "49");
+  EXPECT_EQ(One(found, "toggles"), "Shift|Caps Lock");
+  const std::vector<std::string> keys = All(found, "key");
+  ASSERT_EQ(keys.size(), 5U);
+  const std::string plain = "enabled,focusable,sensitive,showing,visible";
+  EXPECT_EQ(keys[0], "push button\tQ\t" + plain + "\t" + atKey("sbtq") + "\tclick: capital Q");
+  EXPECT_EQ(keys[1], "push button\t1\t" + plain + "\t" + atKey("sbt1") + "\tclick: 1");
+  EXPECT_EQ(keys[2], "push button\tEnter\t" + plain + "\t" + atKey("sbtEnter") + "\tclick: Enter: confirms the text");
+  EXPECT_EQ(keys[3], "toggle button\tShift\tcheckable,checked," + plain + "\t" + atKey("sbtShift") + "\tclick: Shift");
+  EXPECT_EQ(keys[4], "push button\texit\t" + plain + "\t" + atKey("sbtSair") +
+                         "\tclick: exit: closes without the typed text");
+  // Typed "ab cd" and a backspace: the shift let go after A, the letters renamed, every change
+  // with its text.
+  EXPECT_TRUE(heard("object:state-changed:checked\ttoggle button\tShift\t0\t0")) << FRun.Out;
+  EXPECT_TRUE(heard("object:property-change:accessible-name\tpush button\tq\t0\tq")) << FRun.Out;
+  EXPECT_TRUE(heard("object:text-changed:insert\ttext\tOrder\t0\tA")) << FRun.Out;
+  EXPECT_TRUE(heard("object:text-changed:delete\ttext\tOrder\t4\td")) << FRun.Out;
+  EXPECT_EQ(One(found, "text"), "Ab c");
+  EXPECT_EQ(One(found, "caret"), "4");
+  EXPECT_EQ(All(found, "at"), (std::vector<std::string>{"0 TEXT_GRANULARITY_CHAR\tA\t0\t1",
+                                                        "1 TEXT_GRANULARITY_WORD\tAb \t0\t3",
+                                                        "3 TEXT_GRANULARITY_WORD\tc\t3\t4",
+                                                        "2 TEXT_GRANULARITY_LINE\tAb c\t0\t4"}));
+  // Caps Lock pressed through its action: checked, the letters renamed to capitals.
+  EXPECT_TRUE(heard("object:state-changed:checked\ttoggle button\tCaps Lock\t1\t0")) << FRun.Out;
+  EXPECT_TRUE(heard("object:property-change:accessible-name\tpush button\tQ\t0\tQ")) << FRun.Out;
+  EXPECT_EQ(One(found, "capslock"),
+            "toggle button\tCaps Lock\tcheckable,checked," + plain + "\t" + atKey("sbtCapsLock") + "\tclick: Caps Lock");
+  EXPECT_EQ(One(found, "result"), "Obs: Ab c") << FRun.Err;
+}
+
+// The idle timeout's count is raised as announcements, which a screen reader speaks.
+TEST_F(AtSpiTest, TheIdleTimeoutsCountIsAnnounced) {
+  const auto found = Reader("timeout", "Order", "--timeout 3");
+  ASSERT_EQ(One(found, "error"), "(none)") << FRun.Out << FRun.Err;
+  std::vector<std::string> announced;
+  for (const std::string& e : All(found, "event"))
+    if (e.rfind("object:announcement\t", 0) == 0) announced.push_back(e);
+  ASSERT_FALSE(announced.empty()) << FRun.Out;
+  EXPECT_EQ(announced.back(), "object:announcement\tdialog\tOrder\t0\t1");
+  EXPECT_EQ(One(found, "status"), "5");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ def main():
             say("error", "no dialog titled %r on the accessibility bus" % title)
             return
         say("window", "%s %s" % (window.getRoleName(), window.name))
-        buttons = [c for c in window if c.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+        buttons = [c for c in window if c.getRole() in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON)]
         texts = [c for c in window if c.getRole() == pyatspi.ROLE_TEXT]
         labels = [c for c in window if c.getRole() == pyatspi.ROLE_LABEL]
         say("labels", "|".join(label.name for label in labels))

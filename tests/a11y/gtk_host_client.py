@@ -55,7 +55,7 @@ def main():
         say("toolkit", app.get_toolkit_name())
         say("windows", "|".join("%s %s" % (w.getRoleName(), w.name) for w in app))
         say("dialog parent", "same" if dialog.parent == app else "another")
-        buttons = [c for c in dialog if c.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+        buttons = [c for c in dialog if c.getRole() in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON)]
         say("buttons", len(buttons))
         [b for b in buttons if b.name in ("q", "Q")][0].queryAction().doAction(0)
         [b for b in buttons if b.name == "Enter"][0].queryAction().doAction(0)

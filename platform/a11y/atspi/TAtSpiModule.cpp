@@ -11,6 +11,7 @@
 #include "vcl/TControl.h"
 #include "vcl/TForm.h"
 #include "win/Application.h"
+#include "win/Screen.h"
 #include "win/Windows.h"
 
 namespace Edita::AtSpi {
@@ -46,6 +47,8 @@ std::string NameOf(const TNode& node) {
   if (Vcl::TForm* form = node.Form.Get()) return Vcl::ToUtf8(form->Caption());
   Vcl::TControl* c = node.Control.Get();
   if (c == nullptr) return "";
+  // An edit line is named by its label, never by what it holds.
+  if (Vcl::TControl* label = c->AccessibleLabel()) return Vcl::ToUtf8(label->Caption());
   const Vcl::String& name = c->AccessibleName();
   return Vcl::ToUtf8(name.IsEmpty() ? c->Caption() : name);
 }
@@ -98,17 +101,27 @@ AtkStateSet* RefStateSet(AtkObject* object) {
     atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
   }
   if (node->Form) atk_state_set_add_state(set, ATK_STATE_ACTIVE);
-  if (node->Role == ATK_ROLE_PUSH_BUTTON) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
+  if (node->Role == ATK_ROLE_PUSH_BUTTON || node->Role == ATK_ROLE_TOGGLE_BUTTON)
+    atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
+  if (node->Role == ATK_ROLE_TOGGLE_BUTTON) {
+    atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
+    if (c != nullptr && c->AccessibleChecked()) atk_state_set_add_state(set, ATK_STATE_CHECKED);
+  }
   if (node->Role == ATK_ROLE_TEXT) {
     atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
     atk_state_set_add_state(set, ATK_STATE_FOCUSED);  // the edit line has the keyboard
     atk_state_set_add_state(set, ATK_STATE_SINGLE_LINE);
+    atk_state_set_add_state(set, ATK_STATE_EDITABLE);
   }
   if (node->Pressed) atk_state_set_add_state(set, ATK_STATE_PRESSED);
   return set;
 }
 
-G_DEFINE_TYPE(EditaAccessible, edita_accessible, ATK_TYPE_OBJECT)
+void ComponentInit(AtkComponentIface* iface);
+AtkRelationSet* RefRelationSet(AtkObject* object);
+
+G_DEFINE_TYPE_WITH_CODE(EditaAccessible, edita_accessible, ATK_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit))
 
 void edita_accessible_init(EditaAccessible* self) { self->Node = nullptr; }
 
@@ -119,6 +132,7 @@ void edita_accessible_class_init(EditaAccessibleClass* klass) {
   atk->get_index_in_parent = GetIndexInParent;
   atk->get_name = GetName;
   atk->ref_state_set = RefStateSet;
+  atk->ref_relation_set = RefRelationSet;
 }
 
 TNode* NodeOf(AtkObject* object) {
@@ -140,11 +154,13 @@ gboolean DoAction(AtkAction* action, gint i) {
 }
 gint GetNActions(AtkAction*) { return 1; }
 const gchar* GetActionName(AtkAction*, gint i) { return i == 0 ? "click" : nullptr; }
+const gchar* GetActionDescription(AtkAction* action, gint i);
 
 void ActionInit(AtkActionIface* iface) {
   iface->do_action = DoAction;
   iface->get_n_actions = GetNActions;
   iface->get_name = GetActionName;
+  iface->get_description = GetActionDescription;
 }
 
 struct EditaButton {
@@ -182,11 +198,16 @@ gunichar GetCharacterAtOffset(AtkText* text, gint offset) {
   return g_utf8_get_char(g_utf8_offset_to_pointer(s.c_str(), offset));
 }
 
+gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end);
+gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end);
+
 void TextInit(AtkTextIface* iface) {
   iface->get_text = GetText;
   iface->get_character_count = GetCharacterCount;
   iface->get_caret_offset = GetCaretOffset;
   iface->get_character_at_offset = GetCharacterAtOffset;
+  iface->get_string_at_offset = GetStringAtOffset;
+  iface->get_text_at_offset = GetTextAtOffset;
 }
 
 struct EditaText {
@@ -216,6 +237,129 @@ void FreeNode(TNode* node) {
   g_object_unref(node->Object);
   delete node;
 }
+
+// -- What screen readers read beyond names and states ------------------------------------------
+
+// The window system's place of a form's window: where the form asked for it (centred on the
+// monitor for the centred positions), in device pixels.
+Win::TPoint WindowOrigin(const Vcl::TForm& form) {
+  const Win::TWindowPlace place = Win::PlaceWindow(Win::CurrentScreen(), form.Width(), form.Height());
+  const Vcl::TPosition p = form.Position();
+  if (p == Vcl::TPosition::poScreenCenter || p == Vcl::TPosition::poDesktopCenter ||
+      p == Vcl::TPosition::poMainFormCenter || p == Vcl::TPosition::poOwnerFormCenter)
+    return {place.Left, place.Top};
+  return {form.Left(), form.Top()};
+}
+
+// Where a node is drawn, in device pixels: of the window's client area (ATK_XY_WINDOW) or of the
+// screen, as the form's scale draws it.
+void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType type) {
+  *x = *y = *width = *height = 0;
+  TNode* node = NodeOf(ATK_OBJECT(component));
+  if (node == nullptr) return;
+  Vcl::TForm* form = node->Form.Get();
+  Vcl::TControl* c = node->Control.Get();
+  if (form == nullptr && c != nullptr) form = c->ParentForm();
+  if (form == nullptr) return;
+  const double scale = form->Scale();
+  const auto px = [scale](int v) { return static_cast<gint>(v * scale + 0.5); };
+  Win::TPoint origin{0, 0};
+  if (type == ATK_XY_SCREEN) origin = WindowOrigin(*form);
+  if (c != nullptr && !node->Form) {
+    *x = origin.X + px(c->Left());
+    *y = origin.Y + px(c->Top());
+    *width = px(c->Width());
+    *height = px(c->Height());
+    if (type == ATK_XY_PARENT) *x = px(c->Left()), *y = px(c->Top());
+  } else {
+    *x = origin.X;
+    *y = origin.Y;
+    *width = px(form->Width());
+    *height = px(form->Height());
+  }
+}
+
+void ComponentInit(AtkComponentIface* iface) { iface->get_extents = GetExtents; }
+
+TNode* NodeOfControl(const Vcl::TControl& control);
+
+// An edit line labelled by its title, and the title the label for it.
+AtkRelationSet* RefRelationSet(AtkObject* object) {
+  AtkRelationSet* set = ATK_OBJECT_CLASS(edita_accessible_parent_class)->ref_relation_set(object);
+  TNode* node = NodeOf(object);
+  Vcl::TControl* c = node != nullptr ? node->Control.Get() : nullptr;
+  if (c == nullptr) return set;
+  if (Vcl::TControl* label = c->AccessibleLabel())
+    if (TNode* target = NodeOfControl(*label))
+      atk_relation_set_add_relation_by_type(set, ATK_RELATION_LABELLED_BY, target->Object);
+  if (node->Role == ATK_ROLE_LABEL)
+    if (Vcl::TComponent* owner = c->Owner())
+      for (int i = 0; i < owner->ComponentCount(); ++i)
+        if (auto* other = dynamic_cast<Vcl::TControl*>(owner->Components(i)); other != nullptr && other->AccessibleLabel() == c)
+          if (TNode* target = NodeOfControl(*other))
+            atk_relation_set_add_relation_by_type(set, ATK_RELATION_LABEL_FOR, target->Object);
+  return set;
+}
+
+const gchar* GetActionDescription(AtkAction* action, gint i) {
+  TNode* node = NodeOf(ATK_OBJECT(action));
+  Vcl::TControl* c = node != nullptr ? node->Control.Get() : nullptr;
+  if (i != 0 || c == nullptr) return nullptr;
+  static thread_local std::string description;
+  description = Vcl::ToUtf8(c->AccessibleDescription());
+  return description.c_str();
+}
+
+// The stretch of the edit line's text around offset, in characters: the character, the word
+// (a run of non-blanks and the blanks after it) or the whole line.
+gchar* TextAround(AtkText* text, gint offset, int unit, gint* start, gint* end) {
+  const std::string s = CurrentText(NodeOf(ATK_OBJECT(text)));
+  std::vector<gunichar> chars;
+  for (const char* p = s.c_str(); *p != '\0'; p = g_utf8_next_char(p)) chars.push_back(g_utf8_get_char(p));
+  const auto n = static_cast<gint>(chars.size());
+  if (offset < 0) offset = 0;
+  if (offset > n) offset = n;
+  gint a = offset, b = offset;
+  if (unit == 0) {
+    b = offset < n ? offset + 1 : n;
+  } else if (unit == 1) {
+    while (a > 0 && !(g_unichar_isspace(chars[a - 1]) && (a >= n || !g_unichar_isspace(chars[a])))) --a;
+    b = a;
+    while (b < n && !g_unichar_isspace(chars[b])) ++b;
+    while (b < n && g_unichar_isspace(chars[b])) ++b;
+  } else {
+    a = 0;
+    b = n;
+  }
+  *start = a;
+  *end = b;
+  return g_utf8_substring(s.c_str(), a, b);
+}
+
+gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
+  const int unit = granularity == ATK_TEXT_GRANULARITY_CHAR ? 0 : granularity == ATK_TEXT_GRANULARITY_WORD ? 1 : 2;
+  return TextAround(text, offset, unit, start, end);
+}
+
+gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
+  const int unit = boundary == ATK_TEXT_BOUNDARY_CHAR                                        ? 0
+                   : boundary == ATK_TEXT_BOUNDARY_WORD_START || boundary == ATK_TEXT_BOUNDARY_WORD_END ? 1
+                                                                                            : 2;
+  return TextAround(text, offset, unit, start, end);
+}
+
+// The dialog's window: an AtkWindow, so its opening can be announced as a window's activation.
+struct EditaWindow {
+  EditaAccessible Parent;
+};
+struct EditaWindowClass {
+  EditaAccessibleClass Parent;
+};
+void WindowInit(AtkWindowIface*) {}
+G_DEFINE_TYPE_WITH_CODE(EditaWindow, edita_window, edita_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_WINDOW, WindowInit))
+void edita_window_init(EditaWindow*) {}
+void edita_window_class_init(EditaWindowClass*) {}
 
 // -- The application ---------------------------------------------------------------------------
 
@@ -262,6 +406,14 @@ gint WindowIndexInParent(AtkObject* object) {
   for (std::size_t i = 0; i < gRoot->Children.size(); ++i)
     if (gRoot->Children[i]->Object == object) return FirstWindowIndex() + static_cast<gint>(i);
   return -1;
+}
+
+TNode* NodeOfControl(const Vcl::TControl& control) {
+  if (gRoot == nullptr) return nullptr;
+  for (TNode* window : gRoot->Children)
+    for (TNode* child : window->Children)
+      if (child->Control.Get() == &control) return child;
+  return nullptr;
 }
 
 // A GMainContext held acquired from a wait's Prepare to its Dispatch, and released however the
@@ -344,10 +496,25 @@ void EnsureAnnouncementSignal() {
                G_TYPE_STRING);
 }
 
+// The bridge finds the signals it listens to by their types' names as it starts: the window
+// interface and our types are registered before, or a window's activation would go unheard.
+void RegisterTypes() {
+  g_type_class_unref(g_type_class_ref(edita_window_get_type()));
+  g_type_class_unref(g_type_class_ref(edita_button_get_type()));
+  g_type_class_unref(g_type_class_ref(edita_text_get_type()));
+  g_type_ensure(ATK_TYPE_WINDOW);
+  g_type_ensure(ATK_TYPE_TEXT);
+  g_type_ensure(ATK_TYPE_COMPONENT);
+}
+
+// How long after a window is published its opening is first told.
+constexpr guint kOpeningMs = 250;
+
 class TAtSpiModule : public Vcl::TAccessibilityModule {
  public:
   TAtSpiModule() {
     EnsureAnnouncementSignal();
+    RegisterTypes();
     gToolkitName = std::string(Win::ApplicationName());
     gRoot = NewNode(edita_accessible_get_type(), ATK_ROLE_APPLICATION, nullptr);
     gRoot->Name = gToolkitName;
@@ -429,8 +596,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     const gint at = static_cast<gint>(g_utf8_strlen(old.c_str(), static_cast<gssize>(same)));
     const gint removed = static_cast<gint>(g_utf8_strlen(old.c_str() + same, -1));
     const gint added = static_cast<gint>(g_utf8_strlen(now.c_str() + same, -1));
-    if (removed > 0) g_signal_emit_by_name(node->Object, "text-changed::delete", at, removed);
-    if (added > 0) g_signal_emit_by_name(node->Object, "text-changed::insert", at, added);
+    EmitTextChange(*node, old, now, same, at, removed, added);
     g_signal_emit_by_name(node->Object, "text-caret-moved", at + added);
   }
 
@@ -439,6 +605,14 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     if (!FWorking || kind != Vcl::TAnnouncementKind::Warning || gRoot->Children.empty()) return;
     const std::string text(textUtf8);
     g_signal_emit_by_name(gRoot->Children.back()->Object, "announcement", text.c_str());
+  }
+
+  // What was deleted and inserted, with its text: the deleted text is gone from the line by the
+  // time a screen reader could ask for it (text-remove and text-insert carry it).
+  static void EmitTextChange(TNode& node, const std::string& old, const std::string& now, std::size_t same, gint at,
+                             gint removed, gint added) {
+    if (removed > 0) g_signal_emit_by_name(node.Object, "text-remove", at, removed, old.c_str() + same);
+    if (added > 0) g_signal_emit_by_name(node.Object, "text-insert", at, added, now.c_str() + same);
   }
 
   void Pressed(Vcl::TControl& control, bool down) override {
@@ -468,7 +642,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
 
   void AddWindow(Vcl::TForm& form) {
     if (gHost.Root != nullptr) UseOurContext(true);
-    TNode* window = NewNode(edita_accessible_get_type(), ATK_ROLE_DIALOG, WindowsParent());
+    TNode* window = NewNode(edita_window_get_type(), ATK_ROLE_DIALOG, WindowsParent());
     window->Form = Vcl::TWeakRef<Vcl::TForm>(&form);
     for (int i = 0; i < form.ComponentCount(); ++i) {
       auto* c = dynamic_cast<Vcl::TControl*>(form.Components(i));
@@ -489,6 +663,9 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
         case Vcl::TAccessibleRole::PushButton:
           child = NewNode(edita_button_get_type(), ATK_ROLE_PUSH_BUTTON, window->Object);
           break;
+        case Vcl::TAccessibleRole::ToggleButton:
+          child = NewNode(edita_button_get_type(), ATK_ROLE_TOGGLE_BUTTON, window->Object);
+          break;
         case Vcl::TAccessibleRole::None: break;
       }
       if (child == nullptr) continue;
@@ -500,9 +677,55 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
         WindowsParent(), "children-changed::add",
         static_cast<guint>(FirstWindowIndex() + static_cast<gint>(gRoot->Children.size()) - 1),
         window->Object);
-    for (TNode* child : window->Children)
-      if (child->Role == ATK_ROLE_TEXT)
+    OpenedSoon(window);
+  }
+
+  // The bridge learns which events screen readers listen to from the registry after it starts,
+  // and drops the events no one listens to: a window's opening is told once that has had time
+  // to arrive (a round trip to the registry), so the first dialog of a process is spoken too.
+  void OpenedSoon(TNode* window) {
+    struct TLater {
+      TAtSpiModule* Module;
+      AtkObject* Window;
+    };
+    {
+      const guint ms = kOpeningMs;
+      GSource* source = g_timeout_source_new(ms);
+      auto* later = new TLater{this, ATK_OBJECT(g_object_ref(window->Object))};
+      g_source_set_callback(
+          source,
+          [](gpointer data) -> gboolean {
+            auto* l = static_cast<TLater*>(data);
+            if (TNode* node = NodeOf(l->Window)) l->Module->Opened(*node);
+            return G_SOURCE_REMOVE;
+          },
+          later,
+          [](gpointer data) {
+            auto* l = static_cast<TLater*>(data);
+            g_object_unref(l->Window);
+            delete l;
+          });
+      g_source_attach(source, FPump.Context);
+      g_source_unref(source);
+    }
+  }
+
+  // A window just published is activated, and the focus is on its edit line, as a screen
+  // reader expects of a dialog that opens: it then says the dialog, its title and the line.
+  void Opened(TNode& window) {
+    g_signal_emit_by_name(window.Object, "create");
+    atk_object_notify_state_change(window.Object, ATK_STATE_ACTIVE, TRUE);
+    g_signal_emit_by_name(window.Object, "activate");
+    for (TNode* child : window.Children)
+      if (child->Role == ATK_ROLE_TEXT) {
         atk_object_notify_state_change(child->Object, ATK_STATE_FOCUSED, TRUE);
+        g_signal_emit_by_name(child->Object, "focus-event", TRUE);
+      }
+  }
+
+  void CheckedChanged(Vcl::TControl& control) override {
+    if (TNode* node = Find(control); node != nullptr && node->Role == ATK_ROLE_TOGGLE_BUTTON)
+      atk_object_notify_state_change(node->Object, ATK_STATE_CHECKED, control.AccessibleChecked());
   }
 
   TNode* Find(const Vcl::TControl& control) {

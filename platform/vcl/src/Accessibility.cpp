@@ -239,6 +239,10 @@ void TAccessibility::Pressed(TControl& control, bool down) {
   for (TAccessibilityModule* m : FModules) m->Pressed(control, down);
 }
 
+void TAccessibility::CheckedChanged(TControl& control) {
+  for (TAccessibilityModule* m : FModules) m->CheckedChanged(control);
+}
+
 void TAccessibility::Announce(std::string_view textUtf8, std::string_view voice, TAnnouncementKind kind) {
   Modules();
   // A warning is for screen readers too: they hear nothing else of a count in the title line.

@@ -116,6 +116,12 @@ void TControl::SetCaption(const String& v) {
   Accessibility().TextChanged(*this, before);
 }
 
+void TControl::SetAccessibleChecked(bool v) {
+  if (v == FAccessibleChecked) return;
+  FAccessibleChecked = v;
+  Accessibility().CheckedChanged(*this);
+}
+
 void TControl::SetColor(TColor v) {
   if (v == FColor) return;
   FColor = v;

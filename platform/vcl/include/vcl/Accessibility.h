@@ -44,6 +44,8 @@ class TAccessibilityModule {
   virtual void TextChanged(TControl& control, const String& before) {}
   // A control is held down (true) or let go (false).
   virtual void Pressed(TControl& control, bool down) {}
+  // A toggle button was checked or unchecked (TControl::AccessibleChecked).
+  virtual void CheckedChanged(TControl& control) {}
   // Something to say, UTF-8, in the espeak-ng voice given ("pt-br", "en"); a newer
   // announcement interrupts an older one still being said.
   virtual void Announce(std::string_view textUtf8, std::string_view voice, TAnnouncementKind kind) {}
@@ -101,6 +103,7 @@ class TAccessibility {
   void FormHidden(TForm& form);
   void TextChanged(TControl& control, const String& before);
   void Pressed(TControl& control, bool down);
+  void CheckedChanged(TControl& control);
   // Said by a dialog: spoken while speech is asked for; a warning is also passed to the other
   // modules (the screen readers' bridge raises it as an announcement).
   void Announce(std::string_view textUtf8, std::string_view voice, TAnnouncementKind kind);

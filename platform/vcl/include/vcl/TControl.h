@@ -14,7 +14,7 @@ class TForm;
 
 // What a control is to a screen reader: nothing (decoration), a label, a line of text being
 // edited, or a push button.
-enum class TAccessibleRole { None, Label, EditLine, PushButton };
+enum class TAccessibleRole { None, Label, EditLine, PushButton, ToggleButton };
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 
@@ -58,6 +58,15 @@ class TControl : public TComponent {
   void SetAccessibleName(const String& v) { FAccessibleName = v; }
   TAccessibleRole AccessibleRole() const { return FAccessibleRole; }
   void SetAccessibleRole(TAccessibleRole v) { FAccessibleRole = v; }
+  // What pressing it does, in a sentence (a screen reader's action description).
+  const String& AccessibleDescription() const { return FAccessibleDescription; }
+  void SetAccessibleDescription(const String& v) { FAccessibleDescription = v; }
+  // A toggle button's state; a change is told to the accessibility modules.
+  bool AccessibleChecked() const { return FAccessibleChecked; }
+  void SetAccessibleChecked(bool v);
+  // The label that names it (an edit line's title), or none.
+  TControl* AccessibleLabel() const { return FAccessibleLabel.Get(); }
+  void SetAccessibleLabel(TControl* label) { FAccessibleLabel = TWeakRef<TControl>(label); }
   TColor Color() const { return FColor; }
   void SetColor(TColor v);
   TFont& Font() { return FFont; }
@@ -105,6 +114,9 @@ class TControl : public TComponent {
   String FCaption;
   String FAccessibleName;
   TAccessibleRole FAccessibleRole = TAccessibleRole::None;
+  String FAccessibleDescription;
+  bool FAccessibleChecked = false;
+  TWeakRef<TControl> FAccessibleLabel;
   TColor FColor = clBtnFace;
   TFont FFont;
 };
