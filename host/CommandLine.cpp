@@ -37,6 +37,18 @@ std::string ApplyTimeout(TOptions& o, std::string v) {
   return "";
 }
 
+// A whole number from low to high for the option name.
+std::string ApplyWhole(int& into, std::string_view name, const std::string& v, int low, int high) {
+  errno = 0;
+  char* end = nullptr;
+  const long n = std::strtol(v.c_str(), &end, 10);
+  if (v.empty() || end != v.c_str() + v.size() || errno != 0 || n < low || n > high)
+    return "option " + std::string(name) + " takes a whole number from " + std::to_string(low) + " to " +
+           std::to_string(high) + ", not '" + v + "'";
+  into = static_cast<int>(n);
+  return "";
+}
+
 constexpr TOptionRule kOptionRules[] = {
     {"--help", false, [](TOptions& o, std::string) { o.Help = true; return std::string(); }},
     {"-h", false, [](TOptions& o, std::string) { o.Help = true; return std::string(); }},
@@ -47,6 +59,10 @@ constexpr TOptionRule kOptionRules[] = {
     {"--script", true, [](TOptions& o, std::string v) { o.ScriptPath = std::move(v); return std::string(); }},
     {"--timeout", true, ApplyTimeout},
     {"--speak", false, [](TOptions& o, std::string) { o.Speak = true; return std::string(); }},
+    {"--speech-rate", true, [](TOptions& o, std::string v) { return ApplyWhole(o.SpeechRate, "--speech-rate", v, 80, 450); }},
+    {"--speech-volume", true,
+     [](TOptions& o, std::string v) { return ApplyWhole(o.SpeechVolume, "--speech-volume", v, 1, 200); }},
+    {"--high-contrast", false, [](TOptions& o, std::string) { o.HighContrast = true; return std::string(); }},
 };
 
 const TOptionRule* FindOptionRule(std::string_view name) {
@@ -71,7 +87,14 @@ options:
   --speak                 says the title and the text, each key's action, the timeout's
                           warning and the result aloud (espeak-ng, the default audio output;
                           the voice of the captions' language; also EDITA_SPEECH=1, or
-                          EDITA_SPEECH=VOICE for an espeak-ng voice)
+                          EDITA_SPEECH=VOICE for an espeak-ng voice); three taps on the
+                          title line within 1.5 s turn speech on or off at the kiosk
+  --speech-rate WPM       how fast speech is, 80 to 450 words a minute (default:
+                          EDITA_SPEECH_RATE, else espeak-ng's 175)
+  --speech-volume N       how loud, 1 to 200 (default: EDITA_SPEECH_VOLUME, else 100);
+                          keypad + and - change it while the dialog is open
+  --high-contrast         white and yellow on black, the layout unchanged (also
+                          EDITA_HIGH_CONTRAST=1)
 )";
 
 constexpr const char* kHelpTail = R"(  --script FILE           headless input, one action a line ('-' reads standard input):

@@ -20,6 +20,9 @@ struct TOptions {
   std::string ScriptPath;              // --script; "-" is standard input, empty none
   int TimeoutMs = 0;                   // --timeout, in seconds there; 0 none
   bool Speak = false;                  // --speak: speech output on (else EDITA_SPEECH decides)
+  int SpeechRate = 0;                  // --speech-rate, words a minute; 0: EDITA_SPEECH_RATE decides
+  int SpeechVolume = 0;                // --speech-volume, 1 to 200; 0: EDITA_SPEECH_VOLUME decides
+  bool HighContrast = false;           // --high-contrast (else EDITA_HIGH_CONTRAST decides)
 };
 
 // A command line edita cannot follow; the message says why.

@@ -126,6 +126,9 @@ void PrepareCall(const Edita::TOptions& options, TCall& call) {
   call.Options.flags = EDITA_SCRIPT_STRICT;
   call.Options.timeout_ms = options.TimeoutMs;
   if (options.Speak) call.Options.speech = "1";
+  call.Options.speech_rate = options.SpeechRate;
+  call.Options.speech_volume = options.SpeechVolume;
+  if (options.HighContrast) call.Options.high_contrast = 1;
   if (options.Backend) call.Options.backend = options.Backend->c_str();
   if (options.ScriptPath.empty()) return;
   if (options.ScriptPath == "-") {

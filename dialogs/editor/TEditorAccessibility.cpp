@@ -1,6 +1,8 @@
 #include "TEditorAccessibility.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "TfrmEdiTexto.h"
@@ -21,6 +23,9 @@ constexpr Win::UINT kSayPending = 0x8000 + 0x5A;
 // How long a press on the title line lasts before the dialog is reviewed; twice as long, the
 // typed text is spelt.
 constexpr unsigned kReviewMs = 1000;
+
+// What keypad + and - change the volume by, on espeak-ng's scale of 0 to 200.
+constexpr int kVolumeStep = 20;
 
 // Three taps on the title line within this long turn speech on or off.
 constexpr std::int64_t kTapsMs = 1500;
@@ -192,8 +197,10 @@ void TEditorAccessibility::After(Win::UINT message, Win::WPARAM wParam, Win::LPA
       FHeld = {};
       return;
     case Win::WM_CHAR:
-      // Tab is said at its key-down: not every keyboard sends its character.
+      // Tab is said at its key-down: not every keyboard sends its character; nor is the keypad's
+      // + or - after its key changed the volume.
       if (wParam == '\t') return;
+      if (std::exchange(FVolumeKeyDown, false) && (wParam == '+' || wParam == '-')) return;
       if (!IsAcceptedChar(static_cast<std::uint8_t>(wParam)) && FForm.lblTexto->Caption() == before.Text) {
         const char c = static_cast<char>(wParam);
         Say(Phrase("não aceito: %s", CharName(c)), TAnnouncementKind::Key);
@@ -211,6 +218,7 @@ void TEditorAccessibility::After(Win::UINT message, Win::WPARAM wParam, Win::LPA
       if (wParam == Win::VK_INSERT)
         if (TBlendedBitBtn* key = FForm.FocusedKey()) SayKey(*key, before);
       if (wParam == Win::VK_END) Spell();
+      if ((wParam == Win::VK_ADD || wParam == Win::VK_SUBTRACT) && Speaking()) ChangeVolume(wParam == Win::VK_ADD);
       if (wParam == Win::VK_TAB) Say(Phrase("não aceito: %s", CharName('\t')), TAnnouncementKind::Key);
       return;
     default:
@@ -271,6 +279,15 @@ void TEditorAccessibility::Spell() {
     said += CharName(c).ToStdString();
   }
   Say(Vcl::String(said), TAnnouncementKind::ReadBack);
+}
+
+void TEditorAccessibility::ChangeVolume(bool louder) {
+  FVolumeKeyDown = true;
+  Vcl::TSpeechParameters p = Vcl::Accessibility().SpeechParameters();
+  const int now = p.Volume > 0 ? p.Volume : 100;
+  p.Volume = std::clamp(now + (louder ? kVolumeStep : -kVolumeStep), kVolumeStep, 200);
+  Vcl::Accessibility().SetSpeechParameters(p);
+  Say(Phrase("volume %s", Vcl::String(std::to_string(p.Volume))), TAnnouncementKind::Key);
 }
 
 void TEditorAccessibility::TitleTapped() {

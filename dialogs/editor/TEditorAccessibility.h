@@ -78,6 +78,7 @@ class TEditorAccessibility {
   void TitleTapped();
   void Review();
   void Spell();
+  void ChangeVolume(bool louder);
   Vcl::String Described(const TBlendedBitBtn& key) const;
 
   void SayPending();
@@ -97,6 +98,7 @@ class TEditorAccessibility {
   std::vector<std::int64_t> FTaps;     // the title line's last taps, for the three that toggle speech
   bool FExploring = false;             // a finger is down on the keyboard, speech on
   Vcl::TWeakRef<TBlendedBitBtn> FTouched;  // the key under it
+  bool FVolumeKeyDown = false;         // keypad + or - changed the volume: its character is no input
   bool FHinted = false;                // the opening's sentence on how to use the keyboard was said
   bool FWarned = false;  // the count's first second was said in full
 };

@@ -171,4 +171,23 @@ TEST_F(SpeechPlaybackTest, EveryKeyOfABurstIsHeardAndTheLastWhole) {
   }
 }
 
+// At the kiosk keypad + and - change the volume, said at the new volume; their characters are
+// no input.
+TEST_F(SpeechPlaybackTest, KeypadPlusAndMinusChangeTheVolume) {
+  const std::string base = ::testing::TempDir() + "playback_volume";
+  std::remove((base + ".said").c_str());
+  const std::string cmd =
+      "env -u DBUS_SESSION_BUS_ADDRESS -u EDITA_SPEECH LANGUAGE=en EDITA_SPEECH_RECORD=" + ShellQuote(base + ".said") +
+      " " + ShellQuote(EDITA_PROGRAM) + " --backend x11 --speak --title Volume --speech-volume 60 & "
+      "wid=$(xdotool search --sync --name '^Volume$' | head -1); xdotool windowfocus --sync $wid; "
+      "xdotool key KP_Add KP_Add KP_Subtract a Return; wait";
+  const TRun r = RunCommand(cmd, base + ".err");
+  EXPECT_EQ(r.Out, "A\n") << r.Err;
+  std::vector<std::string> said;
+  std::istringstream in(ReadFile(base + ".said"));
+  for (std::string line; std::getline(in, line);) said.push_back(line.substr(line.find('\t') + 1, line.rfind('\t') - line.find('\t') - 1));
+  EXPECT_EQ(said, (std::vector<std::string>{"Volume", "Touch a key to hear it, lift your finger to type it.", "volume 80",
+                                            "volume 100", "volume 80", "capital A", "Enter: A"}));
+}
+
 }  // namespace

@@ -199,4 +199,39 @@ TEST_F(SpeechTest, AVoiceThatIsNoNameIsANote) {
              {"Editor de texto. abc", "Toque numa tecla para ouvi-la e levante o dedo para digitá-la.", "Enter: abc"});
 }
 
+// The rate changes how long the same words take; the option, the environment and the C
+// interface's checks alike.
+TEST_F(SpeechTest, TheRateIsTheOptionsOrTheEnvironments) {
+  const auto lengthOfOpening = [&](const std::string& options, const std::string& env) {
+    const TRun r = Run("key Escape\n", "--speak --text 'Obs: a long enough sentence to time' " + options,
+                       "LANGUAGE=en " + env);
+    EXPECT_EQ(r.Status, 1) << r.Err;
+    const std::vector<TSaid> said = Said();
+    return said.empty() ? 0L : said.front().Samples;
+  };
+  const long usual = lengthOfOpening("", "");
+  const long slow = lengthOfOpening("--speech-rate 100", "");
+  const long fast = lengthOfOpening("", "EDITA_SPEECH_RATE=350");
+  const long optionOverEnvironment = lengthOfOpening("--speech-rate 100", "EDITA_SPEECH_RATE=350");
+  EXPECT_GT(slow, usual * 3 / 2);
+  EXPECT_LT(fast, usual * 2 / 3);
+  EXPECT_EQ(optionOverEnvironment, slow);
+  struct TBad {
+    const char* Options;
+    const char* Env;
+    int Status;
+    const char* Message;
+  } bad[] = {
+      {"--speech-rate 20", "", 2, "option --speech-rate takes a whole number from 80 to 450, not '20'"},
+      {"--speech-volume loud", "", 2, "option --speech-volume takes a whole number from 1 to 200, not 'loud'"},
+      {"", "EDITA_SPEECH_RATE=fast", 1, "EDITA_SPEECH_RATE is not a whole number from 80 to 450: 'fast'"},
+  };
+  for (const TBad& b : bad) {
+    SCOPED_TRACE(b.Options);
+    const TRun r = Run("key Escape\n", std::string("--speak ") + b.Options, b.Env);
+    EXPECT_EQ(r.Status, b.Status) << r.Err;
+    EXPECT_NE(r.Err.find(b.Message), std::string::npos) << r.Err;
+  }
+}
+
 }  // namespace

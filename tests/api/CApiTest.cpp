@@ -485,7 +485,7 @@ struct TFirstOptions {
   const char* script_text;
   unsigned flags;
 };
-static_assert(sizeof(edita_options) == sizeof(TFirstOptions));
+static_assert(sizeof(edita_options) > sizeof(TFirstOptions));
 static_assert(offsetof(edita_options, speech) == offsetof(TFirstOptions, speech));
 static_assert(offsetof(edita_options, reserved) == offsetof(TFirstOptions, title_name));
 static_assert(offsetof(edita_options, flags) == offsetof(TFirstOptions, flags));

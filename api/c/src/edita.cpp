@@ -147,6 +147,9 @@ struct TOptions {
   std::string TextName = "the text";
   std::int32_t TimeoutMs = 0;
   std::optional<std::string> Speech;  // none: EDITA_SPEECH decides
+  int SpeechRate = 0;                 // 0: EDITA_SPEECH_RATE decides
+  int SpeechVolume = 0;               // 0: EDITA_SPEECH_VOLUME decides
+  int HighContrast = 0;               // 1 on, -1 off, 0: EDITA_HIGH_CONTRAST decides
   unsigned Flags = 0;                 // EDITA_CHECK_ONLY, EDITA_SCRIPT_STRICT
   bool PlatformBackend = false;       // the edita program's choice of backend
   bool Has(unsigned flag) const { return (Flags & flag) != 0; }
@@ -207,6 +210,25 @@ TOptions ReadOptions(const edita_options* options, const EditaProgram::TProgramC
       throw TFailure{EDITA_ERROR_ARGUMENT, "the option speech is " + Quoted(*read.Speech) +
                                                ": \"0\" (off), \"1\" (on) or an espeak-ng voice name (up to 40 "
                                                "letters, digits, '-', '+' and '_')"};
+  }
+  // A number in [low, high], or 0 for the environment's choice.
+  const auto ranged = [](const char* name, int value, int low, int high) {
+    if (value != 0 && (value < low || value > high))
+      throw TFailure{EDITA_ERROR_ARGUMENT, std::string("the option ") + name + " is " + std::to_string(value) +
+                                               ": 0 (the environment's) or " + std::to_string(low) + " to " +
+                                               std::to_string(high)};
+    return value;
+  };
+  // The fields added after flags come together, past the first layout's end: the first layout's
+  // padding after flags (where speech_rate lies) is no field a caller of it set.
+  const bool added = EDITA_HAS(high_contrast);
+  if (added) read.SpeechRate = ranged("speech_rate", options->speech_rate, 80, 450);
+  if (added) read.SpeechVolume = ranged("speech_volume", options->speech_volume, 1, 200);
+  if (added) {
+    if (options->high_contrast < -1 || options->high_contrast > 1)
+      throw TFailure{EDITA_ERROR_ARGUMENT, "the option high_contrast is " + std::to_string(options->high_contrast) +
+                                               ": 1 (on), -1 (off) or 0 (EDITA_HIGH_CONTRAST decides)"};
+    read.HighContrast = options->high_contrast;
   }
   // The reserved bits, once the edita program's, are not read.
   if (EDITA_HAS(flags)) read.Flags = options->flags & (EDITA_CHECK_ONLY | EDITA_SCRIPT_STRICT);
@@ -464,6 +486,8 @@ edita_status EditaProgram::EditText(const char* title, const char* text, const e
       UseBackend(backend, chosen.PlatformBackend);
 
     Vcl::Accessibility().SetSpeechOption(chosen.Speech ? chosen.Speech->c_str() : nullptr);
+    Vcl::Accessibility().SetSpeechParameters({chosen.SpeechRate, chosen.SpeechVolume});
+    Vcl::Accessibility().SetHighContrastOption(chosen.HighContrast);
     auto ended = static_cast<EditorEntries::TEnding>(-1);
     const Vcl::String returned = entries->EditText(titulo, texto, chosen.TimeoutMs, &ended);
     if (scripted && !scripted->Failure().empty())

@@ -111,6 +111,9 @@ class _Options(ctypes.Structure):
         ("speech", ctypes.c_char_p),
         ("reserved", ctypes.c_void_p * 3),
         ("flags", ctypes.c_uint),
+        ("speech_rate", ctypes.c_int),
+        ("speech_volume", ctypes.c_int),
+        ("high_contrast", ctypes.c_int),
     ]
 
 
@@ -221,7 +224,8 @@ def _fail(library, status):
     raise Error(status, message)
 
 
-def edit_text(title=None, text=None, backend=None, script=None, timeout=None, speech=None):
+def edit_text(title=None, text=None, backend=None, script=None, timeout=None, speech=None, speech_rate=None,
+              speech_volume=None, high_contrast=None):
     """Shows the dialog and returns a :class:`Result` when it closes.
 
     ``title`` is the title line (None or "" keeps the dialog's own), ``text`` the existing text
@@ -234,6 +238,10 @@ def edit_text(title=None, text=None, backend=None, script=None, timeout=None, sp
     ends as the exit key ends it, with :attr:`Ending.TIMED_OUT` and the existing text; None or 0:
     none. ``speech`` turns speech output on: True (in the voice of the dialog's language), an
     espeak-ng voice name ("pt-br", "en-us"), or False (off); None leaves it to EDITA_SPEECH.
+    ``speech_rate`` is in words a minute (80 to 450), ``speech_volume`` 1 to 200 (100 as
+    espeak-ng makes it); None leaves them to EDITA_SPEECH_RATE and EDITA_SPEECH_VOLUME.
+    ``high_contrast`` True or False shows or refuses the high-contrast look; None leaves it to
+    EDITA_HIGH_CONTRAST.
 
     Raises :class:`Error` when no dialog could be shown or the dialog failed: no display
     (:attr:`Status.NO_DISPLAY`), the package or the library missing (:attr:`Status.PACKAGE`), a
@@ -263,6 +271,18 @@ def edit_text(title=None, text=None, backend=None, script=None, timeout=None, sp
             options.speech = _utf8(speech, "the speech voice")
         else:
             raise TypeError("speech must be True, False or a voice name, not %s" % type(speech).__name__)
+    for name, value, low, high in (("speech_rate", speech_rate, 80, 450), ("speech_volume", speech_volume, 1, 200)):
+        if value is None:
+            continue
+        if isinstance(value, bool) or not isinstance(value, int):
+            raise TypeError("%s must be a whole number, not %s" % (name, type(value).__name__))
+        if not low <= value <= high:
+            raise Error(Status.ARGUMENT, "%s is %r: %d to %d" % (name, value, low, high))
+        setattr(options, name, value)
+    if high_contrast is not None:
+        if not isinstance(high_contrast, bool):
+            raise TypeError("high_contrast must be True or False, not %s" % type(high_contrast).__name__)
+        options.high_contrast = 1 if high_contrast else -1
     if _speech_asked(speech):
         _speech_used = True
     result = ctypes.c_void_p()

@@ -102,6 +102,19 @@ void TAccessibility::SetSpeechParameters(const TSpeechParameters& parameters) {
   if (FSpeech != nullptr) FSpeech->SetSpeechParameters(SpeechParameters());
 }
 
+bool TAccessibility::HighContrast() const {
+  if (FHighContrastOption != 0) return FHighContrastOption > 0;
+  const std::string value = Env("EDITA_HIGH_CONTRAST");
+  if (value.empty() || value == "0") return false;
+  if (value == "1") return true;
+  static bool noted = false;
+  if (!noted) {
+    noted = true;
+    Win::Diagnostic("EDITA_HIGH_CONTRAST is neither 1 nor 0: '" + value.substr(0, 40) + "'; the usual look is shown");
+  }
+  return false;
+}
+
 TSpeechParameters TAccessibility::SpeechParameters() const {
   TSpeechParameters p = FSpeechParameters;
   if (!FSpeechParametersSet || p.Rate == 0) p.Rate = EnvNumber("EDITA_SPEECH_RATE", 80, 450);

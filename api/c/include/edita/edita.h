@@ -127,6 +127,17 @@ typedef struct edita_options {
   /* EDITA_CHECK_ONLY, EDITA_SCRIPT_STRICT, or'ed; 0 keeps the behaviour described above. Other
    * bits are reserved: 0. */
   unsigned flags;
+  /* How fast speech is, in espeak-ng's words a minute: 80 to 450. 0: EDITA_SPEECH_RATE, else
+   * espeak-ng's own (175). Anything else: EDITA_ERROR_ARGUMENT. */
+  int speech_rate;
+  /* How loud speech is: 1 to 200, 100 as espeak-ng makes it. 0: EDITA_SPEECH_VOLUME, else 100.
+   * At the kiosk, keypad + and - change it while the dialog is open. Anything else:
+   * EDITA_ERROR_ARGUMENT. */
+  int speech_volume;
+  /* The high-contrast look (white on black, yellow keys' captions; the layout unchanged): 1 on,
+   * -1 off, 0: EDITA_HIGH_CONTRAST decides ("1": on; unset or "0": off). Anything else:
+   * EDITA_ERROR_ARGUMENT. */
+  int high_contrast;
 } edita_options;
 
 /* edita_options.flags. */

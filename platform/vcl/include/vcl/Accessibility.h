@@ -89,6 +89,10 @@ class TAccessibility {
   // to the speech module as it loads and whenever it changes.
   void SetSpeechParameters(const TSpeechParameters& parameters);
   TSpeechParameters SpeechParameters() const;
+  // The high-contrast look of the next dialogs: 1 on, -1 off, 0 EDITA_HIGH_CONTRAST decides
+  // ("1" on; unset, "" or "0" off; anything else a note, and off).
+  void SetHighContrastOption(int option) { FHighContrastOption = option; }
+  bool HighContrast() const;
   // The espeak-ng voice asked for in place of the dialog's language, or "" for none.
   std::string VoiceOverride() const;
   // True when speech or the screen readers' bridge is asked for, or may be (the bus is asked).
@@ -121,6 +125,7 @@ class TAccessibility {
   void AskTheBus();
   void Answered(bool enabled);
   void LoadAtSpi(bool quiet);
+  int FHighContrastOption = 0;
   int FSpeechOn = -1;  // turned on (1) or off (0) at the kiosk, or -1
   TSpeechParameters FSpeechParameters;
   bool FSpeechParametersSet = false;
