@@ -124,6 +124,7 @@ void TfrmEdiTexto::FormActivate(TObject*) {
 }
 
 void TfrmEdiTexto::Activate() {
+  if (Accessibility().HighContrast()) ApplyHighContrast();
   TForm::Activate();
   SetCaption(lblTitulo->Caption());
   // Made for every window: three taps on the title line may turn speech on at the kiosk. The
@@ -408,6 +409,36 @@ void TfrmEdiTexto::FlashTimer(TObject*) {
   TBlendedBitBtn* key = FFlashKey;
   FFlashKey = nullptr;
   ReshowKey(key);
+}
+
+// -- The high-contrast look ----------------------------------------------------------------
+
+void TfrmEdiTexto::ApplyHighContrast() {
+  SetColor(clBlack);
+  blsBorda->Brush().SetColor(clBlack);
+  blsBorda->Pen().SetColor(clWhite);
+  blsBorda->Invalidate();
+  for (TBlendedShape* panel : {BlendedShape1, blsKeyBoard, blsCabec}) {
+    panel->SetStartColor(clBlack);
+    panel->SetEndColor(clBlack);
+  }
+  for (TLabel* label : {lblTitulo, lblTextoOrig, lblCodTela}) label->Font().SetColor(clWhite);
+  // The existing text is drawn greyed while disabled; it takes no input either way.
+  lblTextoOrig->SetEnabled(true);
+  // What is typed in yellow, to tell it from the existing text.
+  lblTexto->Font().SetColor(clYellow);
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* key = dynamic_cast<TBlendedBitBtn*>(Components(i))) {
+      key->Brush().SetColor(clBlack);
+      key->Pen().SetStyle(TPenStyle::psSolid);
+      key->Pen().SetColor(clWhite);
+      key->Pen().SetWidth(2);
+      key->Font().SetColor(clWhite);
+      key->SetDownColor(clYellow);
+      key->SetDownFontColor(clBlack);
+      key->Invalidate();
+    }
+  Invalidate();
 }
 
 // -- Case state ----------------------------------------------------------------------------

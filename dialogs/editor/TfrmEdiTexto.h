@@ -161,6 +161,10 @@ class TfrmEdiTexto : public TForm {
 
  private:
   void Relabel(bool upper);
+  // The high-contrast look, asked for by the option or EDITA_HIGH_CONTRAST: white and yellow on
+  // black, each key outlined, every text at least 7:1 against what is behind it; positions and
+  // sizes as drawn in the usual look.
+  void ApplyHighContrast();
   // Sends keys as key-downs, then repaints the window if it still exists.
   void PostTextAndRefresh(const String& keys);
 
