@@ -16,6 +16,7 @@
 
 namespace {
 
+using TestProcess::ReadFile;
 using TestProcess::RunCommand;
 using TestProcess::ShellQuote;
 using TestProcess::TRun;
@@ -263,6 +264,35 @@ TEST_F(AtSpiTest, TheIdleTimeoutsCountIsAnnounced) {
   ASSERT_FALSE(announced.empty()) << FRun.Out;
   EXPECT_EQ(announced.back(), "object:announcement\tdialog\tOrder\t0\t1");
   EXPECT_EQ(One(found, "status"), "5");
+}
+
+// Orca itself, its speech off and its debug log read: on opening it presents the dialog by its
+// title and then the edit line, an editable text named by the title; what is typed reaches it.
+TEST_F(AtSpiTest, OrcaPresentsTheDialogAndItsEditLine) {
+  if (!Installed("/usr/bin/orca")) GTEST_SKIP() << "Orca is not installed (scripts/install-deps test installs it)";
+  const std::string work = ::testing::TempDir() + "orca";
+  const TRun r = RunCommand("env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE LANGUAGE=en " + std::string(kSettings) +
+                                "/usr/bin/dbus-run-session -- bash " + ShellQuote(ORCA_PROBE) + " " +
+                                ShellQuote(EDITA_PROGRAM) + " " + ShellQuote(work) + " 'Order 4711'",
+                            work + ".err");
+  const std::string& log = r.Out;
+  ASSERT_NE(log.find("Screen reader on"), std::string::npos) << "Orca did not start: " << ReadFile(work + ".err");
+  // Orca's own words for what it presents: the dialog, then the edit line; no event of the
+  // dialog ignored on the way.
+  const std::size_t created = log.find("window:create for [dialog | Order 4711]");
+  const std::size_t dialog = log.find("BRAILLE LINE:  'edita application Order 4711 dialog'");
+  const std::size_t line = log.find("BRAILLE LINE:  'edita application Order 4711 dialog Order 4711  $l'");
+  ASSERT_NE(created, std::string::npos) << log.substr(0, 4000);
+  ASSERT_NE(dialog, std::string::npos) << log.substr(0, 4000);
+  EXPECT_EQ(log.substr(created, dialog - created).find("Ignoring event"), std::string::npos);
+  EXPECT_NE(line, std::string::npos);
+  EXPECT_LT(dialog, line);
+  EXPECT_NE(log.find("SPEECH GENERATOR: Results: \n                  'Order 4711' \n                  "
+                     "'{'established': False}' \n                  'dialog'"),
+            std::string::npos);
+  EXPECT_NE(log.find("readOnly=[]"), std::string::npos) << "the edit line was read as read-only";
+  EXPECT_NE(log.find("BRAILLE LINE:  'edita application Order 4711 dialog Order 4711 Ab $l'"), std::string::npos);
+  EXPECT_NE(log.find("result\tObs: A"), std::string::npos) << log.substr(log.size() > 300 ? log.size() - 300 : 0);
 }
 
 }  // namespace
