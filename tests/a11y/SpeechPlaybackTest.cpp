@@ -120,8 +120,9 @@ TEST_F(SpeechPlaybackTest, AKeyCutsTheOpeningAnnouncement) {
   ASSERT_EQ(p.Other.count("status"), 1U) << p.Run.Out << p.Run.Err;
   EXPECT_EQ(p.Other.at("status"), "1") << p.Run.Err;
   const auto whole = Whole("key x\nkey Escape\n", "--title Playback --text 'Order 4711 for the warehouse'");
-  ASSERT_EQ(whole.size(), 3U);
-  EXPECT_EQ(whole[1].first, "capital X");
+  // The opening, the sentence on how to use the keyboard, the echo, the ending.
+  ASSERT_EQ(whole.size(), 4U);
+  EXPECT_EQ(whole[2].first, "capital X");
   const double key = p.KeyAt("x"), escape = p.KeyAt("Escape");
   ASSERT_GT(whole[0].second, key + 1.0) << "the opening would have been heard well past the key";
   const std::vector<TSpan> before = p.Between(0, key);
@@ -133,9 +134,9 @@ TEST_F(SpeechPlaybackTest, AKeyCutsTheOpeningAnnouncement) {
   const std::vector<TSpan> after = p.Between(key, escape - 0.03);
   ASSERT_FALSE(after.empty()) << "the key's echo was not heard";
   EXPECT_LE(after.front().Start - key, kCutS + 0.05) << "the echo came late";
-  EXPECT_LE(after.back().End - after.front().Start, whole[1].second)
+  EXPECT_LE(after.back().End - after.front().Start, whole[2].second)
       << "more than the echo was heard after the key: the opening resumed";
-  EXPECT_GE(after.back().End - after.front().Start, whole[1].second / 2) << "the echo was cut short";
+  EXPECT_GE(after.back().End - after.front().Start, whole[2].second / 2) << "the echo was cut short";
   std::cout << "[ measured ] opening cut " << static_cast<int>((before.back().End - key) * 1000)
             << " ms after the key was sent; echo heard " << static_cast<int>((after.front().Start - key) * 1000)
             << " ms after it, " << static_cast<int>((after.back().End - after.front().Start) * 1000) << " ms long\n";
@@ -149,7 +150,7 @@ TEST_F(SpeechPlaybackTest, EveryKeyOfABurstIsHeardAndTheLastWhole) {
   const std::string burst = "bcdefghijk";
   const auto whole = Whole("key a\nkey b\nkey c\nkey d\nkey e\nkey f\nkey g\nkey h\nkey i\nkey j\nkey k\nkey Escape\n",
                            "--title Playback --text 'Order 4711 for the warehouse'");
-  ASSERT_EQ(whole.size(), 13U);
+  ASSERT_EQ(whole.size(), 14U);  // the opening, the sentence on the keyboard, a, the burst, the ending
   for (std::size_t i = 0; i < burst.size(); ++i) {
     const std::string name(1, burst[i]);
     SCOPED_TRACE(name);
@@ -161,11 +162,11 @@ TEST_F(SpeechPlaybackTest, EveryKeyOfABurstIsHeardAndTheLastWhole) {
     EXPECT_LE(heard[0].Start - key, kCutS) << "the echo came late";
     const double length = heard[0].End - heard[0].Start;
     std::cout << "[ measured ] " << name << ": heard from +" << static_cast<int>((heard[0].Start - key) * 1000)
-              << " ms for " << static_cast<int>(length * 1000) << " ms of " << static_cast<int>(whole[i + 2].second * 1000)
+              << " ms for " << static_cast<int>(length * 1000) << " ms of " << static_cast<int>(whole[i + 3].second * 1000)
               << "\n";
-    EXPECT_LE(length, whole[i + 2].second);
+    EXPECT_LE(length, whole[i + 3].second);
     if (i + 1 == burst.size())
-      EXPECT_GE(length, whole[i + 2].second * 0.6) << "the last key's echo was not said whole";
+      EXPECT_GE(length, whole[i + 3].second * 0.6) << "the last key's echo was not said whole";
     else
       EXPECT_LE(heard[0].End, next + kCutS) << "the echo went on after the next key";
   }
