@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "TfrmEdiTexto.h"
 #include "vcl/TTimer.h"
@@ -93,7 +93,8 @@ void TEditorAccessibility::Relabelled() {
   FForm.sbtShift->SetAccessibleChecked(FForm.boShift);
   FForm.sbtCapsLock->SetAccessibleChecked(FForm.boCapsLock);
   for (int i = 0; i < FForm.ComponentCount(); ++i)
-    if (auto* key = dynamic_cast<TBlendedBitBtn*>(FForm.Components(i))) key->SetAccessibleDescription(Described(*key));
+    if (auto* key = dynamic_cast<TBlendedBitBtn*>(FForm.Components(i)))
+      key->SetAccessibleDescription(Described(*key));
 }
 
 Vcl::String TEditorAccessibility::KeyName(const Vcl::TControl& key) {
@@ -135,7 +136,8 @@ void TEditorAccessibility::Opened() {
       TAnnouncementKind::Opened);
   if (Speaking() && !FHinted) {
     FHinted = true;
-    Say(Tr("Toque numa tecla para ouvi-la e levante o dedo para digitá-la."), TAnnouncementKind::Hint);
+    Say(Tr("Toque numa tecla para ouvi-la e levante o dedo para digitá-la."),
+        TAnnouncementKind::Hint);
   }
 }
 
@@ -201,7 +203,8 @@ void TEditorAccessibility::After(Win::UINT message, Win::WPARAM wParam, Win::LPA
       // + or - after its key changed the volume.
       if (wParam == '\t') return;
       if (std::exchange(FVolumeKeyDown, false) && (wParam == '+' || wParam == '-')) return;
-      if (!IsAcceptedChar(static_cast<std::uint8_t>(wParam)) && FForm.lblTexto->Caption() == before.Text) {
+      if (!IsAcceptedChar(static_cast<std::uint8_t>(wParam)) &&
+          FForm.lblTexto->Caption() == before.Text) {
         const char c = static_cast<char>(wParam);
         Say(Phrase("não aceito: %s", CharName(c)), TAnnouncementKind::Key);
         return;
@@ -213,13 +216,16 @@ void TEditorAccessibility::After(Win::UINT message, Win::WPARAM wParam, Win::LPA
       if (wParam == Win::VK_DELETE) SayKey(*FForm.sbtCorrigir, before);
       if (wParam == Win::VK_CAPITAL) SayKey(*FForm.sbtCapsLock, before);
       if (wParam == Win::VK_HOME || wParam == Win::VK_F1) Review();
-      if (wParam == Win::VK_LEFT || wParam == Win::VK_RIGHT || wParam == Win::VK_UP || wParam == Win::VK_DOWN)
+      if (wParam == Win::VK_LEFT || wParam == Win::VK_RIGHT || wParam == Win::VK_UP ||
+          wParam == Win::VK_DOWN)
         if (TBlendedBitBtn* key = FForm.FocusedKey()) Say(Described(*key), TAnnouncementKind::Key);
       if (wParam == Win::VK_INSERT)
         if (TBlendedBitBtn* key = FForm.FocusedKey()) SayKey(*key, before);
       if (wParam == Win::VK_END) Spell();
-      if ((wParam == Win::VK_ADD || wParam == Win::VK_SUBTRACT) && Speaking()) ChangeVolume(wParam == Win::VK_ADD);
-      if (wParam == Win::VK_TAB) Say(Phrase("não aceito: %s", CharName('\t')), TAnnouncementKind::Key);
+      if ((wParam == Win::VK_ADD || wParam == Win::VK_SUBTRACT) && Speaking())
+        ChangeVolume(wParam == Win::VK_ADD);
+      if (wParam == Win::VK_TAB)
+        Say(Phrase("não aceito: %s", CharName('\t')), TAnnouncementKind::Key);
       return;
     default:
       return;
@@ -231,13 +237,15 @@ void TEditorAccessibility::SayKey(const Vcl::TControl& key, const TState& before
   if (name == "sbtEnter" || name == "sbtSair") return;  // the ending says it
   if (name == "spdBackSpace") {
     const Vcl::String now = FForm.lblTexto->Caption();
-    if (before.Text.IsEmpty()) return Say(Phrase("apagar: %s", Tr("texto vazio")), TAnnouncementKind::Key);
+    if (before.Text.IsEmpty())
+      return Say(Phrase("apagar: %s", Tr("texto vazio")), TAnnouncementKind::Key);
     if (now.Length() + 1 == before.Text.Length())
       return Say(Phrase("apagar %s", CharName(before.Text.View().back())), TAnnouncementKind::Key);
     return Say(Tr("apagar"), TAnnouncementKind::Key);
   }
   if (name == "sbtCorrigir") {
-    if (before.Text.IsEmpty()) return Say(Phrase("limpar: %s", Tr("texto vazio")), TAnnouncementKind::Key);
+    if (before.Text.IsEmpty())
+      return Say(Phrase("limpar: %s", Tr("texto vazio")), TAnnouncementKind::Key);
     return Say(Tr("limpar"), TAnnouncementKind::Key);
   }
   if (name == "sbtFiltro") return Say(CharName('%'), TAnnouncementKind::Key);
@@ -308,7 +316,8 @@ void TEditorAccessibility::TitleTapped() {
   Say(Tr("fala ligada"), TAnnouncementKind::Opened);
   if (!FHinted) {
     FHinted = true;
-    Say(Tr("Toque numa tecla para ouvi-la e levante o dedo para digitá-la."), TAnnouncementKind::Hint);
+    Say(Tr("Toque numa tecla para ouvi-la e levante o dedo para digitá-la."),
+        TAnnouncementKind::Hint);
   }
 }
 
@@ -373,8 +382,7 @@ bool TEditorAccessibility::Explore(Win::UINT message, Win::LPARAM lParam) {
       FExploring = false;
       Touched(nullptr);
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -94,12 +94,12 @@ class TEditorAccessibility {
   Vcl::TWeakRef<Vcl::TControl> FHeld;  // the control the pointer went down on
   Vcl::TTimer* FHoldTimer = nullptr;   // the long press on the title line
   int FDepth = 0;
-  int FHoldStage = 0;                  // what the long press has said: 1 the review, 2 the spelling
-  std::vector<std::int64_t> FTaps;     // the title line's last taps, for the three that toggle speech
-  bool FExploring = false;             // a finger is down on the keyboard, speech on
+  int FHoldStage = 0;               // what the long press has said: 1 the review, 2 the spelling
+  std::vector<std::int64_t> FTaps;  // the title line's last taps, for the three that toggle speech
+  bool FExploring = false;          // a finger is down on the keyboard, speech on
   Vcl::TWeakRef<TBlendedBitBtn> FTouched;  // the key under it
-  bool FVolumeKeyDown = false;         // keypad + or - changed the volume: its character is no input
-  bool FHinted = false;                // the opening's sentence on how to use the keyboard was said
+  bool FVolumeKeyDown = false;  // keypad + or - changed the volume: its character is no input
+  bool FHinted = false;         // the opening's sentence on how to use the keyboard was said
   bool FWarned = false;  // the count's first second was said in full
 };
 

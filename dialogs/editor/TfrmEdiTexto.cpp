@@ -175,8 +175,9 @@ void TfrmEdiTexto::ScheduleIdle() {
     Close();
     return;
   }
-  const std::int32_t warning = Accessibility().Requested() ? std::min(kAccessibleWarningMs, FIdleLimitMs)
-                                                           : std::min(kWarningMs, FIdleLimitMs / 3);
+  const std::int32_t warning = Accessibility().Requested()
+                                   ? std::min(kAccessibleWarningMs, FIdleLimitMs)
+                                   : std::min(kWarningMs, FIdleLimitMs / 3);
   std::int64_t next = remaining - warning;
   if (next <= 0) {
     const int seconds = static_cast<int>((remaining + 999) / 1000);
@@ -247,7 +248,8 @@ void TfrmEdiTexto::FormKeyDown(TObject*, std::uint16_t& Key, TShiftState) {
   // The keypad's focus serves those who cannot touch the keys or see them, with speech or a
   // screen reader on; for everyone else these keys keep meaning nothing.
   if (Accessibility().Requested()) {
-    if (Key == Win::VK_LEFT || Key == Win::VK_RIGHT || Key == Win::VK_UP || Key == Win::VK_DOWN) MoveFocus(Key);
+    if (Key == Win::VK_LEFT || Key == Win::VK_RIGHT || Key == Win::VK_UP || Key == Win::VK_DOWN)
+      MoveFocus(Key);
     if (Key == Win::VK_INSERT && FFocusKey != nullptr) FFocusKey->Click();
   }
 }
@@ -260,9 +262,12 @@ void TfrmEdiTexto::MoveFocus(std::uint16_t vk) {
   constexpr int kRowSlack = 8;
   std::vector<TBlendedBitBtn*> keys;
   for (int i = 0; i < ComponentCount(); ++i)
-    if (auto* key = dynamic_cast<TBlendedBitBtn*>(Components(i)); key != nullptr && key->Visible()) keys.push_back(key);
+    if (auto* key = dynamic_cast<TBlendedBitBtn*>(Components(i)); key != nullptr && key->Visible())
+      keys.push_back(key);
   if (keys.empty()) return;
-  std::stable_sort(keys.begin(), keys.end(), [](const TBlendedBitBtn* a, const TBlendedBitBtn* b) { return a->Top() < b->Top(); });
+  std::stable_sort(keys.begin(), keys.end(), [](const TBlendedBitBtn* a, const TBlendedBitBtn* b) {
+    return a->Top() < b->Top();
+  });
   std::vector<std::pair<int, TBlendedBitBtn*>> rows;  // row number, key
   int row = 0, rowTop = keys.front()->Top();
   for (TBlendedBitBtn* k : keys) {
@@ -273,7 +278,8 @@ void TfrmEdiTexto::MoveFocus(std::uint16_t vk) {
     return a.first != b.first ? a.first < b.first : a.second->Left() < b.second->Left();
   });
   TBlendedBitBtn* next = rows.front().second;
-  const auto at = std::find_if(rows.begin(), rows.end(), [this](const auto& r) { return r.second == FFocusKey; });
+  const auto at = std::find_if(rows.begin(), rows.end(),
+                               [this](const auto& r) { return r.second == FFocusKey; });
   if (at != rows.end()) {
     const std::size_t i = static_cast<std::size_t>(at - rows.begin());
     const std::size_t n = rows.size();

@@ -50,7 +50,7 @@ TEST_F(FocusRingTest, TheArrowsReachEveryKeyInReadingOrder) {
   // its row's top, at the end of its first row).
   std::vector<std::string> expected = {"(none)"};
   for (const TestKeys::TKey& k : TestKeys::kKeys) expected.emplace_back(k.Name);
-  expected.push_back(expected[1]);                       // Right from the last key wraps to the first
+  expected.push_back(expected[1]);                               // Right from the last key wraps to the first
   expected.push_back(std::string(TestKeys::kKeys.back().Name));  // and Left from the first to the last
   EXPECT_EQ(reached, expected);
 }

@@ -198,8 +198,10 @@ gunichar GetCharacterAtOffset(AtkText* text, gint offset) {
   return g_utf8_get_char(g_utf8_offset_to_pointer(s.c_str(), offset));
 }
 
-gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end);
-gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end);
+gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start,
+                         gint* end);
+gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start,
+                       gint* end);
 
 void TextInit(AtkTextIface* iface) {
   iface->get_text = GetText;
@@ -243,7 +245,8 @@ void FreeNode(TNode* node) {
 // The window system's place of a form's window: where the form asked for it (centred on the
 // monitor for the centred positions), in device pixels.
 Win::TPoint WindowOrigin(const Vcl::TForm& form) {
-  const Win::TWindowPlace place = Win::PlaceWindow(Win::CurrentScreen(), form.Width(), form.Height());
+  const Win::TWindowPlace place =
+      Win::PlaceWindow(Win::CurrentScreen(), form.Width(), form.Height());
   const Vcl::TPosition p = form.Position();
   if (p == Vcl::TPosition::poScreenCenter || p == Vcl::TPosition::poDesktopCenter ||
       p == Vcl::TPosition::poMainFormCenter || p == Vcl::TPosition::poOwnerFormCenter)
@@ -253,7 +256,8 @@ Win::TPoint WindowOrigin(const Vcl::TForm& form) {
 
 // Where a node is drawn, in device pixels: of the window's client area (ATK_XY_WINDOW) or of the
 // screen, as the form's scale draws it.
-void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType type) {
+void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
+                AtkCoordType type) {
   *x = *y = *width = *height = 0;
   TNode* node = NodeOf(ATK_OBJECT(component));
   if (node == nullptr) return;
@@ -295,7 +299,8 @@ AtkRelationSet* RefRelationSet(AtkObject* object) {
   if (node->Role == ATK_ROLE_LABEL)
     if (Vcl::TComponent* owner = c->Owner())
       for (int i = 0; i < owner->ComponentCount(); ++i)
-        if (auto* other = dynamic_cast<Vcl::TControl*>(owner->Components(i)); other != nullptr && other->AccessibleLabel() == c)
+        if (auto* other = dynamic_cast<Vcl::TControl*>(owner->Components(i));
+            other != nullptr && other->AccessibleLabel() == c)
           if (TNode* target = NodeOfControl(*other))
             atk_relation_set_add_relation_by_type(set, ATK_RELATION_LABEL_FOR, target->Object);
   return set;
@@ -315,7 +320,8 @@ const gchar* GetActionDescription(AtkAction* action, gint i) {
 gchar* TextAround(AtkText* text, gint offset, int unit, gint* start, gint* end) {
   const std::string s = CurrentText(NodeOf(ATK_OBJECT(text)));
   std::vector<gunichar> chars;
-  for (const char* p = s.c_str(); *p != '\0'; p = g_utf8_next_char(p)) chars.push_back(g_utf8_get_char(p));
+  for (const char* p = s.c_str(); *p != '\0'; p = g_utf8_next_char(p))
+    chars.push_back(g_utf8_get_char(p));
   const auto n = static_cast<gint>(chars.size());
   if (offset < 0) offset = 0;
   if (offset > n) offset = n;
@@ -323,7 +329,8 @@ gchar* TextAround(AtkText* text, gint offset, int unit, gint* start, gint* end) 
   if (unit == 0) {
     b = offset < n ? offset + 1 : n;
   } else if (unit == 1) {
-    while (a > 0 && !(g_unichar_isspace(chars[a - 1]) && (a >= n || !g_unichar_isspace(chars[a])))) --a;
+    while (a > 0 && !(g_unichar_isspace(chars[a - 1]) && (a >= n || !g_unichar_isspace(chars[a]))))
+      --a;
     b = a;
     while (b < n && !g_unichar_isspace(chars[b])) ++b;
     while (b < n && g_unichar_isspace(chars[b])) ++b;
@@ -336,15 +343,20 @@ gchar* TextAround(AtkText* text, gint offset, int unit, gint* start, gint* end) 
   return g_utf8_substring(s.c_str(), a, b);
 }
 
-gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
-  const int unit = granularity == ATK_TEXT_GRANULARITY_CHAR ? 0 : granularity == ATK_TEXT_GRANULARITY_WORD ? 1 : 2;
+gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start,
+                         gint* end) {
+  const int unit = granularity == ATK_TEXT_GRANULARITY_CHAR   ? 0
+                   : granularity == ATK_TEXT_GRANULARITY_WORD ? 1
+                                                              : 2;
   return TextAround(text, offset, unit, start, end);
 }
 
-gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
-  const int unit = boundary == ATK_TEXT_BOUNDARY_CHAR                                        ? 0
-                   : boundary == ATK_TEXT_BOUNDARY_WORD_START || boundary == ATK_TEXT_BOUNDARY_WORD_END ? 1
-                                                                                            : 2;
+gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start,
+                       gint* end) {
+  const int unit =
+      boundary == ATK_TEXT_BOUNDARY_CHAR                                                   ? 0
+      : boundary == ATK_TEXT_BOUNDARY_WORD_START || boundary == ATK_TEXT_BOUNDARY_WORD_END ? 1
+                                                                                           : 2;
   return TextAround(text, offset, unit, start, end);
 }
 
@@ -492,8 +504,8 @@ struct TContextPump {
 void EnsureAnnouncementSignal() {
   g_type_class_unref(g_type_class_ref(ATK_TYPE_OBJECT));
   if (g_signal_lookup("announcement", ATK_TYPE_OBJECT) != 0) return;
-  g_signal_new("announcement", ATK_TYPE_OBJECT, G_SIGNAL_RUN_LAST, 0, nullptr, nullptr, nullptr, G_TYPE_NONE, 1,
-               G_TYPE_STRING);
+  g_signal_new("announcement", ATK_TYPE_OBJECT, G_SIGNAL_RUN_LAST, 0, nullptr, nullptr, nullptr,
+               G_TYPE_NONE, 1, G_TYPE_STRING);
 }
 
 // The bridge finds the signals it listens to by their types' names as it starts: the window
@@ -609,9 +621,10 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
 
   // What was deleted and inserted, with its text: the deleted text is gone from the line by the
   // time a screen reader could ask for it (text-remove and text-insert carry it).
-  static void EmitTextChange(TNode& node, const std::string& old, const std::string& now, std::size_t same, gint at,
-                             gint removed, gint added) {
-    if (removed > 0) g_signal_emit_by_name(node.Object, "text-remove", at, removed, old.c_str() + same);
+  static void EmitTextChange(TNode& node, const std::string& old, const std::string& now,
+                             std::size_t same, gint at, gint removed, gint added) {
+    if (removed > 0)
+      g_signal_emit_by_name(node.Object, "text-remove", at, removed, old.c_str() + same);
     if (added > 0) g_signal_emit_by_name(node.Object, "text-insert", at, added, now.c_str() + same);
   }
 

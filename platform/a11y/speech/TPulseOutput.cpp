@@ -21,7 +21,8 @@ bool TPulseOutput::Open(int rate, std::string& error) {
   attr.minreq = static_cast<std::uint32_t>(-1);
   attr.fragsize = static_cast<std::uint32_t>(-1);
   int code = 0;
-  FStream = pa_simple_new(nullptr, "edita", PA_STREAM_PLAYBACK, nullptr, "speech", &spec, nullptr, &attr, &code);
+  FStream = pa_simple_new(nullptr, "edita", PA_STREAM_PLAYBACK, nullptr, "speech", &spec, nullptr,
+                          &attr, &code);
   if (FStream == nullptr) error = pa_strerror(code);
   return FStream != nullptr;
 }
@@ -29,7 +30,8 @@ bool TPulseOutput::Open(int rate, std::string& error) {
 bool TPulseOutput::Write(const short* samples, int count) {
   if (FStream == nullptr || count <= 0) return FStream != nullptr;
   int code = 0;
-  return pa_simple_write(FStream, samples, static_cast<std::size_t>(count) * sizeof(short), &code) == 0;
+  return pa_simple_write(FStream, samples, static_cast<std::size_t>(count) * sizeof(short),
+                         &code) == 0;
 }
 
 void TPulseOutput::Flush() {

@@ -106,7 +106,8 @@ void TSpeechModule::Announce(std::string_view textUtf8, std::string_view voice, 
           FCutAt = static_cast<long>(FRate) * kEchoMs / 1000;
         else if (FBusy)
           FCancel = true;
-      } else if (kind == Kind::Hint || (kind == Kind::Warning && FBusy && FSaying == Kind::Warning)) {
+      } else if (kind == Kind::Hint ||
+                 (kind == Kind::Warning && FBusy && FSaying == Kind::Warning)) {
         // Said after what is being said; a count never cuts its own warning.
       } else {
         FQueue.clear();

@@ -65,8 +65,8 @@ class TSpeechModule : public Vcl::TAccessibilityModule {
   Vcl::TAnnouncementKind FSaying = Vcl::TAnnouncementKind::Key;  // its kind, while FBusy
   bool FStop = false;
   std::atomic<bool> FCancel{false};
-  std::atomic<long> FCutAt{-1};   // the sample count at which the utterance is cut, or -1
-  std::atomic<long> FSamples{0};  // of the utterance being said
+  std::atomic<long> FCutAt{-1};        // the sample count at which the utterance is cut, or -1
+  std::atomic<long> FSamples{0};       // of the utterance being said
   Vcl::TSpeechParameters FParameters;  // under FMutex; applied before the next utterance
   bool FParametersChanged = false;
   int FRate = 22050;
