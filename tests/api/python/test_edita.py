@@ -80,6 +80,22 @@ class EditTextTest(unittest.TestCase):
         with self.assertRaises(TypeError):
             edita.edit_text(speech=3)
 
+    def test_speech_rate_volume_and_contrast_are_checked(self):
+        script = self.script("key Return\n")
+        self.assertEqual(edita.edit_text(text="a", script=script, speech_rate=300, speech_volume=50,
+                                         high_contrast=True).text, "a")
+        for kwargs, problem in [({"speech_rate": 20}, "speech_rate is 20: 80 to 450"),
+                                ({"speech_volume": 0}, "speech_volume is 0: 1 to 200")]:
+            with self.subTest(kwargs=kwargs):
+                with self.assertRaises(edita.Error) as caught:
+                    edita.edit_text(script=script, **kwargs)
+                self.assertEqual(caught.exception.status, edita.Status.ARGUMENT)
+                self.assertIn(problem, str(caught.exception))
+        for kwargs in ({"speech_rate": 1.5}, {"speech_volume": True}, {"high_contrast": 1}):
+            with self.subTest(kwargs=kwargs):
+                with self.assertRaises(TypeError):
+                    edita.edit_text(script=script, **kwargs)
+
     def test_headless_without_input_closes(self):
         self.assertEqual(edita.edit_text(text="abc", backend="headless"), edita.Result("", edita.Ending.CLOSED))
 
