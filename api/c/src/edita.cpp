@@ -22,6 +22,7 @@
 
 #include "EditaProgram.h"
 #include "EditorEntries.h"
+#include "OptionsInit.h"
 #include "TScriptFeeder.h"
 #include "edita/Version.h"
 #include "vcl/Accessibility.h"
@@ -504,13 +505,21 @@ edita_status EditaProgram::EditText(const char* title, const char* text, const e
   });
 }
 
+namespace EditaInterface {
+
+void InitOptions(edita_options* options, std::size_t size) {
+  if (options == nullptr) return;
+  // The caller's struct is only `size` bytes long: a program built against an earlier layout
+  // has no room for the fields added since.
+  const edita_options defaults{};
+  std::memcpy(static_cast<void*>(options), &defaults, size);
+  options->size = size;
+}
+
+}  // namespace EditaInterface
+
 extern "C" {
 
-void edita_options_init(edita_options* options) {
-  if (options == nullptr) return;
-  *options = edita_options{};
-  options->size = sizeof(edita_options);
-}
 
 edita_status edita_edit_text(const char* title, const char* text, const edita_options* options, char** result,
                              edita_ending* ending) {
