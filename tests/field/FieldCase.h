@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,19 @@ class TFieldCase : public ::testing::Test {
   }
   std::string Title(const std::string& what = "") const {
     return "Campo " + TestSupport::CaseFileName() + (what.empty() ? "" : " " + what);
+  }
+
+  // Starts the case's X server on a display number of its own, far above the ones servers
+  // choose for themselves (the lowest free), so that a case that stops its server and starts
+  // it again on the same display finds it still free: another case's server, started
+  // meanwhile, takes a low one.
+  bool StartServerToRestart(const std::vector<std::string>& arguments) {
+    std::mt19937 random(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(std::random_device{}()));
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const std::string display = ":" + std::to_string(std::uniform_int_distribution<int>(2000, 29999)(random));
+      if (StartServer(arguments, display)) return true;
+    }
+    return false;
   }
 
   // Starts the case's X server (and makes it DISPLAY); false when it did not start.

@@ -37,21 +37,19 @@ bool Reachable(const std::string& display) {
 TXServer::TXServer(const std::string& base, const std::vector<std::string>& arguments, const std::string& display)
     : FBase(base) {
   // -noreset: the server would otherwise reset whenever its last client leaves.
+  // -displayfd also with a display named: the server says the number once it is its own and
+  // takes connections, and says nothing when another server has that display, which then
+  // must not pass for this one.
   std::vector<std::string> command{"Xvfb"};
-  if (display.empty())
-    command.insert(command.end(), {"-displayfd", "1"});
-  else
-    command.push_back(display);
-  command.insert(command.end(), {"-nolisten", "tcp", "-noreset"});
+  if (!display.empty()) command.push_back(display);
+  command.insert(command.end(), {"-displayfd", "1", "-nolisten", "tcp", "-noreset"});
   command.insert(command.end(), arguments.begin(), arguments.end());
   FProcess = std::make_unique<TProcess>(base, command, std::chrono::seconds(170));
   if (!FProcess->Started()) return;
-  std::string name = display;
-  if (name.empty()) {
-    std::string number;
-    if (!WaitFor([&] { return (number = ReadFile(base + ".out")).find('\n') != std::string::npos; })) return;
-    name = ":" + number.substr(0, number.find('\n'));
-  }
+  std::string number;
+  if (!WaitFor([&] { return (number = ReadFile(base + ".out")).find('\n') != std::string::npos; })) return;
+  const std::string name = ":" + number.substr(0, number.find('\n'));
+  if (!display.empty() && name != display) return;
   if (!WaitFor([&] { return Reachable(name); })) return;
   FDisplay = name;
   setenv("DISPLAY", FDisplay.c_str(), 1);

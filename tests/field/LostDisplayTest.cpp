@@ -43,7 +43,9 @@ class FieldLostDisplayTest : public TFieldCase, public ::testing::WithParamInter
 
 TEST_P(FieldLostDisplayTest, HostGetsTheRuntimesExceptionAndGoesOn) {
   const TLossCase& c = GetParam();
-  ASSERT_TRUE(StartServer({"-screen", "0", "1280x800x24"})) << FServer->Log();
+  ASSERT_TRUE(c.ServerBack ? StartServerToRestart({"-screen", "0", "1280x800x24"})
+                           : StartServer({"-screen", "0", "1280x800x24"}))
+      << FServer->Log();
   const std::string display = FServer->Display();
   const std::string go = Base("go");
   std::remove(go.c_str());
