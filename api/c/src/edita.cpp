@@ -4,7 +4,9 @@
 #include "edita/edita.h"
 
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +20,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
 
 #include "EditaProgram.h"
 #include "EditorEntries.h"
@@ -31,6 +40,7 @@
 #include "win/Application.h"
 #include "win/Backend.h"
 #include "win/THeadlessBackend.h"
+#include "win/Windows.h"
 
 namespace EditaApi {
 namespace {
@@ -78,7 +88,7 @@ thread_local std::string lastError;
 // A fixed message that stands for lastError when set: what a busy call says, which it says
 // without allocating. Trivially destructible, so its first use registers no destructor.
 thread_local const char* lastFixedError = nullptr;
-constexpr const char* kBusyMessage = "a dialog is already open";
+constexpr const char* kBusyMessage = "a dialog is open in this process";
 
 edita_status Answer(edita_status status, const char* message) noexcept {
   lastFixedError = nullptr;
@@ -438,11 +448,12 @@ char* CopyOut(const std::string& text) {
 
 using namespace EditaApi;
 
-edita_status EditaProgram::EditText(const char* title, const char* text, const edita_options* options,
-                                    const TProgramCall& program, char** result, edita_ending* ending) {
-  if (result != nullptr) *result = nullptr;
-  const TCallGuard call;
-  if (!call.Entered()) return Busy();
+namespace EditaApi {
+namespace {
+
+// The call of edita_edit_text once it holds the process's one call.
+edita_status EditTextEntered(const char* title, const char* text, const edita_options* options,
+                             const EditaProgram::TProgramCall& program, char** result, edita_ending* ending) {
   return Run([&] {
     // Everything that can be wrong with the call is found before the package loads.
     const TOptions chosen = ReadOptions(options, program);
@@ -480,6 +491,108 @@ edita_status EditaProgram::EditText(const char* title, const char* text, const e
   });
 }
 
+// The signals a thread raises by its own faults, which stay unblocked on the dialog's thread:
+// every other one is the host's, and reaches a thread of the host's.
+sigset_t HostSignals() {
+  sigset_t set;
+  sigfillset(&set);
+  for (const int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&set, own);
+  return set;
+}
+
+// An options block the dialog's thread reads after edita_begin returned: the caller's fields up
+// to the size it was compiled with, its strings copied.
+class TOptionsCopy {
+ public:
+  explicit TOptionsCopy(const edita_options* options) {
+    if (options == nullptr) return;
+    FGiven = true;
+    std::memcpy(&FOptions, options, std::min(options->size, sizeof FOptions));
+    FOptions.size = std::min(options->size, sizeof FOptions);
+    const auto keep = [](const char* value, std::optional<std::string>& copy, const char*& field) {
+      if (value == nullptr) return;
+      copy = value;
+      field = copy->c_str();
+    };
+    const auto has = [this](std::size_t offset, std::size_t size) { return FOptions.size >= offset + size; };
+    if (has(offsetof(edita_options, backend), sizeof FOptions.backend)) keep(options->backend, FBackend, FOptions.backend);
+    if (has(offsetof(edita_options, script), sizeof FOptions.script)) keep(options->script, FScript, FOptions.script);
+    if (has(offsetof(edita_options, speech), sizeof FOptions.speech)) keep(options->speech, FSpeech, FOptions.speech);
+  }
+  TOptionsCopy(const TOptionsCopy&) = delete;
+  TOptionsCopy& operator=(const TOptionsCopy&) = delete;
+
+  const edita_options* Get() const { return FGiven ? &FOptions : nullptr; }
+
+ private:
+  edita_options FOptions{};
+  bool FGiven = false;
+  std::optional<std::string> FBackend, FScript, FSpeech;
+};
+
+// A descriptor of the kernel's counters, closed with its owner.
+class TEventFd {
+ public:
+  TEventFd() : FFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (FFd < 0) throw TFailure{EDITA_ERROR_DIALOG, std::string("cannot make a descriptor: ") + std::strerror(errno)};
+  }
+  ~TEventFd() { close(FFd); }
+  TEventFd(const TEventFd&) = delete;
+  TEventFd& operator=(const TEventFd&) = delete;
+
+  int Fd() const noexcept { return FFd; }
+  // Async-signal-safe: one write.
+  void Signal() const noexcept {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(FFd, &one, sizeof one);
+  }
+
+ private:
+  int FFd;
+};
+
+}  // namespace
+}  // namespace EditaApi
+
+// A dialog on a thread of its own: what it was asked, the descriptors that say it ended and ask
+// it to end, and its answer, which the thread writes before it signals the first.
+struct edita_dialog {
+  std::string Title, Text;
+  bool HasTitle = false, HasText = false;
+  EditaApi::TOptionsCopy Options;
+  EditaApi::TEventFd Ended;
+  EditaApi::TEventFd Cancel;
+  std::thread Thread;
+  edita_status Status = EDITA_ERROR_DIALOG;
+  std::string Message;
+  char* Result = nullptr;
+  edita_ending Ending = EDITA_CLOSED;
+
+  explicit edita_dialog(const edita_options* options) : Options(options) {}
+
+  // The dialog's thread: the blocking call, with the window system's close asked for by Cancel.
+  void Run() noexcept {
+    Win::SetCloseDescriptor(Cancel.Fd());
+    Status = EditaApi::EditTextEntered(HasTitle ? Title.c_str() : nullptr, HasText ? Text.c_str() : nullptr,
+                                       Options.Get(), EditaProgram::TProgramCall{}, &Result, &Ending);
+    Win::SetCloseDescriptor(-1);
+    try {
+      Message = edita_last_error();
+    } catch (...) {
+      Message.clear();
+    }
+    Ended.Signal();
+  }
+};
+
+edita_status EditaProgram::EditText(const char* title, const char* text, const edita_options* options,
+                                    const TProgramCall& program, char** result, edita_ending* ending) {
+  if (result != nullptr) *result = nullptr;
+  const TCallGuard call;
+  if (!call.Entered()) return Busy();
+  return EditTextEntered(title, text, options, program, result, ending);
+}
+
 extern "C" {
 
 void edita_options_init(edita_options* options) {
@@ -491,6 +604,69 @@ void edita_options_init(edita_options* options) {
 edita_status edita_edit_text(const char* title, const char* text, const edita_options* options, char** result,
                              edita_ending* ending) {
   return EditaProgram::EditText(title, text, options, EditaProgram::TProgramCall{}, result, ending);
+}
+
+edita_status edita_begin(const char* title, const char* text, const edita_options* options, edita_dialog** dialog) {
+  if (dialog != nullptr) *dialog = nullptr;
+  // Held from here to edita_end, across threads: not a TCallGuard's scope.
+  if (inCall.exchange(true)) return Busy();
+  lastFixedError = nullptr;
+  std::unique_ptr<edita_dialog> made;
+  const edita_status status = Run([&] {
+    if (dialog == nullptr) throw TFailure{EDITA_ERROR_ARGUMENT, "dialog may not be NULL"};
+    // What can be wrong with the arguments is said here, before there is a thread.
+    const TOptions chosen = ReadOptions(options, EditaProgram::TProgramCall{});
+    if (!chosen.Script || chosen.Has(EDITA_SCRIPT_STRICT)) NamedBackend(chosen);
+    FromUtf8(title, chosen.TitleName);
+    FromUtf8(text, chosen.TextName);
+    made = std::make_unique<edita_dialog>(options);
+    made->HasTitle = title != nullptr;
+    made->HasText = text != nullptr;
+    if (title != nullptr) made->Title = title;
+    if (text != nullptr) made->Text = text;
+    // The thread starts with the host's signals blocked, so none reaches it even as it starts.
+    const sigset_t host = HostSignals();
+    sigset_t saved;
+    pthread_sigmask(SIG_BLOCK, &host, &saved);
+    try {
+      made->Thread = std::thread([d = made.get()] { d->Run(); });
+    } catch (const std::system_error& e) {
+      pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+      throw TFailure{EDITA_ERROR_DIALOG, std::string("cannot start the dialog's thread: ") + e.what()};
+    }
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  });
+  if (status != EDITA_OK) {
+    inCall = false;
+    return status;
+  }
+  *dialog = made.release();
+  return EDITA_OK;
+}
+
+int edita_fd(const edita_dialog* dialog) { return dialog != nullptr ? dialog->Ended.Fd() : -1; }
+
+edita_status edita_cancel(edita_dialog* dialog) {
+  if (dialog == nullptr) return EDITA_ERROR_ARGUMENT;
+  dialog->Cancel.Signal();
+  return EDITA_OK;
+}
+
+edita_status edita_end(edita_dialog* dialog, char** result, edita_ending* ending) {
+  if (result != nullptr) *result = nullptr;
+  if (dialog == nullptr) return Answer(EDITA_ERROR_ARGUMENT, "dialog may not be NULL");
+  const std::unique_ptr<edita_dialog> owned(dialog);
+  if (owned->Thread.joinable()) owned->Thread.join();
+  inCall = false;
+  const edita_status status = Answer(owned->Status, owned->Message.c_str());
+  if (status == EDITA_OK) {
+    if (result != nullptr)
+      *result = owned->Result;
+    else
+      std::free(owned->Result);
+    if (ending != nullptr) *ending = owned->Ending;
+  }
+  return status;
 }
 
 edita_status edita_package_info(char** info) {

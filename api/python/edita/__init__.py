@@ -17,8 +17,24 @@ Headless, driven by a script of input (as ``edita --script`` reads it)::
 
     edita.edit_text(text="abc", backend="headless", script="/tmp/input.txt")
 
-Call it from the thread that runs the program's user interface, always the same one; a call made
-while a dialog is open raises :class:`Error` with :attr:`Status.BUSY`.
+A program with a loop of its own (GTK, Qt, asyncio) keeps it running while the dialog is open
+with :func:`edit_text_async`, whose :class:`Dialog` is a :class:`concurrent.futures.Future` that
+may also be awaited, and whose descriptor (:meth:`Dialog.fileno`) becomes readable when the
+dialog has ended::
+
+    dialog = edita.edit_text_async(title="Observação")
+    GLib.unix_fd_add_full(GLib.PRIORITY_DEFAULT, dialog.fileno(), GLib.IOCondition.IN,
+                          lambda fd, condition: show(dialog.result()) or False)
+    # asyncio: result = await edita.edit_text_async(...)
+
+Either call may be made from any thread; one dialog is open at a time in the process, and a call
+made while one is open raises :class:`Error` with :attr:`Status.BUSY`. The dialog runs on a
+thread of its own and runs nothing of the program's, its loop included.
+
+Signals. While :func:`edit_text` waits, the program's signal handlers run as they come (the
+dialog's thread blocks every signal, so each reaches the program's threads). An exception a
+handler raises, :class:`KeyboardInterrupt` for Ctrl+C by default, ends the dialog at once as the
+window system's close ends it and is raised from :func:`edit_text`.
 
 The library is looked for in this order: the file ``EDITA_LIBRARY`` names; the folder the
 module's ``_layout.py`` names, which the build makes from the install layout (an installed
@@ -31,12 +47,15 @@ dialog spoke (``speech``), the interpreter waits at exit, up to ten seconds, unt
 announcement has been said.
 """
 
+import asyncio
 import atexit
+import concurrent.futures
 import ctypes
 import ctypes.util
 import dataclasses
 import enum
 import os
+import select
 import sys
 import threading
 
@@ -45,8 +64,8 @@ try:
 except ImportError:  # the source folder itself, which the build has not laid out
     _layout = None
 
-__all__ = ["Ending", "Status", "Result", "Error", "edit_text", "finish_speech", "set_application_name",
-           "package_info", "shutdown", "library_version"]
+__all__ = ["Ending", "Status", "Result", "Error", "Dialog", "edit_text", "edit_text_async", "finish_speech",
+           "set_application_name", "package_info", "shutdown", "library_version"]
 
 _SONAME = _layout.LIBRARY_FILE if _layout else "libedita.so.1"
 # The longest the interpreter waits at exit for the last announcement.
@@ -174,6 +193,15 @@ def _load():
         library.edita_finish_speech.restype = ctypes.c_int
         library.edita_set_application_name.argtypes = [ctypes.c_char_p]
         library.edita_set_application_name.restype = ctypes.c_int
+        library.edita_begin.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(_Options),
+                                        ctypes.POINTER(ctypes.c_void_p)]
+        library.edita_begin.restype = ctypes.c_int
+        library.edita_fd.argtypes = [ctypes.c_void_p]
+        library.edita_fd.restype = ctypes.c_int
+        library.edita_cancel.argtypes = [ctypes.c_void_p]
+        library.edita_cancel.restype = ctypes.c_int
+        library.edita_end.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_int)]
+        library.edita_end.restype = ctypes.c_int
         library.edita_package_info.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
         library.edita_package_info.restype = ctypes.c_int
         library.edita_set_application_name(_default_application_name().encode("utf-8", "replace"))
@@ -221,30 +249,10 @@ def _fail(library, status):
     raise Error(status, message)
 
 
-def edit_text(title=None, text=None, backend=None, script=None, timeout=None, speech=None):
-    """Shows the dialog and returns a :class:`Result` when it closes.
-
-    ``title`` is the title line (None or "" keeps the dialog's own), ``text`` the existing text
-    (None: empty). A string with a NUL character raises ValueError: C would cut it there.
-    ``backend`` names where the window appears: "wayland", "x11", "sdl" or "headless"; None lets the
-    library choose (EDITA_BACKEND, else the backend in use, else the first that can show windows
-    here). ``script`` is the path of a file of headless input, one action a line (click NAME,
-    key KEY, type TEXT, close, wait MS, ...); it implies the "headless" backend. ``timeout`` is
-    the idle timeout in seconds: after that long without a key, a touch or a press the dialog
-    ends as the exit key ends it, with :attr:`Ending.TIMED_OUT` and the existing text; None or 0:
-    none. ``speech`` turns speech output on: True (in the voice of the dialog's language), an
-    espeak-ng voice name ("pt-br", "en-us"), or False (off); None leaves it to EDITA_SPEECH.
-
-    Raises :class:`Error` when no dialog could be shown or the dialog failed: no display
-    (:attr:`Status.NO_DISPLAY`), the package or the library missing (:attr:`Status.PACKAGE`), a
-    character of title or text with no Windows-1252 byte (:attr:`Status.ENCODING`), the display
-    lost (:attr:`Status.DIALOG`), a dialog already open (:attr:`Status.BUSY`).
-    """
+def _options(library, backend, script, timeout, speech):
+    """The call's edita_options, checked as far as Python can."""
     global _speech_used
-    title_bytes = _utf8(title, "the title", none=True)
-    text_bytes = _utf8(text, "the text", none=True)
     options = _Options()
-    library = _load()
     library.edita_options_init(ctypes.byref(options))
     if backend is not None:
         options.backend = _utf8(backend, "the backend")
@@ -265,10 +273,27 @@ def edit_text(title=None, text=None, backend=None, script=None, timeout=None, sp
             raise TypeError("speech must be True, False or a voice name, not %s" % type(speech).__name__)
     if _speech_asked(speech):
         _speech_used = True
+    return options
+
+
+def _begin(title, text, backend, script, timeout, speech):
+    """The handle of a dialog begun on its own thread (edita_begin)."""
+    title_bytes = _utf8(title, "the title", none=True)
+    text_bytes = _utf8(text, "the text", none=True)
+    library = _load()
+    options = _options(library, backend, script, timeout, speech)
+    handle = ctypes.c_void_p()
+    status = library.edita_begin(title_bytes, text_bytes, ctypes.byref(options), ctypes.byref(handle))
+    if status != Status.OK:
+        _fail(library, status)
+    return library, handle
+
+
+def _end(library, handle):
+    """The answer of an ended dialog (edita_end, which frees the handle)."""
     result = ctypes.c_void_p()
     ending = ctypes.c_int(-1)
-    status = library.edita_edit_text(title_bytes, text_bytes, ctypes.byref(options), ctypes.byref(result),
-                                     ctypes.byref(ending))
+    status = library.edita_end(handle, ctypes.byref(result), ctypes.byref(ending))
     if status != Status.OK:
         _fail(library, status)
     try:
@@ -276,6 +301,111 @@ def edit_text(title=None, text=None, backend=None, script=None, timeout=None, sp
     finally:
         library.edita_free(result)
     return Result(returned, Ending(ending.value))
+
+
+def edit_text(title=None, text=None, backend=None, script=None, timeout=None, speech=None):
+    """Shows the dialog and returns a :class:`Result` when it closes.
+
+    ``title`` is the title line (None or "" keeps the dialog's own), ``text`` the existing text
+    (None: empty). A string with a NUL character raises ValueError: C would cut it there.
+    ``backend`` names where the window appears: "wayland", "x11", "sdl" or "headless"; None lets the
+    library choose (EDITA_BACKEND, else the backend in use, else the first that can show windows
+    here). ``script`` is the path of a file of headless input, one action a line (click NAME,
+    key KEY, type TEXT, close, wait MS, ...); it implies the "headless" backend. ``timeout`` is
+    the idle timeout in seconds: after that long without a key, a touch or a press the dialog
+    ends as the exit key ends it, with :attr:`Ending.TIMED_OUT` and the existing text; None or 0:
+    none. ``speech`` turns speech output on: True (in the voice of the dialog's language), an
+    espeak-ng voice name ("pt-br", "en-us"), or False (off); None leaves it to EDITA_SPEECH.
+
+    Raises :class:`Error` when no dialog could be shown or the dialog failed: no display
+    (:attr:`Status.NO_DISPLAY`), the package or the library missing (:attr:`Status.PACKAGE`), a
+    character of title or text with no Windows-1252 byte (:attr:`Status.ENCODING`), the display
+    lost (:attr:`Status.DIALOG`), a dialog already open (:attr:`Status.BUSY`).
+    """
+    library, handle = _begin(title, text, backend, script, timeout, speech)
+    ended = library.edita_fd(handle)
+    try:
+        # Waited for here, where the interpreter runs the program's signal handlers as they
+        # come (select is resumed after each, PEP 475).
+        while not select.select([ended], [], [])[0]:
+            pass
+    except BaseException:
+        # A handler's exception (KeyboardInterrupt) ends the dialog as the window system's close,
+        # and goes on once it has ended.
+        library.edita_cancel(handle)
+        _end(library, handle)
+        raise
+    return _end(library, handle)
+
+
+class Dialog(concurrent.futures.Future):
+    """A dialog open on a thread of its own (:func:`edit_text_async`): a future of its
+    :class:`Result` (or of the :class:`Error` it failed with), also awaitable in asyncio.
+
+    :meth:`fileno` is a descriptor that becomes readable, and stays so, once the dialog has ended,
+    for a program's own loop to watch; :meth:`result` then returns at once. :meth:`cancel` ends an
+    open dialog as the window system's close ends it (:attr:`Ending.CLOSED`, the empty string); the
+    future then has that result, it is never cancelled itself.
+    """
+
+    def __init__(self, library, handle):
+        super().__init__()
+        self._library = library
+        self._handle = handle
+        self._lock = threading.Lock()
+        # A descriptor of the Dialog's own, made readable once the future has its result (so that
+        # result() returns at once then) and open until the Dialog goes, so that a watch on it
+        # outlives the handle's, which edita_end closes.
+        self._fd, self._ready = os.pipe()
+        self._waiter = threading.Thread(target=self._wait, name="edita dialog", daemon=True)
+        self._waiter.start()
+
+    def _wait(self):
+        ended = self._library.edita_fd(self._handle)
+        select.select([ended], [], [])
+        with self._lock:
+            handle, self._handle = self._handle, None
+        try:
+            result = _end(self._library, handle)
+        except BaseException as error:  # noqa: B902 - handed to the future's owner
+            self.set_exception(error)
+        else:
+            self.set_result(result)
+        os.write(self._ready, b"\1")
+
+    def fileno(self):
+        """The descriptor that becomes readable once the dialog has ended; do not read it."""
+        return self._fd
+
+    def cancel(self):
+        """Ends the dialog, if it is still open, as the window system's close ends it. Returns
+        False: the future itself is never cancelled, it gets the dialog's result."""
+        with self._lock:
+            if self._handle is not None:
+                self._library.edita_cancel(self._handle)
+        return False
+
+    def __await__(self):
+        return asyncio.wrap_future(self).__await__()
+
+    def __del__(self):
+        for name in ("_fd", "_ready"):
+            fd = getattr(self, name, -1)
+            setattr(self, name, -1)
+            if fd >= 0:
+                os.close(fd)
+
+
+def edit_text_async(title=None, text=None, backend=None, script=None, timeout=None, speech=None):
+    """Shows the dialog as :func:`edit_text` does and returns at once with its :class:`Dialog`,
+    while the dialog runs on a thread of its own: the caller's loop goes on (its timers, its
+    repainting), and nothing of it runs inside the dialog. ``await edit_text_async(...)`` in
+    asyncio; ``.result()`` where a thread may wait; ``.fileno()`` for a loop that watches
+    descriptors (``GLib.unix_fd_add_full``, ``QSocketNotifier``). What is wrong with the
+    arguments raises here; a failure of the dialog (no display, the package) is the future's
+    exception. Raises :class:`Error` (:attr:`Status.BUSY`) while another dialog is open."""
+    library, handle = _begin(title, text, backend, script, timeout, speech)
+    return Dialog(library, handle)
 
 
 def finish_speech(timeout=10.0):
