@@ -1,0 +1,66 @@
+"""A GTK 3 host (gtk_host.py) under Xvfb and openbox: through the call that does not block, its
+timer keeps ticking and its window keeps repainting while the dialog is open (read back off the
+screen), and the result arrives through the descriptor its main loop watches; the blocking call,
+for comparison, holds the host still."""
+import os
+import sys
+import unittest
+
+from desktop import SYSTEM_PYTHON, Desktop, wait_for
+from hostprocess import HostProcess
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# gtk_host.py's palette, in 8-bit channels.
+PALETTE = [tuple(round(c * 255) for c in rgb)
+           for rgb in [(0.8, 0.2, 0.2), (0.2, 0.8, 0.2), (0.2, 0.2, 0.8), (0.8, 0.8, 0.2)]]
+
+
+class GtkHostTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.stop)
+
+    def start_host(self, environment=None):
+        host = HostProcess([SYSTEM_PYTHON, os.path.join(HERE, "gtk_host.py")],
+                           dict(self.desktop.environment, **(environment or {})))
+        self.addCleanup(host.stop)
+        area = [int(v) for v in host.expect("area")[0].split()]
+        return host, area
+
+    def type_into(self, window, keys):
+        self.desktop.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+        for key in keys:
+            self.desktop.run(["xdotool", "key", key])
+
+    def test_host_lives_while_the_dialog_is_open(self):
+        # mode, whether the host ticks and repaints while the dialog is open.
+        for mode, alive in (("async", True), ("blocking", False)):
+            with self.subTest(mode=mode):
+                host, (x, y, width, height) = self.start_host()
+                title = "Pedido " + mode
+                host.send("open %s %s" % (mode, title))
+                dialog = self.desktop.window(title)
+                if alive:
+                    host.expect("opened")
+                    # Two changes of colour painted while the dialog is open, each read back off the
+                    # screen: the one just painted, or the next if the timer was quicker.
+                    for _ in range(2):
+                        index = int(host.expect("painted")[0])
+                        shown = self.desktop.pixels(x + 10, y + 10, width - 20, height - 20)
+                        self.assertEqual(len(shown), 1, shown)
+                        self.assertIn(shown.pop(), {PALETTE[index], PALETTE[(index + 1) % len(PALETTE)]})
+                    self.assertTrue(self.desktop.windows(title), "the dialog closed by itself")
+                self.type_into(dialog, ["a", "b", "Return"])
+                text, ending = host.expect("result")
+                self.assertEqual((text, ending), ("Ab", "ENTERED"))
+                ticks = int(host.expect("ticks")[0])
+                if alive:
+                    self.assertGreater(ticks, 0)
+                else:
+                    self.assertEqual(ticks, 0)
+                wait_for(lambda: not self.desktop.windows(title), "the dialog to close")
+                self.assertEqual(host.stop(), 0, "".join(host.errors))
+
+
+if __name__ == "__main__":
+    unittest.main()
