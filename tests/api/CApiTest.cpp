@@ -522,6 +522,51 @@ TEST_F(CApiBeginTest, OpenDialogRefusesOtherCallsAndCancelCloses) {
   EXPECT_EQ(Call("", "after", Script("key Return\n")).Text, "after");
 }
 
+// The blocking call may be made from any one thread at a time: the main thread, a worker, the
+// main thread again; while a worker's dialog is open, the main thread's call is refused.
+TEST_F(CApiBeginTest, BlockingCallsFromAnyOneThreadAtATime) {
+  const auto onWorker = [](std::function<TAnswer()> call) {
+    TAnswer answer;
+    std::thread([&] { answer = call(); }).join();
+    return answer;
+  };
+  struct TCase {
+    const char* Text;
+    bool Worker;
+  } const cases[] = {{"main ", false}, {"worker ", true}, {"main again ", false}, {"worker again ", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const edita_options* options = Script("type z\nkey Return\n");
+    const auto call = [&] { return Call("", c.Text, options); };
+    const TAnswer answer = c.Worker ? onWorker(call) : call();
+    EXPECT_EQ(answer.Status, EDITA_OK) << answer.Error;
+    EXPECT_EQ(answer.Text, std::string(c.Text) + "Z");
+  }
+  std::atomic<bool> checked{false};
+  TAnswer refused;
+  auto backend = std::make_unique<Win::THeadlessBackend>();
+  backend->SetFeeder([&](Win::THeadlessBackend& b) {
+    FOpen = true;
+    if (!checked) {
+      b.PushWait(1000);
+      b.Push(Win::TInputEvent{Win::TInputEvent::TKind::Expose, Win::NullWindow});
+      return;
+    }
+    b.PushKey(Win::VK_RETURN);
+  });
+  Win::SetBackend(std::move(backend));
+  TAnswer worker;
+  std::thread open([&] { worker = Call("", "open on a worker", nullptr); });
+  while (!FOpen) std::this_thread::yield();
+  refused = Call("", "main", nullptr);
+  checked = true;
+  open.join();
+  EXPECT_EQ(refused.Status, EDITA_ERROR_BUSY);
+  EXPECT_EQ(refused.Error, "a dialog is open in this process");
+  EXPECT_EQ(worker.Status, EDITA_OK) << worker.Error;
+  EXPECT_EQ(worker.Text, "open on a worker");
+}
+
 edita_dialog* signalledDialog = nullptr;
 void CancelFromSignalHandler(int) {
   allocationsWatched = true;
