@@ -47,6 +47,18 @@ constexpr TOptionRule kOptionRules[] = {
     {"--script", true, [](TOptions& o, std::string v) { o.ScriptPath = std::move(v); return std::string(); }},
     {"--timeout", true, ApplyTimeout},
     {"--speak", false, [](TOptions& o, std::string) { o.Speak = true; return std::string(); }},
+    {"--class", true,
+     [](TOptions& o, std::string v) {
+       if (v.empty()) return std::string("option --class needs a name, not ''");
+       o.WindowClass = std::move(v);
+       return std::string();
+     }},
+    {"--parent", true,
+     [](TOptions& o, std::string v) {
+       if (v.empty()) return std::string("option --parent needs a window, not ''");
+       o.Parent = std::move(v);
+       return std::string();
+     }},
 };
 
 const TOptionRule* FindOptionRule(std::string_view name) {
@@ -72,6 +84,11 @@ options:
                           warning and the result aloud (espeak-ng, the default audio output;
                           the voice of the captions' language; also EDITA_SPEECH=1, or
                           EDITA_SPEECH=VOICE for an espeak-ng voice)
+  --class NAME            the class window managers match the window by (X's WM_CLASS
+                          class, Wayland's app_id; default: edita)
+  --parent WINDOW         the host's window the dialog is modal to and stays with: an X
+                          window id (0x2a00004 or decimal), or on Wayland a handle the
+                          host exported with xdg-foreign
 )";
 
 constexpr const char* kHelpTail = R"(  --script FILE           headless input, one action a line ('-' reads standard input):

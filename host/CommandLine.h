@@ -20,6 +20,8 @@ struct TOptions {
   std::string ScriptPath;              // --script; "-" is standard input, empty none
   int TimeoutMs = 0;                   // --timeout, in seconds there; 0 none
   bool Speak = false;                  // --speak: speech output on (else EDITA_SPEECH decides)
+  std::string WindowClass;             // --class: the window's class (empty: "edita")
+  std::string Parent;                  // --parent: the host's window the dialog is modal to
 };
 
 // A command line edita cannot follow; the message says why.

@@ -126,6 +126,7 @@ void PrepareCall(const Edita::TOptions& options, TCall& call) {
   call.Options.flags = EDITA_SCRIPT_STRICT;
   call.Options.timeout_ms = options.TimeoutMs;
   if (options.Speak) call.Options.speech = "1";
+  if (!options.Parent.empty()) call.Options.parent = options.Parent.c_str();
   if (options.Backend) call.Options.backend = options.Backend->c_str();
   if (options.ScriptPath.empty()) return;
   if (options.ScriptPath == "-") {
@@ -253,6 +254,7 @@ int main(int argc, char** argv) {
   const Edita::TOptions& options = std::get<Edita::TOptions>(read);
   if (options.Help) return Print(Edita::HelpText()) ? kExitEntered : kExitBadUse;
   if (const std::string undriven = UndrivenBackend(options); !undriven.empty()) return UsageError(undriven);
+  if (!options.WindowClass.empty()) edita_set_window_class(options.WindowClass.c_str());
   TCall call;
   PrepareCall(options, call);
   if (options.Version) return PrintVersion(call, options);

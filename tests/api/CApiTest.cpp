@@ -692,7 +692,8 @@ struct TFirstOptions {
   const char* script_text;
   unsigned flags;
 };
-static_assert(sizeof(edita_options) == sizeof(TFirstOptions));
+// Later fields follow them.
+static_assert(offsetof(edita_options, parent) >= sizeof(TFirstOptions));
 static_assert(offsetof(edita_options, speech) == offsetof(TFirstOptions, speech));
 static_assert(offsetof(edita_options, reserved) == offsetof(TFirstOptions, title_name));
 static_assert(offsetof(edita_options, flags) == offsetof(TFirstOptions, flags));

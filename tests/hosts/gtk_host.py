@@ -4,13 +4,15 @@
 that ticks every 20 ms, and a button "Host button". It reads commands on standard input and
 answers on standard output, one "WHAT<TAB>VALUE" line each:
 
-  open async|blocking TITLE   edita's dialog titled TITLE on x11, from a GLib callback, by
-                              edit_text_async (its descriptor watched by the main loop) or by
-                              edit_text; then "result<TAB>TEXT<TAB>ENDING" and
+  open async|modal|blocking TITLE
+                              edita's dialog titled TITLE on x11, from a GLib callback, by
+                              edit_text_async (its descriptor watched by the main loop; modal:
+                              with the host's window as its parent) or by edit_text; then "result<TAB>TEXT<TAB>ENDING" and
                               "ticks<TAB>N", the ticks counted while it was open
   quit                        ends
 
 and, as they happen: "area<TAB>X Y W H" (the drawing area on the screen, once shown),
+"window<TAB>XID" and "button<TAB>X Y W H" (its window's X id and its button on the screen),
 "painted<TAB>INDEX" (a frame of another colour drawn), "clicked<TAB>" (the button's handler)."""
 import sys
 
@@ -18,7 +20,8 @@ import gi
 
 gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
-from gi.repository import GLib, Gtk  # noqa: E402
+gi.require_version("GdkX11", "3.0")
+from gi.repository import GdkX11, GLib, Gtk  # noqa: E402,F401
 
 import edita  # noqa: E402
 
@@ -40,7 +43,7 @@ class Host:
         self.area = Gtk.DrawingArea()
         self.area.set_size_request(320, 160)
         self.area.connect("draw", self.draw)
-        button = Gtk.Button(label="Host button")
+        self.button = button = Gtk.Button(label="Host button")
         button.connect("clicked", lambda b: say("clicked"))
         box.pack_start(self.area, True, True, 0)
         box.pack_start(button, False, False, 0)
@@ -71,6 +74,10 @@ class Host:
 
     def report_area(self):
         _, x, y = self.area.get_window().get_origin()
+        say("window", self.window.get_window().get_xid())
+        _, bx, by = self.button.get_window().get_origin()
+        allocation = self.button.get_allocation()
+        say("button", "%d %d %d %d" % (bx + allocation.x, by + allocation.y, allocation.width, allocation.height))
         say("area", "%d %d %d %d" % (x, y, self.area.get_allocated_width(), self.area.get_allocated_height()))
         return False
 
@@ -88,7 +95,8 @@ class Host:
         if mode == "blocking":
             self.answer(edita.edit_text(title=title, backend="x11"), before)
             return False
-        dialog = edita.edit_text_async(title=title, backend="x11")
+        parent = self.window.get_window().get_xid() if mode == "modal" else None
+        dialog = edita.edit_text_async(title=title, backend="x11", parent=parent)
         say("opened")
 
         def ended(fd, condition):

@@ -1,7 +1,8 @@
 """A GTK 3 host (gtk_host.py) under Xvfb and openbox: through the call that does not block, its
 timer keeps ticking and its window keeps repainting while the dialog is open (read back off the
 screen), and the result arrives through the descriptor its main loop watches; the blocking call,
-for comparison, holds the host still."""
+for comparison, holds the host still. Given the host's window as its parent, the dialog is modal
+to it: the keyboard stays in the dialog and a click on the host's button does not reach it."""
 import os
 import sys
 import unittest
@@ -24,8 +25,14 @@ class GtkHostTest(unittest.TestCase):
         host = HostProcess([SYSTEM_PYTHON, os.path.join(HERE, "gtk_host.py")],
                            dict(self.desktop.environment, **(environment or {})))
         self.addCleanup(host.stop)
+        self.host_window = int(host.expect("window")[0])
+        self.button = [int(v) for v in host.expect("button")[0].split()]
         area = [int(v) for v in host.expect("area")[0].split()]
         return host, area
+
+    def click_button(self):
+        x, y, width, height = self.button
+        self.desktop.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"])
 
     def type_into(self, window, keys):
         self.desktop.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
@@ -59,6 +66,38 @@ class GtkHostTest(unittest.TestCase):
                 else:
                     self.assertEqual(ticks, 0)
                 wait_for(lambda: not self.desktop.windows(title), "the dialog to close")
+                self.assertEqual(host.stop(), 0, "".join(host.errors))
+
+
+    def test_modal_to_the_host_window(self):
+        # mode, whether the dialog names the host's window its parent.
+        for mode, modal in (("async", False), ("modal", True)):
+            with self.subTest(mode=mode):
+                host, _ = self.start_host()
+                title = "Pedido " + mode
+                host.send("open %s %s" % (mode, title))
+                dialog = self.desktop.window(title)
+                host.expect("opened")
+                self.assertIn('"gtk_host", "edita"', self.desktop.property(dialog, "WM_CLASS"))
+                transient = self.desktop.property(dialog, "WM_TRANSIENT_FOR")
+                states = self.desktop.property(dialog, "_NET_WM_STATE")
+                self.assertEqual("window id # %#x" % self.host_window in transient, modal, transient)
+                self.assertEqual("_NET_WM_STATE_MODAL" in states, modal, states)
+                self.click_button()
+                # The click has been handled by the host when its next frame is painted.
+                host.expect("painted")
+                host.expect("painted")
+                clicked = any(line[0] == "clicked" for line in host.seen)
+                self.assertEqual(clicked, not modal, "the host's button handler ran: %s" % clicked)
+                focus = int(self.desktop.run(["xdotool", "getwindowfocus"]))
+                if modal:
+                    self.assertEqual(focus, dialog, "the keyboard left the modal dialog")
+                self.type_into(dialog, ["a", "Return"])
+                self.assertEqual(host.expect("result"), ["A", "ENTERED"])
+                wait_for(lambda: not self.desktop.windows(title), "the dialog to close")
+                # Closed, the host's button takes clicks again.
+                self.click_button()
+                host.expect("clicked")
                 self.assertEqual(host.stop(), 0, "".join(host.errors))
 
 

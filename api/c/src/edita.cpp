@@ -159,6 +159,7 @@ struct TOptions {
   std::optional<std::string> Speech;  // none: EDITA_SPEECH decides
   unsigned Flags = 0;                 // EDITA_CHECK_ONLY, EDITA_SCRIPT_STRICT
   bool PlatformBackend = false;       // the edita program's choice of backend
+  std::string Parent;                 // the host's window; empty: none
   bool Has(unsigned flag) const { return (Flags & flag) != 0; }
 };
 
@@ -220,6 +221,13 @@ TOptions ReadOptions(const edita_options* options, const EditaProgram::TProgramC
   }
   // The reserved bits, once the edita program's, are not read.
   if (EDITA_HAS(flags)) read.Flags = options->flags & (EDITA_CHECK_ONLY | EDITA_SCRIPT_STRICT);
+  if (EDITA_HAS(parent) && options->parent != nullptr) {
+    read.Parent = options->parent;
+    for (const char c : read.Parent)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+        throw TFailure{EDITA_ERROR_ARGUMENT, "the option parent is " + Quoted(read.Parent) +
+                                                 ": an X window id or an exported Wayland handle"};
+  }
 #undef EDITA_HAS
   return read;
 }
@@ -358,6 +366,24 @@ void UseBackend(std::string name, bool platform) {
   MakeCurrent(platform ? CreatePlatformBackend(*info) : CreateBackend(*info));
 }
 
+// A window id as X numbers them: hexadecimal with 0x, or decimal, within 29 bits.
+bool ValidXWindowId(const std::string& id) {
+  if (id.empty() || id[0] == '-' || id[0] == '+') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(id.c_str(), &end, 0);
+  return errno == 0 && end == id.c_str() + id.size() && value != 0 && value <= 0x1FFFFFFFul;
+}
+
+// The host's window the call's windows are modal to, the window system's for the call alone.
+class TParentScope {
+ public:
+  explicit TParentScope(const std::string& parent) { Win::SetParentWindow(parent); }
+  ~TParentScope() { Win::SetParentWindow({}); }
+  TParentScope(const TParentScope&) = delete;
+  TParentScope& operator=(const TParentScope&) = delete;
+};
+
 // The script's actions, from its text when the caller read it, else from the file; a bad line is
 // reported before anything is shown.
 std::vector<Edita::TAction> ReadScript(const std::string& path, const std::optional<std::string>& given) {
@@ -474,6 +500,12 @@ edita_status EditTextEntered(const char* title, const char* text, const edita_op
     else
       UseBackend(backend, chosen.PlatformBackend);
 
+    // The host's window, for this call only; an X id checked before anything is shown.
+    const std::string_view shownOn = Win::CurrentBackend().Name();
+    if (!chosen.Parent.empty() && (shownOn == "x11" || shownOn == "sdl") && !ValidXWindowId(chosen.Parent))
+      throw TFailure{EDITA_ERROR_ARGUMENT, "the option parent is " + Quoted(chosen.Parent) +
+                                               ": not an X window id (0x2a00004 or decimal)"};
+    const TParentScope parent(chosen.Parent);
     Vcl::Accessibility().SetSpeechOption(chosen.Speech ? chosen.Speech->c_str() : nullptr);
     auto ended = static_cast<EditorEntries::TEnding>(-1);
     const Vcl::String returned = entries->EditText(titulo, texto, chosen.TimeoutMs, &ended);
@@ -518,6 +550,7 @@ class TOptionsCopy {
     if (has(offsetof(edita_options, backend), sizeof FOptions.backend)) keep(options->backend, FBackend, FOptions.backend);
     if (has(offsetof(edita_options, script), sizeof FOptions.script)) keep(options->script, FScript, FOptions.script);
     if (has(offsetof(edita_options, speech), sizeof FOptions.speech)) keep(options->speech, FSpeech, FOptions.speech);
+    if (has(offsetof(edita_options, parent), sizeof FOptions.parent)) keep(options->parent, FParent, FOptions.parent);
   }
   TOptionsCopy(const TOptionsCopy&) = delete;
   TOptionsCopy& operator=(const TOptionsCopy&) = delete;
@@ -527,7 +560,7 @@ class TOptionsCopy {
  private:
   edita_options FOptions{};
   bool FGiven = false;
-  std::optional<std::string> FBackend, FScript, FSpeech;
+  std::optional<std::string> FBackend, FScript, FSpeech, FParent;
 };
 
 // A descriptor of the kernel's counters, closed with its owner.
@@ -686,6 +719,15 @@ edita_status edita_set_application_name(const char* name) {
   return Run([&] {
     if (name == nullptr) throw TFailure{EDITA_ERROR_ARGUMENT, "the application name may not be NULL"};
     Win::SetApplicationName(name);
+  });
+}
+
+edita_status edita_set_window_class(const char* window_class) {
+  const TCallGuard call;
+  if (!call.Entered()) return Busy();
+  return Run([&] {
+    if (window_class == nullptr) throw TFailure{EDITA_ERROR_ARGUMENT, "the window class may not be NULL"};
+    Win::SetWindowClass(window_class);
   });
 }
 

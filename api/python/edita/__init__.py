@@ -65,7 +65,7 @@ except ImportError:  # the source folder itself, which the build has not laid ou
     _layout = None
 
 __all__ = ["Ending", "Status", "Result", "Error", "Dialog", "edit_text", "edit_text_async", "finish_speech",
-           "set_application_name", "package_info", "shutdown", "library_version"]
+           "set_application_name", "set_window_class", "package_info", "shutdown", "library_version"]
 
 _SONAME = _layout.LIBRARY_FILE if _layout else "libedita.so.1"
 # The longest the interpreter waits at exit for the last announcement.
@@ -130,6 +130,7 @@ class _Options(ctypes.Structure):
         ("speech", ctypes.c_char_p),
         ("reserved", ctypes.c_void_p * 3),
         ("flags", ctypes.c_uint),
+        ("parent", ctypes.c_char_p),
     ]
 
 
@@ -193,6 +194,8 @@ def _load():
         library.edita_finish_speech.restype = ctypes.c_int
         library.edita_set_application_name.argtypes = [ctypes.c_char_p]
         library.edita_set_application_name.restype = ctypes.c_int
+        library.edita_set_window_class.argtypes = [ctypes.c_char_p]
+        library.edita_set_window_class.restype = ctypes.c_int
         library.edita_begin.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(_Options),
                                         ctypes.POINTER(ctypes.c_void_p)]
         library.edita_begin.restype = ctypes.c_int
@@ -249,7 +252,7 @@ def _fail(library, status):
     raise Error(status, message)
 
 
-def _options(library, backend, script, timeout, speech):
+def _options(library, backend, script, timeout, speech, parent):
     """The call's edita_options, checked as far as Python can."""
     global _speech_used
     options = _Options()
@@ -271,17 +274,21 @@ def _options(library, backend, script, timeout, speech):
             options.speech = _utf8(speech, "the speech voice")
         else:
             raise TypeError("speech must be True, False or a voice name, not %s" % type(speech).__name__)
+    if parent is not None:
+        if isinstance(parent, bool) or not isinstance(parent, (int, str)):
+            raise TypeError("the parent must be an X window id or an exported handle, not %s" % type(parent).__name__)
+        options.parent = _utf8(str(parent), "the parent")
     if _speech_asked(speech):
         _speech_used = True
     return options
 
 
-def _begin(title, text, backend, script, timeout, speech):
+def _begin(title, text, backend, script, timeout, speech, parent):
     """The handle of a dialog begun on its own thread (edita_begin)."""
     title_bytes = _utf8(title, "the title", none=True)
     text_bytes = _utf8(text, "the text", none=True)
     library = _load()
-    options = _options(library, backend, script, timeout, speech)
+    options = _options(library, backend, script, timeout, speech, parent)
     handle = ctypes.c_void_p()
     status = library.edita_begin(title_bytes, text_bytes, ctypes.byref(options), ctypes.byref(handle))
     if status != Status.OK:
@@ -303,7 +310,7 @@ def _end(library, handle):
     return Result(returned, Ending(ending.value))
 
 
-def edit_text(title=None, text=None, backend=None, script=None, timeout=None, speech=None):
+def edit_text(title=None, text=None, backend=None, script=None, timeout=None, speech=None, parent=None):
     """Shows the dialog and returns a :class:`Result` when it closes.
 
     ``title`` is the title line (None or "" keeps the dialog's own), ``text`` the existing text
@@ -316,13 +323,16 @@ def edit_text(title=None, text=None, backend=None, script=None, timeout=None, sp
     ends as the exit key ends it, with :attr:`Ending.TIMED_OUT` and the existing text; None or 0:
     none. ``speech`` turns speech output on: True (in the voice of the dialog's language), an
     espeak-ng voice name ("pt-br", "en-us"), or False (off); None leaves it to EDITA_SPEECH.
+    ``parent`` is the program's window the dialog is modal to and stays with: on X its window id
+    (an int; GTK: ``GdkX11.X11Window.get_xid(window.get_window())``, Qt: ``int(widget.winId())``),
+    on Wayland a handle exported through xdg-foreign (GTK: ``Gdk.Window.export_handle``).
 
     Raises :class:`Error` when no dialog could be shown or the dialog failed: no display
     (:attr:`Status.NO_DISPLAY`), the package or the library missing (:attr:`Status.PACKAGE`), a
     character of title or text with no Windows-1252 byte (:attr:`Status.ENCODING`), the display
     lost (:attr:`Status.DIALOG`), a dialog already open (:attr:`Status.BUSY`).
     """
-    library, handle = _begin(title, text, backend, script, timeout, speech)
+    library, handle = _begin(title, text, backend, script, timeout, speech, parent)
     ended = library.edita_fd(handle)
     try:
         # Waited for here, where the interpreter runs the program's signal handlers as they
@@ -396,7 +406,7 @@ class Dialog(concurrent.futures.Future):
                 os.close(fd)
 
 
-def edit_text_async(title=None, text=None, backend=None, script=None, timeout=None, speech=None):
+def edit_text_async(title=None, text=None, backend=None, script=None, timeout=None, speech=None, parent=None):
     """Shows the dialog as :func:`edit_text` does and returns at once with its :class:`Dialog`,
     while the dialog runs on a thread of its own: the caller's loop goes on (its timers, its
     repainting), and nothing of it runs inside the dialog. ``await edit_text_async(...)`` in
@@ -404,7 +414,7 @@ def edit_text_async(title=None, text=None, backend=None, script=None, timeout=No
     descriptors (``GLib.unix_fd_add_full``, ``QSocketNotifier``). What is wrong with the
     arguments raises here; a failure of the dialog (no display, the package) is the future's
     exception. Raises :class:`Error` (:attr:`Status.BUSY`) while another dialog is open."""
-    library, handle = _begin(title, text, backend, script, timeout, speech)
+    library, handle = _begin(title, text, backend, script, timeout, speech, parent)
     return Dialog(library, handle)
 
 
@@ -429,6 +439,17 @@ def set_application_name(name):
     encoded = _utf8(name, "the application name")
     library = _load()
     status = library.edita_set_application_name(encoded)
+    if status != Status.OK:
+        _fail(library, status)
+
+
+def set_window_class(window_class):
+    """The class window managers match the dialog's window by (X's WM_CLASS class, Wayland's
+    app_id); "edita" by default and for "". Raises :class:`Error` (:attr:`Status.BUSY`) while a
+    dialog is open."""
+    encoded = _utf8(window_class, "the window class")
+    library = _load()
+    status = library.edita_set_window_class(encoded)
     if status != Status.OK:
         _fail(library, status)
 

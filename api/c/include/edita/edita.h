@@ -135,6 +135,13 @@ typedef struct edita_options {
   /* EDITA_CHECK_ONLY, EDITA_SCRIPT_STRICT, or'ed; 0 keeps the behaviour described above. Other
    * bits are reserved: 0. */
   unsigned flags;
+  /* The host's window the dialog is modal to: window managers keep the keyboard in the dialog and
+   * stack it with that window. On X its window id, "0x2a00004" or decimal (GTK:
+   * gdk_x11_window_get_xid; Qt: winId()): WM_TRANSIENT_FOR and _NET_WM_STATE_MODAL. On Wayland a
+   * handle the host exported through xdg-foreign (GTK: gdk_wayland_window_export_handle), used
+   * where the compositor offers xdg-foreign (otherwise one note on standard error and no parent).
+   * NULL or "": none. An X id that is not a number: EDITA_ERROR_ARGUMENT. */
+  const char* parent;
 } edita_options;
 
 /* edita_options.flags. */
@@ -204,6 +211,11 @@ EDITA_API edita_status edita_package_info(char** info);
 /* The name the dialog's windows and the platform's diagnostics give the program (default: the
  * name of the program's file). EDITA_ERROR_ARGUMENT for NULL. */
 EDITA_API edita_status edita_set_application_name(const char* name);
+
+/* The class window managers match the dialog's window by: X's WM_CLASS is (the application name,
+ * this class), Wayland's app_id this class. Default (and for ""): "edita", so that the dialog and
+ * the host's own windows are told apart. EDITA_ERROR_ARGUMENT for NULL. */
+EDITA_API edita_status edita_set_window_class(const char* window_class);
 
 /* Releases a string edita_edit_text or edita_package_info returned; NULL is ignored. Any thread. */
 EDITA_API void edita_free(char* text);

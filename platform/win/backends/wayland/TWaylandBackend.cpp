@@ -253,7 +253,7 @@ void TWaylandBackend::MakeSurface(TWindowState& state) {
 void TWaylandBackend::MakeToplevel(TWindowState& state, const TWindowRequest& request) {
   state.Toplevel = xdg_surface_get_toplevel(state.XdgSurface);
   xdg_toplevel_add_listener(state.Toplevel, &TWindowListeners::Toplevel, state.Link.get());
-  const std::string appId = request.ClassName.empty() ? std::string(ApplicationName()) : request.ClassName;
+  const std::string appId = request.ClassName.empty() ? std::string(WindowClass()) : request.ClassName;
   xdg_toplevel_set_app_id(state.Toplevel, appId.c_str());
   xdg_toplevel_set_title(state.Toplevel, request.TitleUtf8.c_str());
   // Exactly its size at the window's own scale, so a tiling compositor floats it rather than

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -57,11 +58,17 @@ std::string Latin1Title(std::string_view utf8) {
   return out;
 }
 
-// X's class of a window is its instance name with a capital initial, as "Edita" for "edita".
-std::string ClassOfInstance(const std::string& instance) {
-  std::string result = instance;
-  if (!result.empty() && result[0] >= 'a' && result[0] <= 'z') result[0] = static_cast<char>(result[0] - 'a' + 'A');
-  return result;
+// The X window a request's parent names ("0x2a00004" or decimal); 0 for none. Anything else is
+// the host's mistake, named.
+unsigned long ParentWindowId(const std::string& parent) {
+  if (parent.empty()) return 0;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long id = std::strtoul(parent.c_str(), &end, 0);
+  if (errno != 0 || end != parent.c_str() + parent.size() || id == 0 || id > 0x1FFFFFFFul || parent[0] == '-' ||
+      parent[0] == '+')
+    throw std::runtime_error("the parent window '" + parent + "' is not an X window id (0x2a00004 or decimal)");
+  return id;
 }
 
 void SetProperty(Display* display, Window window, Atom property, Atom type, int format, const void* data,
@@ -258,8 +265,9 @@ void TX11Backend::OpenWindow(HWND window, const TWindowRequest& request) {
   const int height = std::max(1, DevicePixels(request.Height, scale));
   const int x = FMonitor.X + DevicePixels(request.Left, scale);
   const int y = FMonitor.Y + DevicePixels(request.Top, scale);
+  const unsigned long parent = ParentWindowId(request.Parent);  // before there is a window to leak
   const unsigned long native = CreateNativeWindow(x, y, width, height);
-  DescribeToWindowManager(native, request, x, y, width, height);
+  DescribeToWindowManager(native, request, parent, x, y, width, height);
 
   if (FXiOpcode >= 0) {
     // Touches come as touches, so two fingers are told apart; the server then sends no
@@ -280,11 +288,26 @@ void TX11Backend::OpenWindow(HWND window, const TWindowRequest& request) {
 
   TWindowState& state = FWindows.Add(window, native);
   state.Native = native;
+  state.Shield = parent != 0 ? ShieldParent(parent) : 0;
   state.Scale = scale;
   state.Width = width;
   state.Height = height;
   SetTitle(window, request.TitleUtf8);
   SetCursor(FCursorShape);
+}
+
+// A window manager keeps the keyboard in a modal dialog but lets the pointer's presses through to
+// its host, whose toolkit knows nothing of our dialog: an input-only child above the host's own
+// children, as large as X allows (its parent clips it), takes them instead and drops them.
+unsigned long TX11Backend::ShieldParent(unsigned long parent) {
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = ButtonPressMask | ButtonReleaseMask;
+  const unsigned long shield = XCreateWindow(FDisplay, parent, 0, 0, 0x7FFF, 0x7FFF, 0, 0, InputOnly, CopyFromParent,
+                                             CWEventMask, &attributes);
+  if (shield == 0) return 0;
+  AllowWindowToVanish(FDisplay, shield);
+  XMapRaised(FDisplay, shield);
+  return shield;
 }
 
 unsigned long TX11Backend::CreateNativeWindow(int x, int y, int width, int height) {
@@ -307,7 +330,8 @@ unsigned long TX11Backend::CreateNativeWindow(int x, int y, int width, int heigh
   return native;
 }
 
-void TX11Backend::DescribeToWindowManager(unsigned long native, const TWindowRequest& request, int x, int y,
+void TX11Backend::DescribeToWindowManager(unsigned long native, const TWindowRequest& request, unsigned long parent,
+                                          int x, int y,
                                           int width, int height) {
   // Placed where asked and of one fixed size, also under a window manager.
   XSizeHints* size = XAllocSizeHints();
@@ -320,8 +344,8 @@ void TX11Backend::DescribeToWindowManager(unsigned long native, const TWindowReq
   hints->flags = InputHint | StateHint;
   hints->input = True;
   hints->initial_state = NormalState;
-  std::string instance = request.ClassName.empty() ? std::string(ApplicationName()) : request.ClassName;
-  std::string windowClass = ClassOfInstance(instance);
+  std::string instance = request.InstanceName.empty() ? std::string(ApplicationName()) : request.InstanceName;
+  std::string windowClass = request.ClassName.empty() ? std::string(WindowClass()) : request.ClassName;
   XClassHint* classHint = XAllocClassHint();
   classHint->res_name = instance.data();
   classHint->res_class = windowClass.data();
@@ -345,8 +369,14 @@ void TX11Backend::DescribeToWindowManager(unsigned long native, const TWindowReq
   const long types[] = {static_cast<long>(FAtoms[kNetWmWindowTypeDialog]),
                         static_cast<long>(FAtoms[kNetWmWindowTypeNormal])};
   SetProperty(FDisplay, native, FAtoms[kNetWmWindowType], XA_ATOM, 32, types, 2);
-  const long above = static_cast<long>(FAtoms[kNetWmStateAbove]);
-  SetProperty(FDisplay, native, FAtoms[kNetWmState], XA_ATOM, 32, &above, 1);
+  // Modal to the host's window where the host named one: window managers then keep the keyboard
+  // in the dialog and stack it with its host. A parent that is gone is no error of ours.
+  long states[] = {static_cast<long>(FAtoms[kNetWmStateAbove]), static_cast<long>(FAtoms[kNetWmStateModal])};
+  if (parent != 0) {
+    AllowWindowToVanish(FDisplay, parent);
+    XSetTransientForHint(FDisplay, native, parent);
+  }
+  SetProperty(FDisplay, native, FAtoms[kNetWmState], XA_ATOM, 32, states, parent != 0 ? 2 : 1);
 }
 
 void TX11Backend::CloseWindow(HWND window) {
@@ -363,6 +393,7 @@ void TX11Backend::CloseWindow(HWND window) {
   // Off the screen first; the frame's segment is let go of after that. A window another
   // client destroyed is gone already.
   if (!state->Destroyed) {
+    if (state->Shield != 0) XDestroyWindow(FDisplay, state->Shield);
     XDestroyWindow(FDisplay, state->Native);
     XFlush(FDisplay);
     ForgetVanishingWindow(FDisplay, state->Native);

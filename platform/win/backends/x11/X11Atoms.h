@@ -19,6 +19,7 @@ enum TAtom {
   kNetWmStateAbove,
   kNetActiveWindow,
   kNetSupportingWmCheck,
+  kNetWmStateModal,
   kAtomCount
 };
 
@@ -35,6 +36,7 @@ inline constexpr const char* kAtomNames[kAtomCount] = {"WM_PROTOCOLS",
                                                        "_NET_WM_STATE",
                                                        "_NET_WM_STATE_ABOVE",
                                                        "_NET_ACTIVE_WINDOW",
-                                                       "_NET_SUPPORTING_WM_CHECK"};
+                                                       "_NET_SUPPORTING_WM_CHECK",
+                                                       "_NET_WM_STATE_MODAL"};
 
 }  // namespace Win
