@@ -151,7 +151,9 @@ int StartFailure(edita_status status) {
     case EDITA_ERROR_SCRIPT_BACKEND:
     case EDITA_ERROR_BACKEND:
     case EDITA_ERROR_PACKAGE:
-    case EDITA_ERROR_NO_DISPLAY: return EnvironmentError(edita_last_error());
+    case EDITA_ERROR_NO_DISPLAY:
+    // A dialog of another program is open on the display: this one is not shown beside it.
+    case EDITA_ERROR_BUSY: return EnvironmentError(edita_last_error());
     default:
       std::cerr << "edita: " << edita_last_error() << "\n";
       return kExitDialogFailed;

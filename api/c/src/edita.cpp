@@ -110,6 +110,8 @@ edita_status Run(F&& body) noexcept {
     return Answer(f.Status, f.Message.c_str());
   } catch (const std::bad_alloc&) {
     return Answer(EDITA_ERROR_NO_MEMORY, "out of memory");
+  } catch (const Win::EDisplayBusy& e) {
+    return Answer(EDITA_ERROR_BUSY, e.what());
   } catch (const std::exception& e) {
     try {
       return Answer(EDITA_ERROR_DIALOG, (std::string("the dialog failed: ") + e.what()).c_str());

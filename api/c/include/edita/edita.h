@@ -67,7 +67,9 @@ typedef enum edita_status {
   /* The dialog failed while open: the display was lost, its window could not be built, or
    * anything else went wrong inside it. The dialog is gone and the next call starts afresh. */
   EDITA_ERROR_DIALOG = 5,
-  /* A dialog is already open: this call showed nothing. */
+  /* A dialog is already open: in this process ("a dialog is open in this process"), or, shown
+   * by another process, on the same display (the message names the display). This call showed
+   * nothing. */
   EDITA_ERROR_BUSY = 6,
   /* The script could not be read, has a line that is not an action, or an action failed (a
    * click on a component the window lacks, a screenshot that could not be written); the

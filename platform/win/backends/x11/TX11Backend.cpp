@@ -101,6 +101,8 @@ TX11Backend::TX11Backend(TX11Options options) {
 
   FAtoms.resize(kAtomCount);
   XInternAtoms(FDisplay, const_cast<char**>(kAtomNames), kAtomCount, False, FAtoms.data());
+  if (const int screen = DefaultScreen(FDisplay); screen != 0)
+    FAtoms[kEditaDialog] = XInternAtom(FDisplay, ("_EDITA_DIALOG_S" + std::to_string(screen)).c_str(), False);
   QueryExtensions(options);
 
   FMonitor = PrimaryMonitor();
@@ -266,7 +268,9 @@ void TX11Backend::OpenWindow(HWND window, const TWindowRequest& request) {
   const int x = FMonitor.X + DevicePixels(request.Left, scale);
   const int y = FMonitor.Y + DevicePixels(request.Top, scale);
   const unsigned long parent = ParentWindowId(request.Parent);  // before there is a window to leak
+  const bool claim = CheckDialogFree();
   const unsigned long native = CreateNativeWindow(x, y, width, height);
+  if (claim) ClaimDialog(native);
   DescribeToWindowManager(native, request, parent, x, y, width, height);
 
   if (FXiOpcode >= 0) {
@@ -294,6 +298,32 @@ void TX11Backend::OpenWindow(HWND window, const TWindowRequest& request) {
   state.Height = height;
   SetTitle(window, request.TitleUtf8);
   SetCursor(FCursorShape);
+}
+
+// One dialog a display: the open dialog's window owns the display's selection _EDITA_DIALOG_S<n>.
+// The server lets go of it when that window goes, also with its process killed, so nothing can be
+// left stale. True when this window is to take it (no window of ours holds it already).
+bool TX11Backend::CheckDialogFree() {
+  const Window holder = XGetSelectionOwner(FDisplay, FAtoms[kEditaDialog]);
+  if (holder == None) return true;
+  if (FWindows.WindowOf(holder) != NullWindow) return false;
+  throw EDisplayBusy(DialogOpenMessage(holder));
+}
+
+void TX11Backend::ClaimDialog(unsigned long native) {
+  XSetSelectionOwner(FDisplay, FAtoms[kEditaDialog], native, CurrentTime);
+  const Window holder = XGetSelectionOwner(FDisplay, FAtoms[kEditaDialog]);
+  if (holder == native) return;
+  // Another process took it between the look and the claim.
+  XDestroyWindow(FDisplay, native);
+  XFlush(FDisplay);
+  throw EDisplayBusy(DialogOpenMessage(holder));
+}
+
+std::string TX11Backend::DialogOpenMessage(unsigned long holder) const {
+  char id[24];
+  std::snprintf(id, sizeof id, "%#lx", holder);
+  return "a dialog is already open on " + FDisplayName + " (window " + id + " of another program)";
 }
 
 // A window manager keeps the keyboard in a modal dialog but lets the pointer's presses through to

@@ -138,6 +138,9 @@ class TX11Backend final : public TBackend {
   TMonitor PrimaryMonitor();
   unsigned long CreateNativeWindow(int x, int y, int width, int height);
   unsigned long ShieldParent(unsigned long parent);
+  bool CheckDialogFree();
+  void ClaimDialog(unsigned long native);
+  std::string DialogOpenMessage(unsigned long holder) const;
   void DescribeToWindowManager(unsigned long native, const TWindowRequest& request, unsigned long parent, int x,
                                int y, int width,
                                int height);

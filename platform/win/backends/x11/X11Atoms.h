@@ -20,6 +20,7 @@ enum TAtom {
   kNetActiveWindow,
   kNetSupportingWmCheck,
   kNetWmStateModal,
+  kEditaDialog,
   kAtomCount
 };
 
@@ -37,6 +38,7 @@ inline constexpr const char* kAtomNames[kAtomCount] = {"WM_PROTOCOLS",
                                                        "_NET_WM_STATE_ABOVE",
                                                        "_NET_ACTIVE_WINDOW",
                                                        "_NET_SUPPORTING_WM_CHECK",
-                                                       "_NET_WM_STATE_MODAL"};
+                                                       "_NET_WM_STATE_MODAL",
+                                                       "_EDITA_DIALOG_S0"};
 
 }  // namespace Win

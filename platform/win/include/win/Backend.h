@@ -182,6 +182,14 @@ class EDisplayLost : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A dialog is open on the display already, shown by another process (x11: the owner of the
+// display's _EDITA_DIALOG_S<screen> selection; wayland: the holder of the compositor's abstract
+// socket): a second is refused before it is shown, not put beside the first. The message names
+// the display.
+class EDisplayBusy : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 // The process-wide backend. SetBackend replaces it (tests, the host's --backend option);
 // CurrentBackend creates the one EDITA_BACKEND names on first use, else the default, and
 // replaces one whose display has gone by a new one of the same name when that can start (else
