@@ -66,8 +66,12 @@ class OneDialogPerDisplayTest(unittest.TestCase):
         for options, expected in (([], '"edita", "edita"'), (["--class", "kiosk-entry"], '"edita", "kiosk-entry"')):
             with self.subTest(options=options):
                 dialog = subprocess.Popen([EDITA, "--title", "Named"] + options, env=self.desktop.environment,
-                                          stdout=subprocess.DEVNULL)
-                window = self.desktop.window("Named")
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                try:
+                    window = self.desktop.window("Named")
+                except AssertionError:
+                    dialog.kill()
+                    raise AssertionError("no window named 'Named'; edita said %r" % (dialog.communicate()[1],))
                 self.assertIn(expected, self.desktop.property(window, "WM_CLASS"))
                 dialog.terminate()
                 dialog.wait()
