@@ -1,6 +1,7 @@
 """A private X desktop for the host tests: an Xvfb and a window manager the test starts, each
 stopped by its process id, and what the tests read off the screen (windows by name, pixels)."""
 import os
+import random
 import subprocess
 import sys
 import time
@@ -27,15 +28,23 @@ class Desktop:
 
     def __init__(self, window_manager=("openbox", "--sm-disable"), size="1280x1024x24"):
         self.processes = []
-        read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp",
-                                        "-noreset"], pass_fds=[write], stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as displayfd:
-            number = displayfd.readline().strip()
-        if not number:
-            self.server.kill()
-            raise AssertionError("Xvfb did not start")
+        # A display number of its own, far from the low ones servers pick for themselves: on a
+        # machine shared with other test runs, a server found through its abstract socket may
+        # be another run's.
+        for _ in range(20):
+            number = str(random.randrange(2000, 30000))
+            read, write = os.pipe()
+            self.server = subprocess.Popen(["Xvfb", ":" + number, "-displayfd", str(write), "-screen", "0", size,
+                                            "-nolisten", "tcp", "-noreset"], pass_fds=[write],
+                                           stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read) as displayfd:
+                ready = displayfd.readline().strip()
+            if ready == number:
+                break
+            self.server.wait()
+        else:
+            raise AssertionError("Xvfb did not start on any display tried")
         self.display = ":" + number
         self.environment = dict(os.environ, DISPLAY=self.display)
         for name in ("WAYLAND_DISPLAY", "EDITA_BACKEND", "EDITA_A11Y"):
