@@ -1,7 +1,11 @@
 #include "backends/common/TNoSigpipe.h"
 
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <optional>
 
 namespace Win {
 namespace {
@@ -27,12 +31,22 @@ TNoSigpipe::TNoSigpipe() : FWasPending(Pending()) {
 }
 
 TNoSigpipe::~TNoSigpipe() {
-  if (!FWasPending && Pending()) {
+  // A thread that blocked SIGPIPE itself keeps whatever is pending: its own business.
+  const bool callerBlocks = sigismember(&FSaved, SIGPIPE) == 1;
+  std::optional<siginfo_t> sent;
+  if (!FWasPending && !callerBlocks) {
     const sigset_t pipe = PipeOnly();
     const timespec now{};
-    sigtimedwait(&pipe, nullptr, &now);
+    siginfo_t info{};
+    // Ours is what a write of this process raised (the kernel names this process its sender);
+    // one another process sent is the host's.
+    while (Pending() && sigtimedwait(&pipe, &info, &now) == SIGPIPE)
+      if (info.si_pid != getpid()) sent = info;
   }
   pthread_sigmask(SIG_SETMASK, &FSaved, nullptr);
+  // Given back to this thread, whose mask lets it through now, so the host's handler (or the
+  // default action) sees it as it was sent.
+  if (sent) syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), SIGPIPE, &*sent);
 }
 
 }  // namespace Win

@@ -1,7 +1,8 @@
 // A display's socket written to after its server has gone raises SIGPIPE, whose default action
 // ends the process: the host's, not ours to end. While one of these lives, SIGPIPE is blocked on
-// the calling thread, and one raised meanwhile is taken away before the old mask is back; the
-// write itself fails with EPIPE, which the display's library reports as a lost connection.
+// the calling thread; the write itself fails with EPIPE, which the display's library reports as
+// a lost connection. The SIGPIPE our own write raised is taken away before the old mask is back;
+// one another process sent meanwhile is given back, so the host's handler still gets it.
 #pragma once
 
 #include <signal.h>
