@@ -1,4 +1,5 @@
-"""A GTK 3 host (gtk_host.py) under Xvfb and openbox: through the call that does not block, its
+"""A GTK 3 host (gtk_host.py) and a Qt 5 host (qt_host.py) under Xvfb and openbox, the same cases
+for each: through the call that does not block, its
 timer keeps ticking and its window keeps repainting while the dialog is open (read back off the
 screen), and the result arrives through the descriptor its main loop watches; the blocking call,
 for comparison, holds the host still. Given the host's window as its parent, the dialog is modal
@@ -16,14 +17,17 @@ PALETTE = [tuple(round(c * 255) for c in rgb)
            for rgb in [(0.8, 0.2, 0.2), (0.2, 0.8, 0.2), (0.2, 0.2, 0.8), (0.8, 0.8, 0.2)]]
 
 
-class GtkHostTest(unittest.TestCase):
+class GuiHostCases:
+    PROGRAM = None
+    INSTANCE = None
+
     def setUp(self):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.stop)
 
     def start_host(self, environment=None):
-        host = HostProcess([SYSTEM_PYTHON, os.path.join(HERE, "gtk_host.py")],
-                           dict(self.desktop.environment, **(environment or {})))
+        host = HostProcess([SYSTEM_PYTHON, os.path.join(HERE, self.PROGRAM)],
+                           dict(self.desktop.environment, QT_QPA_PLATFORM="xcb", **(environment or {})))
         self.addCleanup(host.stop)
         self.host_window = int(host.expect("window")[0])
         self.button = [int(v) for v in host.expect("button")[0].split()]
@@ -61,6 +65,8 @@ class GtkHostTest(unittest.TestCase):
                 text, ending = host.expect("result")
                 self.assertEqual((text, ending), ("Ab", "ENTERED"))
                 ticks = int(host.expect("ticks")[0])
+                sys.stderr.write("\n%s, %s call: the host's timer ticked %d times while the dialog was open\n"
+                                 % (self.PROGRAM, mode, ticks))
                 if alive:
                     self.assertGreater(ticks, 0)
                 else:
@@ -78,7 +84,7 @@ class GtkHostTest(unittest.TestCase):
                 host.send("open %s %s" % (mode, title))
                 dialog = self.desktop.window(title)
                 host.expect("opened")
-                self.assertIn('"gtk_host", "edita"', self.desktop.property(dialog, "WM_CLASS"))
+                self.assertIn('"%s", "edita"' % self.INSTANCE, self.desktop.property(dialog, "WM_CLASS"))
                 transient = self.desktop.property(dialog, "WM_TRANSIENT_FOR")
                 states = self.desktop.property(dialog, "_NET_WM_STATE")
                 self.assertEqual("window id # %#x" % self.host_window in transient, modal, transient)
@@ -99,6 +105,16 @@ class GtkHostTest(unittest.TestCase):
                 self.click_button()
                 host.expect("clicked")
                 self.assertEqual(host.stop(), 0, "".join(host.errors))
+
+
+class GtkHostTest(GuiHostCases, unittest.TestCase):
+    PROGRAM = "gtk_host.py"
+    INSTANCE = "gtk_host"
+
+
+class QtHostTest(GuiHostCases, unittest.TestCase):
+    PROGRAM = "qt_host.py"
+    INSTANCE = "qt_host"
 
 
 if __name__ == "__main__":
