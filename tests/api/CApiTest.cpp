@@ -567,6 +567,45 @@ TEST_F(CApiBeginTest, BlockingCallsFromAnyOneThreadAtATime) {
   EXPECT_EQ(worker.Text, "open on a worker");
 }
 
+// The blocking call ends as the window system's close when the descriptor it was given becomes
+// readable (a host's signal handler writing its self-pipe); the flag without one is refused.
+TEST_F(CApiBeginTest, BlockingCallClosesOnItsDescriptor) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  auto backend = std::make_unique<Win::THeadlessBackend>();
+  backend->SetFeeder([&, turns = 0](Win::THeadlessBackend& b) mutable {
+    if (++turns == 3) {
+      EXPECT_EQ(write(ends[1], "\2", 1), 1);  // as a handler of SIGINT would
+    }
+    if (turns < 20000) {
+      b.PushWait(1000);
+      b.Push(Win::TInputEvent{Win::TInputEvent::TKind::Expose, Win::NullWindow});
+      return;
+    }
+    b.PushKey(Win::VK_RETURN);
+  });
+  Win::SetBackend(std::move(backend));
+  edita_options options;
+  edita_options_init(&options);
+  EXPECT_EQ(options.close_fd, -1);
+  options.flags = EDITA_CLOSE_ON_FD;
+  options.close_fd = ends[0];
+  const TAnswer closed = Call("", "kept", &options);
+  EXPECT_EQ(closed.Status, EDITA_OK) << closed.Error;
+  EXPECT_EQ(closed.Ending, EDITA_CLOSED) << "the descriptor did not close the dialog";
+  EXPECT_EQ(closed.Text, "");
+  close(ends[0]);
+  close(ends[1]);
+  options.close_fd = -1;
+  const TAnswer refused = Call("", "", &options);
+  EXPECT_EQ(refused.Status, EDITA_ERROR_ARGUMENT);
+  EXPECT_EQ(refused.Error, "the flag EDITA_CLOSE_ON_FD names no descriptor (close_fd is -1)");
+  options.close_fd = 0;
+  edita_dialog* dialog = nullptr;
+  EXPECT_EQ(edita_begin("", "", &options, &dialog), EDITA_ERROR_ARGUMENT);
+  EXPECT_EQ(dialog, nullptr);
+}
+
 edita_dialog* signalledDialog = nullptr;
 void CancelFromSignalHandler(int) {
   allocationsWatched = true;

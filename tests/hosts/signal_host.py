@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A Python program that calls edita's blocking edit_text on x11 in its main thread, as a
 script would, with handlers of its own: SIGINT's default (KeyboardInterrupt), and a SIGPIPE
-handler that says "sigpipe<TAB>" and goes on. Says "ready<TAB>" before the call, then one of
+handler that says "sigpipe<TAB>" and goes on (each ends the dialog as the window system's close,
+as every signal the program handles in Python does). Says "ready<TAB>" before the call, then one of
 "result<TAB>TEXT<TAB>ENDING" or "interrupted<TAB>MS", MS the milliseconds from the moment the
 interpreter ran the SIGINT handler to the KeyboardInterrupt caught here, the dialog ended.
 Usage: signal_host.py TITLE"""

@@ -1,7 +1,8 @@
 """Signals sent to a Python program while its blocking call shows the dialog (signal_host.py):
-SIGINT ends the dialog as the window system's close and raises KeyboardInterrupt; SIGPIPE reaches
-the program's handler while the dialog stays open. Prints what it measured: the time from the
-SIGINT sent to the KeyboardInterrupt caught, and from the handler to it."""
+SIGINT ends the dialog as the window system's close and raises KeyboardInterrupt; a SIGPIPE
+(which the backend holds off while it writes to the display) reaches the program's handler, which
+ends the dialog the same way. Prints what it measured: the time from the SIGINT sent to the
+KeyboardInterrupt caught, and from the handler to it."""
 import os
 import signal
 import sys
@@ -35,15 +36,12 @@ class SignalsTest(unittest.TestCase):
         self.assertEqual(host.process.wait(), 0, "".join(host.errors))
         sys.stderr.write("\nSIGINT to KeyboardInterrupt: %.1f ms (from the handler: %.1f ms)\n" % (total, in_host))
 
-    def test_sigpipe_reaches_the_handler_while_the_dialog_stays_open(self):
-        host, window = self.start("Piped")
+    def test_sigpipe_reaches_the_programs_handler(self):
+        host, _ = self.start("Piped")
         host.process.send_signal(signal.SIGPIPE)
-        host.expect("sigpipe")
-        self.assertEqual(self.desktop.windows("Piped"), [window], "the dialog closed on SIGPIPE")
-        self.desktop.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
-        self.desktop.run(["xdotool", "key", "a", "Return"])
-        self.assertEqual(host.expect("result"), ["A", "ENTERED"])
-
+        self.assertEqual(host.expect("result"), ["", "CLOSED"])
+        self.assertIn(["sigpipe", ""], host.seen, "the program's SIGPIPE handler did not run")
+        wait_for(lambda: not self.desktop.windows("Piped"), "the dialog to close")
 
 if __name__ == "__main__":
     unittest.main()

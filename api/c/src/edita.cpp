@@ -162,6 +162,7 @@ struct TOptions {
   unsigned Flags = 0;                 // EDITA_CHECK_ONLY, EDITA_SCRIPT_STRICT
   bool PlatformBackend = false;       // the edita program's choice of backend
   std::string Parent;                 // the host's window; empty: none
+  int CloseFd = -1;                   // watched for the window system's close; -1 none
   bool Has(unsigned flag) const { return (Flags & flag) != 0; }
 };
 
@@ -222,7 +223,15 @@ TOptions ReadOptions(const edita_options* options, const EditaProgram::TProgramC
                                                "letters, digits, '-', '+' and '_')"};
   }
   // The reserved bits, once the edita program's, are not read.
-  if (EDITA_HAS(flags)) read.Flags = options->flags & (EDITA_CHECK_ONLY | EDITA_SCRIPT_STRICT);
+  if (EDITA_HAS(flags)) read.Flags = options->flags & (EDITA_CHECK_ONLY | EDITA_SCRIPT_STRICT | EDITA_CLOSE_ON_FD);
+  if (EDITA_HAS(flags) && (options->flags & EDITA_CLOSE_ON_FD) != 0) {
+    if (!EDITA_HAS(close_fd) || options->close_fd < 0)
+      throw TFailure{EDITA_ERROR_ARGUMENT, "the flag EDITA_CLOSE_ON_FD names no descriptor (close_fd is " +
+                                               (EDITA_HAS(close_fd) ? std::to_string(options->close_fd)
+                                                                    : std::string("past the options' size")) +
+                                               ")"};
+    read.CloseFd = options->close_fd;
+  }
   if (EDITA_HAS(parent) && options->parent != nullptr) {
     read.Parent = options->parent;
     for (const char c : read.Parent)
@@ -386,6 +395,23 @@ class TParentScope {
   TParentScope& operator=(const TParentScope&) = delete;
 };
 
+// The descriptor the caller watches for a close, the window system's for the call alone; none
+// given leaves the one set (a dialog begun sets its own).
+class TCloseScope {
+ public:
+  explicit TCloseScope(int fd) : FSet(fd >= 0) {
+    if (FSet) Win::SetCloseDescriptor(fd);
+  }
+  ~TCloseScope() {
+    if (FSet) Win::SetCloseDescriptor(-1);
+  }
+  TCloseScope(const TCloseScope&) = delete;
+  TCloseScope& operator=(const TCloseScope&) = delete;
+
+ private:
+  bool FSet;
+};
+
 // The script's actions, from its text when the caller read it, else from the file; a bad line is
 // reported before anything is shown.
 std::vector<Edita::TAction> ReadScript(const std::string& path, const std::optional<std::string>& given) {
@@ -508,6 +534,7 @@ edita_status EditTextEntered(const char* title, const char* text, const edita_op
       throw TFailure{EDITA_ERROR_ARGUMENT, "the option parent is " + Quoted(chosen.Parent) +
                                                ": not an X window id (0x2a00004 or decimal)"};
     const TParentScope parent(chosen.Parent);
+    const TCloseScope closing(chosen.CloseFd);
     Vcl::Accessibility().SetSpeechOption(chosen.Speech ? chosen.Speech->c_str() : nullptr);
     auto ended = static_cast<EditorEntries::TEnding>(-1);
     const Vcl::String returned = entries->EditText(titulo, texto, chosen.TimeoutMs, &ended);
@@ -634,6 +661,7 @@ void edita_options_init(edita_options* options) {
   if (options == nullptr) return;
   *options = edita_options{};
   options->size = sizeof(edita_options);
+  options->close_fd = -1;
 }
 
 edita_status edita_edit_text(const char* title, const char* text, const edita_options* options, char** result,
@@ -651,6 +679,9 @@ edita_status edita_begin(const char* title, const char* text, const edita_option
     if (dialog == nullptr) throw TFailure{EDITA_ERROR_ARGUMENT, "dialog may not be NULL"};
     // What can be wrong with the arguments is said here, before there is a thread.
     const TOptions chosen = ReadOptions(options, EditaProgram::TProgramCall{});
+    if (chosen.CloseFd >= 0)
+      throw TFailure{EDITA_ERROR_ARGUMENT, "the flag EDITA_CLOSE_ON_FD is for edita_edit_text: edita_cancel ends a "
+                                           "dialog begun"};
     if (!chosen.Script || chosen.Has(EDITA_SCRIPT_STRICT)) NamedBackend(chosen);
     FromUtf8(title, chosen.TitleName);
     FromUtf8(text, chosen.TextName);

@@ -31,10 +31,12 @@ Either call may be made from any thread; one dialog is open at a time in the pro
 made while one is open raises :class:`Error` with :attr:`Status.BUSY`. The dialog runs on a
 thread of its own and runs nothing of the program's, its loop included.
 
-Signals. While :func:`edit_text` waits, the program's signal handlers run as they come (the
-dialog's thread blocks every signal, so each reaches the program's threads). An exception a
-handler raises, :class:`KeyboardInterrupt` for Ctrl+C by default, ends the dialog at once as the
-window system's close ends it and is raised from :func:`edit_text`.
+Signals. :func:`edit_text` runs the dialog on the calling thread. Called from the main thread, a
+signal the program handles in Python (SIGINT by default) ends the dialog at once as the window
+system's close ends it, and its handler runs as the call returns: Ctrl+C raises
+:class:`KeyboardInterrupt` from :func:`edit_text`. No signal is lost: a program's wakeup
+descriptor (asyncio's) still gets what came meanwhile. With :func:`edit_text_async` the program's
+handlers run as signals come, the dialog staying open (its thread blocks them all).
 
 The library is looked for in this order: the file ``EDITA_LIBRARY`` names; the folder the
 module's ``_layout.py`` names, which the build makes from the install layout (an installed
@@ -56,6 +58,7 @@ import dataclasses
 import enum
 import os
 import select
+import signal
 import sys
 import threading
 
@@ -131,6 +134,7 @@ class _Options(ctypes.Structure):
         ("reserved", ctypes.c_void_p * 3),
         ("flags", ctypes.c_uint),
         ("parent", ctypes.c_char_p),
+        ("close_fd", ctypes.c_int),
     ]
 
 
@@ -332,20 +336,73 @@ def edit_text(title=None, text=None, backend=None, script=None, timeout=None, sp
     character of title or text with no Windows-1252 byte (:attr:`Status.ENCODING`), the display
     lost (:attr:`Status.DIALOG`), a dialog already open (:attr:`Status.BUSY`).
     """
-    library, handle = _begin(title, text, backend, script, timeout, speech, parent)
-    ended = library.edita_fd(handle)
+    title_bytes = _utf8(title, "the title", none=True)
+    text_bytes = _utf8(text, "the text", none=True)
+    library = _load()
+    options = _options(library, backend, script, timeout, speech, parent)
+    result = ctypes.c_void_p()
+    ending = ctypes.c_int(-1)
+    with _SignalsEndTheDialog(options):
+        status = library.edita_edit_text(title_bytes, text_bytes, ctypes.byref(options), ctypes.byref(result),
+                                         ctypes.byref(ending))
+    if status != Status.OK:
+        _fail(library, status)
     try:
-        # Waited for here, where the interpreter runs the program's signal handlers as they
-        # come (select is resumed after each, PEP 475).
-        while not select.select([ended], [], [])[0]:
-            pass
-    except BaseException:
-        # A handler's exception (KeyboardInterrupt) ends the dialog as the window system's close,
-        # and goes on once it has ended.
-        library.edita_cancel(handle)
-        _end(library, handle)
-        raise
-    return _end(library, handle)
+        returned = ctypes.string_at(result.value).decode("utf-8")
+    finally:
+        library.edita_free(result)
+    return Result(returned, Ending(ending.value))
+
+
+_CLOSE_ON_FD = 0x100
+
+
+class _SignalsEndTheDialog:
+    """While the blocking call runs on the main thread, a signal the program handles in Python
+    (SIGINT by default) ends the dialog as the window system's close, so its handler runs as the
+    call returns (KeyboardInterrupt for Ctrl+C) rather than once the user closes the dialog. The
+    interpreter's own signal handler writes the wakeup descriptor, which the dialog watches; the
+    bytes it wrote go on to the descriptor the program had set, if any."""
+
+    def __init__(self, options):
+        self._options = options
+        self._pipe = None
+        self._previous = -1
+
+    def __enter__(self):
+        if threading.current_thread() is not threading.main_thread():
+            return self
+        read, write = os.pipe()
+        os.set_blocking(read, False)
+        os.set_blocking(write, False)
+        try:
+            self._previous = signal.set_wakeup_fd(write, warn_on_full_buffer=False)
+        except ValueError:  # not the main interpreter's main thread after all
+            os.close(read)
+            os.close(write)
+            return self
+        self._pipe = read, write
+        self._options.flags |= _CLOSE_ON_FD
+        self._options.close_fd = read
+        return self
+
+    def __exit__(self, *exc):
+        if self._pipe is None:
+            return False
+        read, write = self._pipe
+        signal.set_wakeup_fd(self._previous)
+        try:
+            written = os.read(read, 512)
+        except BlockingIOError:
+            written = b""
+        if written and self._previous >= 0:
+            try:
+                os.write(self._previous, written)
+            except OSError:
+                pass
+        os.close(read)
+        os.close(write)
+        return False
 
 
 class Dialog(concurrent.futures.Future):

@@ -144,6 +144,11 @@ typedef struct edita_options {
    * where the compositor offers xdg-foreign (otherwise one note on standard error and no parent).
    * NULL or "": none. An X id that is not a number: EDITA_ERROR_ARGUMENT. */
   const char* parent;
+  /* With the flag EDITA_CLOSE_ON_FD, a descriptor whose becoming readable ends the dialog of
+   * edita_edit_text as the window system's close ends it (EDITA_CLOSED); it is watched, never
+   * read. For a host whose signal handler writes to a descriptor (Python's set_wakeup_fd, a
+   * self-pipe) while the call blocks its thread. edita_cancel ends a dialog begun. */
+  int close_fd;
 } edita_options;
 
 /* edita_options.flags. */
@@ -155,6 +160,8 @@ typedef struct edita_options {
  * script that ends with the dialog open or whose action fails is told apart
  * (EDITA_SCRIPT_LEFT_OPEN, EDITA_ERROR_SCRIPT_ACTION). */
 #define EDITA_SCRIPT_STRICT 2u
+/* close_fd is a descriptor to watch (edita_edit_text only: EDITA_ERROR_ARGUMENT for edita_begin). */
+#define EDITA_CLOSE_ON_FD 0x100u
 
 /* Sets size to sizeof(edita_options) and every option to its default. */
 EDITA_API void edita_options_init(edita_options* options);

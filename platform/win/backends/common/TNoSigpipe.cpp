@@ -23,14 +23,26 @@ bool Pending() {
   return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
 }
 
+// The mask the thread had before its outermost TNoSigpipe, while that one lives.
+thread_local const sigset_t* outerMask = nullptr;
+
 }  // namespace
 
 TNoSigpipe::TNoSigpipe() : FWasPending(Pending()) {
   const sigset_t pipe = PipeOnly();
   pthread_sigmask(SIG_BLOCK, &pipe, &FSaved);
+  FOutermost = outerMask == nullptr;
+  if (FOutermost) outerMask = &FSaved;
+}
+
+int TNoSigpipe::Poll(pollfd* fds, nfds_t count, int timeoutMs) {
+  if (outerMask == nullptr) return poll(fds, count, timeoutMs);
+  timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  return ppoll(fds, count, timeoutMs < 0 ? nullptr : &limit, outerMask);
 }
 
 TNoSigpipe::~TNoSigpipe() {
+  if (FOutermost) outerMask = nullptr;
   // A thread that blocked SIGPIPE itself keeps whatever is pending: its own business.
   const bool callerBlocks = sigismember(&FSaved, SIGPIPE) == 1;
   std::optional<siginfo_t> sent;

@@ -5,6 +5,7 @@
 // one another process sent meanwhile is given back, so the host's handler still gets it.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 
 namespace Win {
@@ -16,9 +17,15 @@ class TNoSigpipe {
   TNoSigpipe(const TNoSigpipe&) = delete;
   TNoSigpipe& operator=(const TNoSigpipe&) = delete;
 
+  // poll, with the signals the thread let through before the outermost of these lives let
+  // through while it waits (ppoll): a SIGPIPE another process sends reaches the host's handler
+  // as it comes, not once the wait ends. Nothing is written while it waits.
+  static int Poll(pollfd* fds, nfds_t count, int timeoutMs);
+
  private:
   sigset_t FSaved{};
   bool FWasPending = false;  // one that was there before is the host's, and stays
+  bool FOutermost = false;
 };
 
 }  // namespace Win
