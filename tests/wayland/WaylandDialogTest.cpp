@@ -35,7 +35,8 @@ class WaylandDialogTest : public ::testing::Test {
                                                    FCompositor->Command(program), std::chrono::seconds(30));
   }
 
-  // The dialog's window once sway shows it, by its app_id: the program's name.
+  // The dialog's window once sway shows it, by its app_id: the dialog's class, "edita", whatever
+  // program shows it.
   std::optional<TSwayWindow> Shown(const std::string& appId = "edita") {
     std::optional<TSwayWindow> window;
     WaitFor([&] { return static_cast<bool>(window = FCompositor->SwayWindow(appId)); });
@@ -114,7 +115,7 @@ TEST_F(WaylandDialogTest, EnvironmentOfTheDialogIsHonoured) {
 // dialog failed).
 TEST_F(WaylandDialogTest, CompositorKilledUnderAnOpenDialogReachesTheHostAsAnError) {
   struct TCase {
-    const char* Name;  // the program's, and its window's app_id
+    const char* Name;  // the program's
     const char* Program;
     int Status;
   };
@@ -126,7 +127,7 @@ TEST_F(WaylandDialogTest, CompositorKilledUnderAnOpenDialogReachesTheHostAsAnErr
     }
     const std::string display = "Wayland display \"" + FCompositor->Socket() + "\"";
     auto dialog = Start(c.Name, {c.Program});
-    ASSERT_TRUE(Shown(c.Name)) << dialog->Finish().Err;
+    ASSERT_TRUE(Shown()) << dialog->Finish().Err;
     FCompositor->Kill();
     const TestProcess::TRun run = dialog->Finish();
     EXPECT_FALSE(run.Hung) << "the dialog hung once the compositor was gone";
