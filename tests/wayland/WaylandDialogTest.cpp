@@ -166,4 +166,21 @@ TEST_F(WaylandDialogTest, SdlBackendShowsTheDialogUnderSway) {
   EXPECT_EQ(run.Out, "\n");
 }
 
+// One dialog a compositor: a second edita asked for while one is open exits at once with status 2
+// and a message naming the display; the first is untouched and takes the keys typed after.
+TEST_F(WaylandDialogTest, ASecondDialogOnTheDisplayIsRefused) {
+  auto first = Start("edita", {EDITA_PROGRAM, "--text", "x: "});
+  ASSERT_TRUE(Shown()) << "no window; " << first->Finish().Err;
+  auto second = Start("edita-second", {EDITA_PROGRAM, "--title", "Second"});
+  const TestProcess::TRun refused = second->Finish();
+  EXPECT_FALSE(refused.Hung);
+  EXPECT_EQ(refused.Status, 2) << refused.Err;
+  EXPECT_EQ(refused.Err, "edita: a dialog is already open on the Wayland display \"" + FCompositor->Socket() +
+                             "\" (of another program)\n");
+  ASSERT_TRUE(FCompositor->Wtype("'ab' -k Return"));
+  const TestProcess::TRun run = first->Finish();
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "x: Ab\n");
+}
+
 }  // namespace

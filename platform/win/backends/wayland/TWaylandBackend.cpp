@@ -4,6 +4,9 @@
 #include "backends/wayland/TWaylandBackend.h"
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -68,7 +72,47 @@ void TWaylandBackend::Connect() {
                              std::strerror(errno != 0 ? errno : ENOENT));
 }
 
-TWaylandBackend::~TWaylandBackend() { Release(); }
+TWaylandBackend::~TWaylandBackend() {
+  Release();
+  if (FDisplayClaim >= 0) close(FDisplayClaim);
+}
+
+void TWaylandBackend::ClaimDisplay() {
+  if (FClaimingWindows++ > 0) return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string socket =
+      FDisplayName[0] == '/' ? FDisplayName : std::string(runtime != nullptr ? runtime : "") + "/" + FDisplayName;
+  std::string name = "edita-dialog:" + socket;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (name.size() >= sizeof address.sun_path - 1) name = "edita-dialog:#" + std::to_string(std::hash<std::string>{}(socket));
+  std::memcpy(address.sun_path + 1, name.data(), name.size());  // sun_path[0] = 0: abstract
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    // Nothing to hold the claim with: the dialog shows unguarded rather than not at all.
+    Diagnostic(std::string("cannot make the socket that keeps a second dialog off the Wayland display: ") +
+               std::strerror(errno));
+    return;
+  }
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+    FDisplayClaim = fd;
+    return;
+  }
+  const int cause = errno;
+  close(fd);
+  --FClaimingWindows;
+  if (cause == EADDRINUSE)
+    throw EDisplayBusy("a dialog is already open on the Wayland display \"" + FDisplayName + "\" (of another program)");
+  Diagnostic(std::string("cannot claim the Wayland display for the dialog: ") + std::strerror(cause));
+  ++FClaimingWindows;
+}
+
+void TWaylandBackend::ReleaseDisplay() {
+  if (FClaimingWindows == 0 || --FClaimingWindows > 0) return;
+  if (FDisplayClaim >= 0) close(FDisplayClaim);
+  FDisplayClaim = -1;
+}
 
 void TWaylandBackend::Release() {
   if (FDisplay == nullptr) return;
@@ -226,6 +270,7 @@ TDisplayFacts TWaylandBackend::Screen() {
 void TWaylandBackend::OpenWindow(HWND window, const TWindowRequest& request) {
   ThrowIfLost();
   FWindows.RequireClosed(window);
+  ClaimDisplay();
   wl_surface* surface = wl_compositor_create_surface(FCompositor);
   TWindowState& state = FWindows.Add(window, surface);
   state.Link = std::make_unique<TWindowLink>(TWindowLink{this, window});
@@ -354,6 +399,7 @@ void TWaylandBackend::DestroyWindow(TWindowState& state) {
 void TWaylandBackend::CloseWindow(HWND window) {
   std::optional<TWindowState> state = FWindows.Take(window);
   if (!state) return;
+  ReleaseDisplay();
   for (auto& seat : FSeats) ForgetWindow(*seat, window);
   if (FRepeat.Window() == window) FRepeat.Stop();
   DestroyWindow(*state);

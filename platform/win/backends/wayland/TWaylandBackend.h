@@ -181,6 +181,11 @@ class TWaylandBackend final : public TBackend {
 
   // Connection and globals (TWaylandBackend.cpp).
   void Connect();
+  // One dialog a compositor: while a window of ours is open, this process holds an abstract
+  // socket named after the compositor's socket, which the kernel frees with the process
+  // however it ends. A second process's is refused (EDisplayBusy).
+  void ClaimDisplay();
+  void ReleaseDisplay();
   void Release();
   void ReleaseGlobals();
   void Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
@@ -247,6 +252,8 @@ class TWaylandBackend final : public TBackend {
 
   wl_display* FDisplay = nullptr;
   std::string FDisplayName;
+  int FDisplayClaim = -1;  // the abstract socket ClaimDisplay holds; -1 none
+  int FClaimingWindows = 0;
   std::string FLostMessage;  // set once the connection is gone
   std::exception_ptr FFailure;  // of a listener, still to throw
   wl_registry* FRegistry = nullptr;
