@@ -4,6 +4,8 @@
 // open dialog; SDL's Wayland path asked for by name.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +183,23 @@ TEST_F(WaylandDialogTest, ASecondDialogOnTheDisplayIsRefused) {
   const TestProcess::TRun run = first->Finish();
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, "x: Ab\n");
+}
+
+// A parent named by a handle no window exported: through xdg-foreign the compositor refuses the
+// import and the dialog is shown as without one; a compositor without xdg-foreign gets the one
+// note saying so. Either way the dialog works.
+TEST_F(WaylandDialogTest, AParentHandleTheCompositorDoesNotKnowLeavesTheDialogWorking) {
+  auto dialog = Start("edita", {EDITA_PROGRAM, "--text", "x: ", "--parent", "no-such-exported-handle"});
+  ASSERT_TRUE(Shown()) << "no window; " << dialog->Finish().Err;
+  ASSERT_TRUE(FCompositor->Wtype("'ab' -k Return"));
+  const TestProcess::TRun run = dialog->Finish();
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "x: Ab\n");
+  const std::string note =
+      "edita: the Wayland display \"" + FCompositor->Socket() + "\" offers no xdg-foreign: the dialog is not modal "
+      "to the window given\n";
+  EXPECT_TRUE(run.Err.empty() || run.Err == note) << run.Err;
+  std::printf("under sway: %s\n", run.Err.empty() ? "xdg-foreign offered" : "no xdg-foreign");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-foreign-unstable-v2-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 #include "win/Application.h"
@@ -137,6 +138,8 @@ void TWaylandBackend::ReleaseGlobals() {
   if (FViewporter != nullptr) wp_viewporter_destroy(FViewporter);
   if (FDecorations != nullptr) zxdg_decoration_manager_v1_destroy(FDecorations);
   if (FWmBase != nullptr) xdg_wm_base_destroy(FWmBase);
+  if (FImporter != nullptr) zxdg_importer_v2_destroy(FImporter);
+  FImporter = nullptr;
   if (FShm != nullptr) wl_shm_destroy(FShm);
   if (FCompositor != nullptr) wl_compositor_destroy(FCompositor);
   if (FRegistry != nullptr) wl_registry_destroy(FRegistry);
@@ -171,6 +174,8 @@ void TWaylandBackend::Global(wl_registry* registry, std::uint32_t name, const ch
     FViewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
   } else if (id == wp_fractional_scale_manager_v1_interface.name && FFractional == nullptr) {
     FFractional = static_cast<wp_fractional_scale_manager_v1*>(bind(&wp_fractional_scale_manager_v1_interface, 1));
+  } else if (id == zxdg_importer_v2_interface.name && FImporter == nullptr) {
+    FImporter = static_cast<zxdg_importer_v2*>(bind(&zxdg_importer_v2_interface, 1));
   } else if (id == wl_seat_interface.name) {
     AddSeat(name, version);
   } else if (id == wl_output_interface.name) {
@@ -301,6 +306,18 @@ void TWaylandBackend::MakeToplevel(TWindowState& state, const TWindowRequest& re
   const std::string appId = request.ClassName.empty() ? std::string(WindowClass()) : request.ClassName;
   xdg_toplevel_set_app_id(state.Toplevel, appId.c_str());
   xdg_toplevel_set_title(state.Toplevel, request.TitleUtf8.c_str());
+  // Modal to the host's window, named by the handle the host exported; a compositor without
+  // xdg-foreign gets the dialog without a parent, and says so once.
+  if (!request.Parent.empty()) {
+    if (FImporter != nullptr) {
+      state.Parent = zxdg_importer_v2_import_toplevel(FImporter, request.Parent.c_str());
+      zxdg_imported_v2_set_parent_of(state.Parent, state.Surface);
+    } else if (!FParentNoted) {
+      FParentNoted = true;
+      Diagnostic("the Wayland display \"" + FDisplayName +
+                 "\" offers no xdg-foreign: the dialog is not modal to the window given");
+    }
+  }
   // Exactly its size at the window's own scale, so a tiling compositor floats it rather than
   // stretching it.
   const TSurfaceLayout expected =
@@ -388,6 +405,7 @@ void TWaylandBackend::RescaleIfMoved(HWND window) {
 void TWaylandBackend::DestroyWindow(TWindowState& state) {
   state.Buffers.clear();
   if (state.Decoration != nullptr) zxdg_toplevel_decoration_v1_destroy(state.Decoration);
+  if (state.Parent != nullptr) zxdg_imported_v2_destroy(state.Parent);
   if (state.Toplevel != nullptr) xdg_toplevel_destroy(state.Toplevel);
   if (state.XdgSurface != nullptr) xdg_surface_destroy(state.XdgSurface);
   if (state.Fractional != nullptr) wp_fractional_scale_v1_destroy(state.Fractional);
