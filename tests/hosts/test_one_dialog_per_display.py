@@ -38,8 +38,11 @@ class OneDialogPerDisplayTest(unittest.TestCase):
         ]
         for name, command, status in cases:
             with self.subTest(second=name):
-                second = subprocess.run(command, env=self.desktop.environment, capture_output=True, text=True,
-                                        timeout=PATIENCE)
+                environment = self.desktop.environment
+                preload = os.environ.get("EDITA_TEST_HOST_PRELOAD")
+                if preload and name == "python":
+                    environment = dict(environment, LD_PRELOAD=preload, ASAN_OPTIONS="detect_leaks=0")
+                second = subprocess.run(command, env=environment, capture_output=True, text=True, timeout=PATIENCE)
                 said = second.stderr if name == "edita" else second.stdout
                 self.assertEqual(second.returncode, status, said)
                 expected = 'a dialog is already open on the X display "%s" (window %#x of another program)' % (
