@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -75,44 +76,68 @@ void TWaylandBackend::Connect() {
 
 TWaylandBackend::~TWaylandBackend() {
   Release();
-  if (FDisplayClaim >= 0) close(FDisplayClaim);
+  while (FClaimingWindows > 0) ReleaseDisplay();
+}
+
+namespace {
+
+// The process's claims, by the compositor's socket: windows of every backend of the process
+// count (a test's second connection is the same program). Never destroyed: a backend may close
+// while the process ends.
+struct TDisplayClaim {
+  int Fd = -1;
+  int Windows = 0;
+};
+std::map<std::string, TDisplayClaim>& DisplayClaims() {
+  static auto& claims = *new std::map<std::string, TDisplayClaim>;
+  return claims;
+}
+
+}  // namespace
+
+std::string TWaylandBackend::ClaimKey() const {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return FDisplayName[0] == '/' ? FDisplayName : std::string(runtime != nullptr ? runtime : "") + "/" + FDisplayName;
 }
 
 void TWaylandBackend::ClaimDisplay() {
-  if (FClaimingWindows++ > 0) return;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string socket =
-      FDisplayName[0] == '/' ? FDisplayName : std::string(runtime != nullptr ? runtime : "") + "/" + FDisplayName;
+  TDisplayClaim& claim = DisplayClaims()[ClaimKey()];
+  if (claim.Windows > 0) {
+    ++claim.Windows;
+    ++FClaimingWindows;
+    return;
+  }
+  const std::string socket = ClaimKey();
   std::string name = "edita-dialog:" + socket;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (name.size() >= sizeof address.sun_path - 1) name = "edita-dialog:#" + std::to_string(std::hash<std::string>{}(socket));
   std::memcpy(address.sun_path + 1, name.data(), name.size());  // sun_path[0] = 0: abstract
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    // Nothing to hold the claim with: the dialog shows unguarded rather than not at all.
-    Diagnostic(std::string("cannot make the socket that keeps a second dialog off the Wayland display: ") +
-               std::strerror(errno));
-    return;
-  }
   const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-    FDisplayClaim = fd;
+  if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+    claim = TDisplayClaim{fd, 1};
+    ++FClaimingWindows;
     return;
   }
   const int cause = errno;
-  close(fd);
-  --FClaimingWindows;
+  if (fd >= 0) close(fd);
   if (cause == EADDRINUSE)
     throw EDisplayBusy("a dialog is already open on the Wayland display \"" + FDisplayName + "\" (of another program)");
-  Diagnostic(std::string("cannot claim the Wayland display for the dialog: ") + std::strerror(cause));
+  // Nothing to hold the claim with: the dialog shows unguarded rather than not at all.
+  Diagnostic("cannot keep a second dialog off the Wayland display \"" + FDisplayName + "\": " + std::strerror(cause));
+  claim = TDisplayClaim{-1, 1};
   ++FClaimingWindows;
 }
 
 void TWaylandBackend::ReleaseDisplay() {
-  if (FClaimingWindows == 0 || --FClaimingWindows > 0) return;
-  if (FDisplayClaim >= 0) close(FDisplayClaim);
-  FDisplayClaim = -1;
+  if (FClaimingWindows == 0) return;
+  --FClaimingWindows;
+  auto& claims = DisplayClaims();
+  const auto it = claims.find(ClaimKey());
+  if (it == claims.end() || --it->second.Windows > 0) return;
+  if (it->second.Fd >= 0) close(it->second.Fd);
+  claims.erase(it);
 }
 
 void TWaylandBackend::Release() {

@@ -190,6 +190,7 @@ class TWaylandBackend final : public TBackend {
   // however it ends. A second process's is refused (EDisplayBusy).
   void ClaimDisplay();
   void ReleaseDisplay();
+  std::string ClaimKey() const;
   void Release();
   void ReleaseGlobals();
   void Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
@@ -256,8 +257,7 @@ class TWaylandBackend final : public TBackend {
 
   wl_display* FDisplay = nullptr;
   std::string FDisplayName;
-  int FDisplayClaim = -1;  // the abstract socket ClaimDisplay holds; -1 none
-  int FClaimingWindows = 0;
+  int FClaimingWindows = 0;  // this backend's windows counted in the process's claim
   std::string FLostMessage;  // set once the connection is gone
   std::exception_ptr FFailure;  // of a listener, still to throw
   wl_registry* FRegistry = nullptr;
