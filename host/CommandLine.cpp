@@ -38,15 +38,47 @@ std::string ApplyTimeout(TOptions& o, std::string v) {
 }
 
 constexpr TOptionRule kOptionRules[] = {
-    {"--help", false, [](TOptions& o, std::string) { o.Help = true; return std::string(); }},
-    {"-h", false, [](TOptions& o, std::string) { o.Help = true; return std::string(); }},
-    {"--version", false, [](TOptions& o, std::string) { o.Version = true; return std::string(); }},
-    {"--title", true, [](TOptions& o, std::string v) { o.Title = std::move(v); return std::string(); }},
-    {"--text", true, [](TOptions& o, std::string v) { o.Text = std::move(v); return std::string(); }},
-    {"--backend", true, [](TOptions& o, std::string v) { o.Backend = std::move(v); return std::string(); }},
-    {"--script", true, [](TOptions& o, std::string v) { o.ScriptPath = std::move(v); return std::string(); }},
+    {"--help", false,
+     [](TOptions& o, std::string) {
+       o.Help = true;
+       return std::string();
+     }},
+    {"-h", false,
+     [](TOptions& o, std::string) {
+       o.Help = true;
+       return std::string();
+     }},
+    {"--version", false,
+     [](TOptions& o, std::string) {
+       o.Version = true;
+       return std::string();
+     }},
+    {"--title", true,
+     [](TOptions& o, std::string v) {
+       o.Title = std::move(v);
+       return std::string();
+     }},
+    {"--text", true,
+     [](TOptions& o, std::string v) {
+       o.Text = std::move(v);
+       return std::string();
+     }},
+    {"--backend", true,
+     [](TOptions& o, std::string v) {
+       o.Backend = std::move(v);
+       return std::string();
+     }},
+    {"--script", true,
+     [](TOptions& o, std::string v) {
+       o.ScriptPath = std::move(v);
+       return std::string();
+     }},
     {"--timeout", true, ApplyTimeout},
-    {"--speak", false, [](TOptions& o, std::string) { o.Speak = true; return std::string(); }},
+    {"--speak", false,
+     [](TOptions& o, std::string) {
+       o.Speak = true;
+       return std::string();
+     }},
     {"--class", true,
      [](TOptions& o, std::string v) {
        if (v.empty()) return std::string("option --class needs a name, not ''");

@@ -3,6 +3,8 @@
 // option script) or, where host code must run inside the open dialog, from a headless backend
 // the test makes the process's.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <csignal>
@@ -11,8 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
-#include <pthread.h>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -437,7 +437,8 @@ class CApiBeginTest : public CApiTest {
     EXPECT_GE(ended.fd, 0);
     EXPECT_EQ(poll(&ended, 1, -1), 1);
     EXPECT_NE(ended.revents & POLLIN, 0);
-    return CApiHarness::CallWith([&](char** result, edita_ending* ending) { return edita_end(dialog, result, ending); });
+    return CApiHarness::CallWith(
+        [&](char** result, edita_ending* ending) { return edita_end(dialog, result, ending); });
   }
 
   // A headless backend that keeps the dialog open (virtual time passes, a second a turn) until
@@ -616,7 +617,8 @@ void CancelFromSignalHandler(int) {
 // A signal handler of the host's ends the dialog: edita_cancel allocates nothing.
 TEST_F(CApiBeginTest, CancelFromASignalHandler) {
   FeedUntil(20000);
-  struct sigaction action {}, before {};
+  struct sigaction action {
+  }, before{};
   action.sa_handler = &CancelFromSignalHandler;
   sigaction(SIGUSR2, &action, &before);
   allocationsSeen = 0;

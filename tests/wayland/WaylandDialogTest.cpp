@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,9 +194,9 @@ TEST_F(WaylandDialogTest, AParentHandleTheCompositorDoesNotKnowLeavesTheDialogWo
   const TestProcess::TRun run = dialog->Finish();
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, "x: Ab\n");
-  const std::string note =
-      "edita: the Wayland display \"" + FCompositor->Socket() + "\" offers no xdg-foreign: the dialog is not modal "
-      "to the window given\n";
+  const std::string note = "edita: the Wayland display \"" + FCompositor->Socket() +
+                           "\" offers no xdg-foreign: the dialog is not modal "
+                           "to the window given\n";
   EXPECT_TRUE(run.Err.empty() || run.Err == note) << run.Err;
   std::printf("under sway: %s\n", run.Err.empty() ? "xdg-foreign offered" : "no xdg-foreign");
 }

@@ -2,7 +2,6 @@
 // taken away, what another process sends reaches the host's handler, and what was pending before
 // (or on a thread that blocks it itself) is left as it was.
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>

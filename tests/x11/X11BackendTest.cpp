@@ -176,8 +176,11 @@ class X11RequestTest : public X11BackendTest, public ::testing::WithParamInterfa
 TEST_P(X11RequestTest, WindowTakesItsClassAndBorderFromTheRequest) {
   const TRequestCase& c = GetParam();
   FBackend = std::make_unique<Win::TX11Backend>();
-  FBackend->OpenWindow(kWindow, {.Width = 200, .Height = 100, .TitleUtf8 = "request",
-                                 .InstanceName = c.InstanceName, .ClassName = c.ClassName,
+  FBackend->OpenWindow(kWindow, {.Width = 200,
+                                 .Height = 100,
+                                 .TitleUtf8 = "request",
+                                 .InstanceName = c.InstanceName,
+                                 .ClassName = c.ClassName,
                                  .Borderless = c.Borderless});
   const TXWindowId native{FBackend->NativeWindow(kWindow)};
   ASSERT_TRUE(native);

@@ -3,11 +3,15 @@
 // answered with a status and a message.
 #include "edita/edita.h"
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,13 +25,8 @@
 #include <sstream>
 #include <string>
 #include <system_error>
-#include <vector>
-
-#include <pthread.h>
-#include <signal.h>
-#include <sys/eventfd.h>
 #include <thread>
-#include <unistd.h>
+#include <vector>
 
 #include "EditaProgram.h"
 #include "EditorEntries.h"
@@ -223,13 +222,15 @@ TOptions ReadOptions(const edita_options* options, const EditaProgram::TProgramC
                                                "letters, digits, '-', '+' and '_')"};
   }
   // The reserved bits, once the edita program's, are not read.
-  if (EDITA_HAS(flags)) read.Flags = options->flags & (EDITA_CHECK_ONLY | EDITA_SCRIPT_STRICT | EDITA_CLOSE_ON_FD);
+  if (EDITA_HAS(flags))
+    read.Flags = options->flags & (EDITA_CHECK_ONLY | EDITA_SCRIPT_STRICT | EDITA_CLOSE_ON_FD);
   if (EDITA_HAS(flags) && (options->flags & EDITA_CLOSE_ON_FD) != 0) {
     if (!EDITA_HAS(close_fd) || options->close_fd < 0)
-      throw TFailure{EDITA_ERROR_ARGUMENT, "the flag EDITA_CLOSE_ON_FD names no descriptor (close_fd is " +
-                                               (EDITA_HAS(close_fd) ? std::to_string(options->close_fd)
-                                                                    : std::string("past the options' size")) +
-                                               ")"};
+      throw TFailure{EDITA_ERROR_ARGUMENT,
+                     "the flag EDITA_CLOSE_ON_FD names no descriptor (close_fd is " +
+                         (EDITA_HAS(close_fd) ? std::to_string(options->close_fd)
+                                              : std::string("past the options' size")) +
+                         ")"};
     read.CloseFd = options->close_fd;
   }
   if (EDITA_HAS(parent) && options->parent != nullptr) {
@@ -507,7 +508,8 @@ namespace {
 
 // The call of edita_edit_text once it holds the process's one call.
 edita_status EditTextEntered(const char* title, const char* text, const edita_options* options,
-                             const EditaProgram::TProgramCall& program, char** result, edita_ending* ending) {
+                             const EditaProgram::TProgramCall& program, char** result,
+                             edita_ending* ending) {
   return Run([&] {
     // Everything that can be wrong with the call is found before the package loads.
     const TOptions chosen = ReadOptions(options, program);
@@ -530,7 +532,8 @@ edita_status EditTextEntered(const char* title, const char* text, const edita_op
 
     // The host's window, for this call only; an X id checked before anything is shown.
     const std::string_view shownOn = Win::CurrentBackend().Name();
-    if (!chosen.Parent.empty() && (shownOn == "x11" || shownOn == "sdl") && !ValidXWindowId(chosen.Parent))
+    if (!chosen.Parent.empty() && (shownOn == "x11" || shownOn == "sdl") &&
+        !ValidXWindowId(chosen.Parent))
       throw TFailure{EDITA_ERROR_ARGUMENT, "the option parent is " + Quoted(chosen.Parent) +
                                                ": not an X window id (0x2a00004 or decimal)"};
     const TParentScope parent(chosen.Parent);
@@ -557,7 +560,8 @@ edita_status EditTextEntered(const char* title, const char* text, const edita_op
 sigset_t HostSignals() {
   sigset_t set;
   sigfillset(&set);
-  for (const int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&set, own);
+  for (const int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+    sigdelset(&set, own);
   return set;
 }
 
@@ -575,11 +579,17 @@ class TOptionsCopy {
       copy = value;
       field = copy->c_str();
     };
-    const auto has = [this](std::size_t offset, std::size_t size) { return FOptions.size >= offset + size; };
-    if (has(offsetof(edita_options, backend), sizeof FOptions.backend)) keep(options->backend, FBackend, FOptions.backend);
-    if (has(offsetof(edita_options, script), sizeof FOptions.script)) keep(options->script, FScript, FOptions.script);
-    if (has(offsetof(edita_options, speech), sizeof FOptions.speech)) keep(options->speech, FSpeech, FOptions.speech);
-    if (has(offsetof(edita_options, parent), sizeof FOptions.parent)) keep(options->parent, FParent, FOptions.parent);
+    const auto has = [this](std::size_t offset, std::size_t size) {
+      return FOptions.size >= offset + size;
+    };
+    if (has(offsetof(edita_options, backend), sizeof FOptions.backend))
+      keep(options->backend, FBackend, FOptions.backend);
+    if (has(offsetof(edita_options, script), sizeof FOptions.script))
+      keep(options->script, FScript, FOptions.script);
+    if (has(offsetof(edita_options, speech), sizeof FOptions.speech))
+      keep(options->speech, FSpeech, FOptions.speech);
+    if (has(offsetof(edita_options, parent), sizeof FOptions.parent))
+      keep(options->parent, FParent, FOptions.parent);
   }
   TOptionsCopy(const TOptionsCopy&) = delete;
   TOptionsCopy& operator=(const TOptionsCopy&) = delete;
@@ -596,7 +606,9 @@ class TOptionsCopy {
 class TEventFd {
  public:
   TEventFd() : FFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (FFd < 0) throw TFailure{EDITA_ERROR_DIALOG, std::string("cannot make a descriptor: ") + std::strerror(errno)};
+    if (FFd < 0)
+      throw TFailure{EDITA_ERROR_DIALOG,
+                     std::string("cannot make a descriptor: ") + std::strerror(errno)};
   }
   ~TEventFd() { close(FFd); }
   TEventFd(const TEventFd&) = delete;
@@ -635,8 +647,9 @@ struct edita_dialog {
   // The dialog's thread: the blocking call, with the window system's close asked for by Cancel.
   void Run() noexcept {
     Win::SetCloseDescriptor(Cancel.Fd());
-    Status = EditaApi::EditTextEntered(HasTitle ? Title.c_str() : nullptr, HasText ? Text.c_str() : nullptr,
-                                       Options.Get(), EditaProgram::TProgramCall{}, &Result, &Ending);
+    Status = EditaApi::EditTextEntered(HasTitle ? Title.c_str() : nullptr,
+                                       HasText ? Text.c_str() : nullptr, Options.Get(),
+                                       EditaProgram::TProgramCall{}, &Result, &Ending);
     Win::SetCloseDescriptor(-1);
     try {
       Message = edita_last_error();
@@ -647,8 +660,9 @@ struct edita_dialog {
   }
 };
 
-edita_status EditaProgram::EditText(const char* title, const char* text, const edita_options* options,
-                                    const TProgramCall& program, char** result, edita_ending* ending) {
+edita_status EditaProgram::EditText(const char* title, const char* text,
+                                    const edita_options* options, const TProgramCall& program,
+                                    char** result, edita_ending* ending) {
   if (result != nullptr) *result = nullptr;
   const TCallGuard call;
   if (!call.Entered()) return Busy();
@@ -669,7 +683,8 @@ edita_status edita_edit_text(const char* title, const char* text, const edita_op
   return EditaProgram::EditText(title, text, options, EditaProgram::TProgramCall{}, result, ending);
 }
 
-edita_status edita_begin(const char* title, const char* text, const edita_options* options, edita_dialog** dialog) {
+edita_status edita_begin(const char* title, const char* text, const edita_options* options,
+                         edita_dialog** dialog) {
   if (dialog != nullptr) *dialog = nullptr;
   // Held from here to edita_end, across threads: not a TCallGuard's scope.
   if (inCall.exchange(true)) return Busy();
@@ -680,8 +695,9 @@ edita_status edita_begin(const char* title, const char* text, const edita_option
     // What can be wrong with the arguments is said here, before there is a thread.
     const TOptions chosen = ReadOptions(options, EditaProgram::TProgramCall{});
     if (chosen.CloseFd >= 0)
-      throw TFailure{EDITA_ERROR_ARGUMENT, "the flag EDITA_CLOSE_ON_FD is for edita_edit_text: edita_cancel ends a "
-                                           "dialog begun"};
+      throw TFailure{EDITA_ERROR_ARGUMENT,
+                     "the flag EDITA_CLOSE_ON_FD is for edita_edit_text: edita_cancel ends a "
+                     "dialog begun"};
     if (!chosen.Script || chosen.Has(EDITA_SCRIPT_STRICT)) NamedBackend(chosen);
     FromUtf8(title, chosen.TitleName);
     FromUtf8(text, chosen.TextName);
@@ -698,7 +714,8 @@ edita_status edita_begin(const char* title, const char* text, const edita_option
       made->Thread = std::thread([d = made.get()] { d->Run(); });
     } catch (const std::system_error& e) {
       pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-      throw TFailure{EDITA_ERROR_DIALOG, std::string("cannot start the dialog's thread: ") + e.what()};
+      throw TFailure{EDITA_ERROR_DIALOG,
+                     std::string("cannot start the dialog's thread: ") + e.what()};
     }
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   });
@@ -759,7 +776,8 @@ edita_status edita_set_window_class(const char* window_class) {
   const TCallGuard call;
   if (!call.Entered()) return Busy();
   return Run([&] {
-    if (window_class == nullptr) throw TFailure{EDITA_ERROR_ARGUMENT, "the window class may not be NULL"};
+    if (window_class == nullptr)
+      throw TFailure{EDITA_ERROR_ARGUMENT, "the window class may not be NULL"};
     Win::SetWindowClass(window_class);
   });
 }

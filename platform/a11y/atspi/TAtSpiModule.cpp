@@ -341,10 +341,13 @@ bool BridgeAllowed() {
   if (refused == nullptr || *refused == '\0') return true;
   const char* asked = g_getenv("EDITA_A11Y");
   if (asked != nullptr && std::string(asked) == "1") {
-    Win::Diagnostic("AT-SPI: NO_AT_BRIDGE is set, but EDITA_A11Y=1 asks for screen readers: serving them");
+    Win::Diagnostic(
+        "AT-SPI: NO_AT_BRIDGE is set, but EDITA_A11Y=1 asks for screen readers: serving them");
     return true;
   }
-  Win::Diagnostic("AT-SPI: NO_AT_BRIDGE is set: screen readers see nothing (EDITA_A11Y=1 serves them all the same)");
+  Win::Diagnostic(
+      "AT-SPI: NO_AT_BRIDGE is set: screen readers see nothing (EDITA_A11Y=1 serves them all the "
+      "same)");
   return false;
 }
 
@@ -383,9 +386,12 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
     AtkObject* hostRoot = util->get_root != nullptr ? util->get_root() : nullptr;
     if (hostRoot != nullptr && !OnTheHostsLoop()) {
-      Win::Diagnostic("AT-SPI: the dialog runs on a thread of its own beside the host's toolkit, whose accessibility "
-                      "bridge is the process's only one: screen readers see the host, not the dialog (the blocking "
-                      "call, made from the host's thread, is seen)");
+      Win::Diagnostic(
+          "AT-SPI: the dialog runs on a thread of its own beside the host's toolkit, whose "
+          "accessibility "
+          "bridge is the process's only one: screen readers see the host, not the dialog (the "
+          "blocking "
+          "call, made from the host's thread, is seen)");
       return;
     }
     if (hostRoot != nullptr) {

@@ -259,7 +259,8 @@ void PostSystemClose() {
   for (const auto& [id, entry] : Table().Windows)
     if (entry.Native) shown.push_back(id);
   std::sort(shown.begin(), shown.end());
-  for (const std::uint32_t id : shown) PostMessageA(static_cast<HWND>(id), WM_SYSCOMMAND, SC_CLOSE, 0);
+  for (const std::uint32_t id : shown)
+    PostMessageA(static_cast<HWND>(id), WM_SYSCOMMAND, SC_CLOSE, 0);
   closeDescriptor.Posted = true;
 }
 
@@ -291,7 +292,8 @@ bool WaitServingSource(TInputEvent& ev, int limit) {
     ~TDispatchScope() {
       if (Source.Dispatch) Source.Dispatch(Watched);
     }
-  } dispatch{source, std::span<const pollfd>(watched.data(), watched.size() - (watchClose ? 1 : 0))};
+  } dispatch{source,
+             std::span<const pollfd>(watched.data(), watched.size() - (watchClose ? 1 : 0))};
   const bool input = CurrentBackend().WaitInput(ev, limit, watched);
   if (watchClose && (watched.back().revents & (POLLIN | POLLERR | POLLHUP)) != 0) PostSystemClose();
   return input;

@@ -160,7 +160,7 @@ typedef struct edita_options {
  * script that ends with the dialog open or whose action fails is told apart
  * (EDITA_SCRIPT_LEFT_OPEN, EDITA_ERROR_SCRIPT_ACTION). */
 #define EDITA_SCRIPT_STRICT 2u
-/* close_fd is a descriptor to watch (edita_edit_text only: EDITA_ERROR_ARGUMENT for edita_begin). */
+/* close_fd is a descriptor to watch (edita_edit_text only; edita_begin: EDITA_ERROR_ARGUMENT). */
 #define EDITA_CLOSE_ON_FD 0x100u
 
 /* Sets size to sizeof(edita_options) and every option to its default. */

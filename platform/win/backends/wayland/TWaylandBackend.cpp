@@ -20,16 +20,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "backends/common/Scale.h"
+#include "backends/wayland/TShmBuffer.h"
+#include "backends/wayland/TWindowListeners.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
+#include "win/Application.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-foreign-unstable-v2-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
-#include "win/Application.h"
-#include "backends/common/Scale.h"
-#include "backends/wayland/TShmBuffer.h"
-#include "backends/wayland/TWindowListeners.h"
 
 namespace Win {
 
@@ -97,7 +97,9 @@ std::map<std::string, TDisplayClaim>& DisplayClaims() {
 
 std::string TWaylandBackend::ClaimKey() const {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  return FDisplayName[0] == '/' ? FDisplayName : std::string(runtime != nullptr ? runtime : "") + "/" + FDisplayName;
+  return FDisplayName[0] == '/'
+             ? FDisplayName
+             : std::string(runtime != nullptr ? runtime : "") + "/" + FDisplayName;
 }
 
 void TWaylandBackend::ClaimDisplay() {
@@ -111,7 +113,8 @@ void TWaylandBackend::ClaimDisplay() {
   std::string name = "edita-dialog:" + socket;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (name.size() >= sizeof address.sun_path - 1) name = "edita-dialog:#" + std::to_string(std::hash<std::string>{}(socket));
+  if (name.size() >= sizeof address.sun_path - 1)
+    name = "edita-dialog:#" + std::to_string(std::hash<std::string>{}(socket));
   std::memcpy(address.sun_path + 1, name.data(), name.size());  // sun_path[0] = 0: abstract
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
@@ -123,9 +126,11 @@ void TWaylandBackend::ClaimDisplay() {
   const int cause = errno;
   if (fd >= 0) close(fd);
   if (cause == EADDRINUSE)
-    throw EDisplayBusy("a dialog is already open on the Wayland display \"" + FDisplayName + "\" (of another program)");
+    throw EDisplayBusy("a dialog is already open on the Wayland display \"" + FDisplayName +
+                       "\" (of another program)");
   // Nothing to hold the claim with: the dialog shows unguarded rather than not at all.
-  Diagnostic("cannot keep a second dialog off the Wayland display \"" + FDisplayName + "\": " + std::strerror(cause));
+  Diagnostic("cannot keep a second dialog off the Wayland display \"" + FDisplayName +
+             "\": " + std::strerror(cause));
   claim = TDisplayClaim{-1, 1};
   ++FClaimingWindows;
 }
@@ -328,7 +333,8 @@ void TWaylandBackend::MakeSurface(TWindowState& state) {
 void TWaylandBackend::MakeToplevel(TWindowState& state, const TWindowRequest& request) {
   state.Toplevel = xdg_surface_get_toplevel(state.XdgSurface);
   xdg_toplevel_add_listener(state.Toplevel, &TWindowListeners::Toplevel, state.Link.get());
-  const std::string appId = request.ClassName.empty() ? std::string(WindowClass()) : request.ClassName;
+  const std::string appId =
+      request.ClassName.empty() ? std::string(WindowClass()) : request.ClassName;
   xdg_toplevel_set_app_id(state.Toplevel, appId.c_str());
   xdg_toplevel_set_title(state.Toplevel, request.TitleUtf8.c_str());
   // Modal to the host's window, named by the handle the host exported; a compositor without

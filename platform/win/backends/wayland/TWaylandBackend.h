@@ -6,9 +6,9 @@
 //
 // Implemented:
 //  - windows of one fixed size (the toplevel's minimum = maximum, so tiling compositors float
-//    it), hidden until their first frame; app_id from the request's class name (default "edita"), the
-//    parent through xdg-foreign where offered, the title;
-//    no decorations of the compositor's when the request says so (xdg-decoration)
+//    it), hidden until their first frame; app_id from the request's class name (default "edita"),
+//    the parent through xdg-foreign where offered, the title; no decorations of the compositor's
+//    when the request says so (xdg-decoration)
 //  - a larger size given by the compositor (kiosk shells, cage): the frame painted centred in
 //    it, the rest kSurroundPixel, input coordinates following
 //  - frames double-buffered in shared memory; only the dirty rectangles copied and damaged

@@ -20,13 +20,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "win/Application.h"
-#include "win/Codepage.h"
 #include "backends/common/FrameCopy.h"
 #include "backends/common/Scale.h"
 #include "backends/common/TNoSigpipe.h"
 #include "backends/common/XErrors.h"
 #include "backends/x11/X11Atoms.h"
+#include "win/Application.h"
+#include "win/Codepage.h"
 
 namespace Win {
 namespace {
@@ -65,9 +65,10 @@ unsigned long ParentWindowId(const std::string& parent) {
   errno = 0;
   char* end = nullptr;
   const unsigned long id = std::strtoul(parent.c_str(), &end, 0);
-  if (errno != 0 || end != parent.c_str() + parent.size() || id == 0 || id > 0x1FFFFFFFul || parent[0] == '-' ||
-      parent[0] == '+')
-    throw std::runtime_error("the parent window '" + parent + "' is not an X window id (0x2a00004 or decimal)");
+  if (errno != 0 || end != parent.c_str() + parent.size() || id == 0 || id > 0x1FFFFFFFul ||
+      parent[0] == '-' || parent[0] == '+')
+    throw std::runtime_error("the parent window '" + parent +
+                             "' is not an X window id (0x2a00004 or decimal)");
   return id;
 }
 
@@ -102,7 +103,8 @@ TX11Backend::TX11Backend(TX11Options options) {
   FAtoms.resize(kAtomCount);
   XInternAtoms(FDisplay, const_cast<char**>(kAtomNames), kAtomCount, False, FAtoms.data());
   if (const int screen = DefaultScreen(FDisplay); screen != 0)
-    FAtoms[kEditaDialog] = XInternAtom(FDisplay, ("_EDITA_DIALOG_S" + std::to_string(screen)).c_str(), False);
+    FAtoms[kEditaDialog] =
+        XInternAtom(FDisplay, ("_EDITA_DIALOG_S" + std::to_string(screen)).c_str(), False);
   QueryExtensions(options);
 
   FMonitor = PrimaryMonitor();
@@ -332,8 +334,8 @@ std::string TX11Backend::DialogOpenMessage(unsigned long holder) const {
 unsigned long TX11Backend::ShieldParent(unsigned long parent) {
   XSetWindowAttributes attributes{};
   attributes.event_mask = ButtonPressMask | ButtonReleaseMask;
-  const unsigned long shield = XCreateWindow(FDisplay, parent, 0, 0, 0x7FFF, 0x7FFF, 0, 0, InputOnly, CopyFromParent,
-                                             CWEventMask, &attributes);
+  const unsigned long shield = XCreateWindow(FDisplay, parent, 0, 0, 0x7FFF, 0x7FFF, 0, 0,
+                                             InputOnly, CopyFromParent, CWEventMask, &attributes);
   if (shield == 0) return 0;
   AllowWindowToVanish(FDisplay, shield);
   XMapRaised(FDisplay, shield);
@@ -360,9 +362,9 @@ unsigned long TX11Backend::CreateNativeWindow(int x, int y, int width, int heigh
   return native;
 }
 
-void TX11Backend::DescribeToWindowManager(unsigned long native, const TWindowRequest& request, unsigned long parent,
-                                          int x, int y,
-                                          int width, int height) {
+void TX11Backend::DescribeToWindowManager(unsigned long native, const TWindowRequest& request,
+                                          unsigned long parent, int x, int y, int width,
+                                          int height) {
   // Placed where asked and of one fixed size, also under a window manager.
   XSizeHints* size = XAllocSizeHints();
   size->flags = PPosition | USPosition | PMinSize | PMaxSize;
@@ -374,8 +376,10 @@ void TX11Backend::DescribeToWindowManager(unsigned long native, const TWindowReq
   hints->flags = InputHint | StateHint;
   hints->input = True;
   hints->initial_state = NormalState;
-  std::string instance = request.InstanceName.empty() ? std::string(ApplicationName()) : request.InstanceName;
-  std::string windowClass = request.ClassName.empty() ? std::string(WindowClass()) : request.ClassName;
+  std::string instance =
+      request.InstanceName.empty() ? std::string(ApplicationName()) : request.InstanceName;
+  std::string windowClass =
+      request.ClassName.empty() ? std::string(WindowClass()) : request.ClassName;
   XClassHint* classHint = XAllocClassHint();
   classHint->res_name = instance.data();
   classHint->res_class = windowClass.data();
@@ -401,7 +405,8 @@ void TX11Backend::DescribeToWindowManager(unsigned long native, const TWindowReq
   SetProperty(FDisplay, native, FAtoms[kNetWmWindowType], XA_ATOM, 32, types, 2);
   // Modal to the host's window where the host named one: window managers then keep the keyboard
   // in the dialog and stack it with its host. A parent that is gone is no error of ours.
-  long states[] = {static_cast<long>(FAtoms[kNetWmStateAbove]), static_cast<long>(FAtoms[kNetWmStateModal])};
+  long states[] = {static_cast<long>(FAtoms[kNetWmStateAbove]),
+                   static_cast<long>(FAtoms[kNetWmStateModal])};
   if (parent != 0) {
     AllowWindowToVanish(FDisplay, parent);
     XSetTransientForHint(FDisplay, native, parent);

@@ -141,9 +141,8 @@ class TX11Backend final : public TBackend {
   bool CheckDialogFree();
   void ClaimDialog(unsigned long native);
   std::string DialogOpenMessage(unsigned long holder) const;
-  void DescribeToWindowManager(unsigned long native, const TWindowRequest& request, unsigned long parent, int x,
-                               int y, int width,
-                               int height);
+  void DescribeToWindowManager(unsigned long native, const TWindowRequest& request,
+                               unsigned long parent, int x, int y, int width, int height);
   void Focus(TWindowState& state);
   // A window manager runs on the screen (EWMH's check window), or has reparented the window.
   bool WindowManagerRunning(const TWindowState& state);
