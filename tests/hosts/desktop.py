@@ -52,7 +52,10 @@ class Desktop:
         if window_manager:
             self.processes.append(subprocess.Popen(list(window_manager), env=self.environment,
                                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            wait_for(lambda: "window id #" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
+            # Named on the root, and done with its start (the client list is set once the windows
+            # there before it are managed).
+            wait_for(lambda: "window id #" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+                     and "_NET_CLIENT_LIST(WINDOW)" in self.run(["xprop", "-root", "_NET_CLIENT_LIST"], check=False),
                      "the window manager on " + self.display)
 
     def run(self, command, check=True):

@@ -69,7 +69,7 @@ class OneDialogPerDisplayTest(unittest.TestCase):
         for options, expected in (([], '"edita", "edita"'), (["--class", "kiosk-entry"], '"edita", "kiosk-entry"')):
             with self.subTest(options=options):
                 dialog = subprocess.Popen([EDITA, "--title", "Named"] + options, env=self.desktop.environment,
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
                 try:
                     window = self.desktop.window("Named")
                 except AssertionError:
