@@ -50,19 +50,59 @@ std::string ApplyWhole(int& into, std::string_view name, const std::string& v, i
 }
 
 constexpr TOptionRule kOptionRules[] = {
-    {"--help", false, [](TOptions& o, std::string) { o.Help = true; return std::string(); }},
-    {"-h", false, [](TOptions& o, std::string) { o.Help = true; return std::string(); }},
-    {"--version", false, [](TOptions& o, std::string) { o.Version = true; return std::string(); }},
-    {"--title", true, [](TOptions& o, std::string v) { o.Title = std::move(v); return std::string(); }},
-    {"--text", true, [](TOptions& o, std::string v) { o.Text = std::move(v); return std::string(); }},
-    {"--backend", true, [](TOptions& o, std::string v) { o.Backend = std::move(v); return std::string(); }},
-    {"--script", true, [](TOptions& o, std::string v) { o.ScriptPath = std::move(v); return std::string(); }},
+    {"--help", false,
+     [](TOptions& o, std::string) {
+       o.Help = true;
+       return std::string();
+     }},
+    {"-h", false,
+     [](TOptions& o, std::string) {
+       o.Help = true;
+       return std::string();
+     }},
+    {"--version", false,
+     [](TOptions& o, std::string) {
+       o.Version = true;
+       return std::string();
+     }},
+    {"--title", true,
+     [](TOptions& o, std::string v) {
+       o.Title = std::move(v);
+       return std::string();
+     }},
+    {"--text", true,
+     [](TOptions& o, std::string v) {
+       o.Text = std::move(v);
+       return std::string();
+     }},
+    {"--backend", true,
+     [](TOptions& o, std::string v) {
+       o.Backend = std::move(v);
+       return std::string();
+     }},
+    {"--script", true,
+     [](TOptions& o, std::string v) {
+       o.ScriptPath = std::move(v);
+       return std::string();
+     }},
     {"--timeout", true, ApplyTimeout},
     {"--speak", false, [](TOptions& o, std::string) { o.Speak = true; return std::string(); }},
     {"--speech-rate", true, [](TOptions& o, std::string v) { return ApplyWhole(o.SpeechRate, "--speech-rate", v, 80, 450); }},
     {"--speech-volume", true,
      [](TOptions& o, std::string v) { return ApplyWhole(o.SpeechVolume, "--speech-volume", v, 1, 200); }},
     {"--high-contrast", false, [](TOptions& o, std::string) { o.HighContrast = true; return std::string(); }},
+    {"--class", true,
+     [](TOptions& o, std::string v) {
+       if (v.empty()) return std::string("option --class needs a name, not ''");
+       o.WindowClass = std::move(v);
+       return std::string();
+     }},
+    {"--parent", true,
+     [](TOptions& o, std::string v) {
+       if (v.empty()) return std::string("option --parent needs a window, not ''");
+       o.Parent = std::move(v);
+       return std::string();
+     }},
 };
 
 const TOptionRule* FindOptionRule(std::string_view name) {
@@ -95,6 +135,11 @@ options:
                           keypad + and - change it while the dialog is open
   --high-contrast         white and yellow on black, the layout unchanged (also
                           EDITA_HIGH_CONTRAST=1)
+  --class NAME            the class window managers match the window by (X's WM_CLASS
+                          class, Wayland's app_id; default: edita)
+  --parent WINDOW         the host's window the dialog is modal to and stays with: an X
+                          window id (0x2a00004 or decimal), or on Wayland a handle the
+                          host exported with xdg-foreign
 )";
 
 constexpr const char* kHelpTail = R"(  --script FILE           headless input, one action a line ('-' reads standard input):

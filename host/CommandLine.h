@@ -23,6 +23,8 @@ struct TOptions {
   int SpeechRate = 0;                  // --speech-rate, words a minute; 0: EDITA_SPEECH_RATE decides
   int SpeechVolume = 0;                // --speech-volume, 1 to 200; 0: EDITA_SPEECH_VOLUME decides
   bool HighContrast = false;           // --high-contrast (else EDITA_HIGH_CONTRAST decides)
+  std::string WindowClass;             // --class: the window's class (empty: "edita")
+  std::string Parent;                  // --parent: the host's window the dialog is modal to
 };
 
 // A command line edita cannot follow; the message says why.

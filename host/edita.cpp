@@ -129,6 +129,7 @@ void PrepareCall(const Edita::TOptions& options, TCall& call) {
   call.Options.speech_rate = options.SpeechRate;
   call.Options.speech_volume = options.SpeechVolume;
   if (options.HighContrast) call.Options.high_contrast = 1;
+  if (!options.Parent.empty()) call.Options.parent = options.Parent.c_str();
   if (options.Backend) call.Options.backend = options.Backend->c_str();
   if (options.ScriptPath.empty()) return;
   if (options.ScriptPath == "-") {
@@ -153,7 +154,9 @@ int StartFailure(edita_status status) {
     case EDITA_ERROR_SCRIPT_BACKEND:
     case EDITA_ERROR_BACKEND:
     case EDITA_ERROR_PACKAGE:
-    case EDITA_ERROR_NO_DISPLAY: return EnvironmentError(edita_last_error());
+    case EDITA_ERROR_NO_DISPLAY:
+    // A dialog of another program is open on the display: this one is not shown beside it.
+    case EDITA_ERROR_BUSY: return EnvironmentError(edita_last_error());
     default:
       std::cerr << "edita: " << edita_last_error() << "\n";
       return kExitDialogFailed;
@@ -256,6 +259,7 @@ int main(int argc, char** argv) {
   const Edita::TOptions& options = std::get<Edita::TOptions>(read);
   if (options.Help) return Print(Edita::HelpText()) ? kExitEntered : kExitBadUse;
   if (const std::string undriven = UndrivenBackend(options); !undriven.empty()) return UsageError(undriven);
+  if (!options.WindowClass.empty()) edita_set_window_class(options.WindowClass.c_str());
   TCall call;
   PrepareCall(options, call);
   if (options.Version) return PrintVersion(call, options);

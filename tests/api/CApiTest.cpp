@@ -3,6 +3,8 @@
 // option script) or, where host code must run inside the open dialog, from a headless backend
 // the test makes the process's.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <csignal>
@@ -411,18 +413,264 @@ TEST_F(CApiTest, CallWhileADialogIsOpenIsBusy) {
   for (const TAnswer* a : {&inner, &other}) {
     EXPECT_EQ(a->Status, EDITA_ERROR_BUSY);
     EXPECT_EQ(a->Text, std::nullopt);
-    EXPECT_EQ(a->Error, "a dialog is already open");
+    EXPECT_EQ(a->Error, "a dialog is open in this process");
   }
   EXPECT_EQ(shutdown, EDITA_ERROR_BUSY);
   EXPECT_EQ(named, EDITA_ERROR_BUSY);
   EXPECT_EQ(Win::ApplicationName(), application);
   for (const std::sig_atomic_t status : signalStatuses) EXPECT_EQ(status, EDITA_ERROR_BUSY);
   ASSERT_NE(signalError, nullptr);
-  EXPECT_STREQ(signalError, "a dialog is already open");
+  EXPECT_STREQ(signalError, "a dialog is open in this process");
   EXPECT_EQ(allocationsSeen, 0) << "a call from the signal handler allocated memory";
   EXPECT_EQ(outer.Status, EDITA_OK) << outer.Error;
   EXPECT_EQ(outer.Text, "outer X");
   EXPECT_EQ(outer.Ending, EDITA_ENTERED);
+}
+
+// The call that does not block: edita_begin returns with the dialog open on a thread of its own,
+// edita_fd becomes readable once it ended, and edita_end answers as edita_edit_text would.
+class CApiBeginTest : public CApiTest {
+ protected:
+  // Waits on the descriptor, as a host's loop would, then ends the dialog.
+  static TAnswer WaitAndEnd(edita_dialog* dialog) {
+    pollfd ended{edita_fd(dialog), POLLIN, 0};
+    EXPECT_GE(ended.fd, 0);
+    EXPECT_EQ(poll(&ended, 1, -1), 1);
+    EXPECT_NE(ended.revents & POLLIN, 0);
+    return CApiHarness::CallWith(
+        [&](char** result, edita_ending* ending) { return edita_end(dialog, result, ending); });
+  }
+
+  // A headless backend that keeps the dialog open (virtual time passes, a second a turn) until
+  // released turns have been fed, then types "x" and Enter; with every turn on the dialog's
+  // thread, the thread recorded and its signal mask read.
+  void FeedUntil(int released) {
+    auto backend = std::make_unique<Win::THeadlessBackend>();
+    backend->SetFeeder([this, released, turns = 0](Win::THeadlessBackend& b) mutable {
+      FDialogThread = std::this_thread::get_id();
+      pthread_sigmask(SIG_BLOCK, nullptr, &FDialogMask);
+      FOpen = true;
+      if (++turns < released) {
+        b.PushWait(1000);
+        b.Push(Win::TInputEvent{Win::TInputEvent::TKind::Expose, Win::NullWindow});
+        return;
+      }
+      b.PushChar('x');
+      b.PushKey(Win::VK_RETURN);
+    });
+    Win::SetBackend(std::move(backend));
+  }
+
+  std::atomic<bool> FOpen{false};
+  std::thread::id FDialogThread;
+  sigset_t FDialogMask{};
+};
+
+// The dialog's endings through the descriptor, the text as it went in and came back.
+TEST_F(CApiBeginTest, EndingsArriveThroughTheDescriptor) {
+  struct TCase {
+    const char* Script;
+    const char* Text;
+    const char* Expected;
+    edita_ending Ending;
+  } const cases[] = {
+      {"type ço\nkey Return\n", "Pedido ", "Pedido ço", EDITA_ENTERED},
+      {"type abc\nkey Escape\n", "keep", "keep", EDITA_LEFT},
+      {"close\n", "gone", "", EDITA_CLOSED},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Script);
+    edita_dialog* dialog = nullptr;
+    ASSERT_EQ(edita_begin("Título", c.Text, Script(c.Script), &dialog), EDITA_OK) << edita_last_error();
+    ASSERT_NE(dialog, nullptr);
+    const TAnswer answer = WaitAndEnd(dialog);
+    EXPECT_EQ(answer.Status, EDITA_OK) << answer.Error;
+    EXPECT_EQ(answer.Text, c.Expected);
+    EXPECT_EQ(answer.Ending, c.Ending);
+    EXPECT_EQ(answer.Error, "");
+  }
+}
+
+// While it is open every other call is refused with the process's one message, the dialog runs
+// on a thread that is not the caller's, with the host's signals blocked there, and
+// edita_cancel ends it as the window system's close.
+TEST_F(CApiBeginTest, OpenDialogRefusesOtherCallsAndCancelCloses) {
+  FeedUntil(20000);
+  edita_dialog* dialog = nullptr;
+  ASSERT_EQ(edita_begin("", "typed", nullptr, &dialog), EDITA_OK) << edita_last_error();
+  while (!FOpen) std::this_thread::yield();
+  const TAnswer blocking = Call("", "second", nullptr);
+  edita_dialog* second = reinterpret_cast<edita_dialog*>(&second);
+  const edita_status begun = edita_begin("", "third", nullptr, &second);
+  const std::string begunError = edita_last_error();
+  EXPECT_EQ(edita_shutdown(), EDITA_ERROR_BUSY);
+  EXPECT_EQ(blocking.Status, EDITA_ERROR_BUSY);
+  EXPECT_EQ(blocking.Error, "a dialog is open in this process");
+  EXPECT_EQ(begun, EDITA_ERROR_BUSY);
+  EXPECT_EQ(begunError, "a dialog is open in this process");
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(edita_cancel(dialog), EDITA_OK);
+  const TAnswer answer = WaitAndEnd(dialog);
+  EXPECT_EQ(answer.Status, EDITA_OK) << answer.Error;
+  EXPECT_EQ(answer.Text, "");
+  EXPECT_EQ(answer.Ending, EDITA_CLOSED) << "the dialog was not closed by edita_cancel";
+  EXPECT_NE(FDialogThread, std::this_thread::get_id());
+  for (const int host : {SIGINT, SIGTERM, SIGPIPE, SIGUSR1, SIGCHLD, SIGALRM})
+    EXPECT_EQ(sigismember(&FDialogMask, host), 1) << "signal " << host << " reaches the dialog's thread";
+  for (const int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    EXPECT_EQ(sigismember(&FDialogMask, own), 0) << "signal " << own << " is blocked on the dialog's thread";
+  // Ended, the process takes calls again.
+  EXPECT_EQ(Call("", "after", Script("key Return\n")).Text, "after");
+}
+
+// The blocking call may be made from any one thread at a time: the main thread, a worker, the
+// main thread again; while a worker's dialog is open, the main thread's call is refused.
+TEST_F(CApiBeginTest, BlockingCallsFromAnyOneThreadAtATime) {
+  const auto onWorker = [](std::function<TAnswer()> call) {
+    TAnswer answer;
+    std::thread([&] { answer = call(); }).join();
+    return answer;
+  };
+  struct TCase {
+    const char* Text;
+    bool Worker;
+  } const cases[] = {{"main ", false}, {"worker ", true}, {"main again ", false}, {"worker again ", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const edita_options* options = Script("type z\nkey Return\n");
+    const auto call = [&] { return Call("", c.Text, options); };
+    const TAnswer answer = c.Worker ? onWorker(call) : call();
+    EXPECT_EQ(answer.Status, EDITA_OK) << answer.Error;
+    EXPECT_EQ(answer.Text, std::string(c.Text) + "Z");
+  }
+  std::atomic<bool> checked{false};
+  TAnswer refused;
+  auto backend = std::make_unique<Win::THeadlessBackend>();
+  backend->SetFeeder([&](Win::THeadlessBackend& b) {
+    FOpen = true;
+    if (!checked) {
+      b.PushWait(1000);
+      b.Push(Win::TInputEvent{Win::TInputEvent::TKind::Expose, Win::NullWindow});
+      return;
+    }
+    b.PushKey(Win::VK_RETURN);
+  });
+  Win::SetBackend(std::move(backend));
+  TAnswer worker;
+  std::thread open([&] { worker = Call("", "open on a worker", nullptr); });
+  while (!FOpen) std::this_thread::yield();
+  refused = Call("", "main", nullptr);
+  checked = true;
+  open.join();
+  EXPECT_EQ(refused.Status, EDITA_ERROR_BUSY);
+  EXPECT_EQ(refused.Error, "a dialog is open in this process");
+  EXPECT_EQ(worker.Status, EDITA_OK) << worker.Error;
+  EXPECT_EQ(worker.Text, "open on a worker");
+}
+
+// The blocking call ends as the window system's close when the descriptor it was given becomes
+// readable (a host's signal handler writing its self-pipe); the flag without one is refused.
+TEST_F(CApiBeginTest, BlockingCallClosesOnItsDescriptor) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  auto backend = std::make_unique<Win::THeadlessBackend>();
+  backend->SetFeeder([&, turns = 0](Win::THeadlessBackend& b) mutable {
+    if (++turns == 3) {
+      EXPECT_EQ(write(ends[1], "\2", 1), 1);  // as a handler of SIGINT would
+    }
+    if (turns < 20000) {
+      b.PushWait(1000);
+      b.Push(Win::TInputEvent{Win::TInputEvent::TKind::Expose, Win::NullWindow});
+      return;
+    }
+    b.PushKey(Win::VK_RETURN);
+  });
+  Win::SetBackend(std::move(backend));
+  edita_options options;
+  edita_options_init(&options);
+  EXPECT_EQ(options.close_fd, -1);
+  options.flags = EDITA_CLOSE_ON_FD;
+  options.close_fd = ends[0];
+  const TAnswer closed = Call("", "kept", &options);
+  EXPECT_EQ(closed.Status, EDITA_OK) << closed.Error;
+  EXPECT_EQ(closed.Ending, EDITA_CLOSED) << "the descriptor did not close the dialog";
+  EXPECT_EQ(closed.Text, "");
+  close(ends[0]);
+  close(ends[1]);
+  options.close_fd = -1;
+  const TAnswer refused = Call("", "", &options);
+  EXPECT_EQ(refused.Status, EDITA_ERROR_ARGUMENT);
+  EXPECT_EQ(refused.Error, "the flag EDITA_CLOSE_ON_FD names no descriptor (close_fd is -1)");
+  options.close_fd = 0;
+  edita_dialog* dialog = nullptr;
+  EXPECT_EQ(edita_begin("", "", &options, &dialog), EDITA_ERROR_ARGUMENT);
+  EXPECT_EQ(dialog, nullptr);
+}
+
+edita_dialog* signalledDialog = nullptr;
+void CancelFromSignalHandler(int) {
+  allocationsWatched = true;
+  signalStatuses[0] = edita_cancel(signalledDialog);
+  allocationsWatched = false;
+}
+
+// A signal handler of the host's ends the dialog: edita_cancel allocates nothing.
+TEST_F(CApiBeginTest, CancelFromASignalHandler) {
+  FeedUntil(20000);
+  struct sigaction action {
+  }, before{};
+  action.sa_handler = &CancelFromSignalHandler;
+  sigaction(SIGUSR2, &action, &before);
+  allocationsSeen = 0;
+  ASSERT_EQ(edita_begin("", "typed", nullptr, &signalledDialog), EDITA_OK) << edita_last_error();
+  while (!FOpen) std::this_thread::yield();
+  std::raise(SIGUSR2);
+  const TAnswer answer = WaitAndEnd(signalledDialog);
+  sigaction(SIGUSR2, &before, nullptr);
+  EXPECT_EQ(signalStatuses[0], EDITA_OK);
+  EXPECT_EQ(allocationsSeen, 0) << "edita_cancel allocated memory";
+  EXPECT_EQ(answer.Ending, EDITA_CLOSED);
+  EXPECT_EQ(answer.Text, "");
+}
+
+// What is wrong with the arguments is said by edita_begin itself, with no handle and no thread;
+// a failure on the dialog's thread comes from edita_end; NULL handles are refused.
+TEST_F(CApiBeginTest, FailuresAndNullHandles) {
+  edita_options small{};
+  small.size = 1;
+  edita_options negative;
+  edita_options_init(&negative);
+  negative.timeout_ms = -5;
+  struct TCase {
+    const char* Title;
+    const edita_options* Options;
+    edita_status Status;
+    const char* Error;
+  } const cases[] = {
+      {"", &small, EDITA_ERROR_ARGUMENT, "the options' size is 1: set it with edita_options_init"},
+      {"", &negative, EDITA_ERROR_ARGUMENT, "the option timeout_ms is -5: 0 (none) or more"},
+      {"\xff", nullptr, EDITA_ERROR_ENCODING, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Error != nullptr ? c.Error : c.Title);
+    edita_dialog* dialog = reinterpret_cast<edita_dialog*>(&dialog);
+    EXPECT_EQ(edita_begin(c.Title, "", c.Options, &dialog), c.Status);
+    EXPECT_EQ(dialog, nullptr);
+    if (c.Error != nullptr) {
+      EXPECT_STREQ(edita_last_error(), c.Error);
+    }
+  }
+  EXPECT_EQ(edita_begin("", "", nullptr, nullptr), EDITA_ERROR_ARGUMENT);
+  EXPECT_EQ(edita_fd(nullptr), -1);
+  EXPECT_EQ(edita_cancel(nullptr), EDITA_ERROR_ARGUMENT);
+  EXPECT_EQ(edita_end(nullptr, nullptr, nullptr), EDITA_ERROR_ARGUMENT);
+  // A script that cannot be read is found on the dialog's thread.
+  edita_dialog* dialog = nullptr;
+  ASSERT_EQ(edita_begin("", "", Script("bogus action\n"), &dialog), EDITA_OK);
+  const TAnswer answer = WaitAndEnd(dialog);
+  EXPECT_EQ(answer.Status, EDITA_ERROR_SCRIPT);
+  EXPECT_EQ(answer.Text, std::nullopt);
+  EXPECT_NE(answer.Error.find(":1: "), std::string::npos) << answer.Error;
 }
 
 // A call driven by a script runs on a backend of its own and gives the process back the one it
@@ -486,6 +734,8 @@ struct TFirstOptions {
   unsigned flags;
 };
 static_assert(sizeof(edita_options) > sizeof(TFirstOptions));
+// Later fields follow them.
+static_assert(offsetof(edita_options, parent) >= sizeof(TFirstOptions));
 static_assert(offsetof(edita_options, speech) == offsetof(TFirstOptions, speech));
 static_assert(offsetof(edita_options, reserved) == offsetof(TFirstOptions, title_name));
 static_assert(offsetof(edita_options, flags) == offsetof(TFirstOptions, flags));

@@ -56,9 +56,11 @@ TEST_F(LifecycleTest, GlobalsAndCursorDuringTheDialog) {
     EXPECT_EQ(request->Left, (1280 - 751) / 2);
     EXPECT_EQ(request->Top, (800 - 458) / 2);
     EXPECT_EQ(request->TitleUtf8, "Observação");
-    // Borderless, as its window resource says, and known by the program's name.
+    // Borderless, as its window resource says, and known by the program's name and the dialog's
+    // class.
     EXPECT_TRUE(request->Borderless);
-    EXPECT_EQ(request->ClassName, Win::ApplicationName());
+    EXPECT_EQ(request->InstanceName, Win::ApplicationName());
+    EXPECT_EQ(request->ClassName, "edita");
     EXPECT_EQ(frmEdiTexto->lblTitulo->Caption(), "Observa\xE7\xE3o");
     EXPECT_EQ(frmEdiTexto->lblTextoOrig->Caption(), "abc");
     EXPECT_FALSE(frmEdiTexto->lblTextoOrig->Enabled());

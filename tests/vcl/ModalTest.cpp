@@ -215,7 +215,8 @@ TEST_F(TModalTest, WindowRequestCarriesTheBorderStyleAndTheApplicationName) {
     const Win::TWindowRequest* request = FBackend->Request(FForm->Handle());
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(request->Borderless, c.Borderless) << "border style " << static_cast<int>(c.Style);
-    EXPECT_EQ(request->ClassName, "modal-test-host");
+    EXPECT_EQ(request->InstanceName, "modal-test-host");
+    EXPECT_EQ(request->ClassName, "edita");
   }
   Win::SetApplicationName(saved);
 }

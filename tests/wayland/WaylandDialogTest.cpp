@@ -4,6 +4,7 @@
 // open dialog; SDL's Wayland path asked for by name.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ class WaylandDialogTest : public ::testing::Test {
                                                    FCompositor->Command(program), std::chrono::seconds(30));
   }
 
-  // The dialog's window once sway shows it, by its app_id: the program's name.
+  // The dialog's window once sway shows it, by its app_id: the dialog's class, "edita", whatever
+  // program shows it.
   std::optional<TSwayWindow> Shown(const std::string& appId = "edita") {
     std::optional<TSwayWindow> window;
     WaitFor([&] { return static_cast<bool>(window = FCompositor->SwayWindow(appId)); });
@@ -114,7 +116,7 @@ TEST_F(WaylandDialogTest, EnvironmentOfTheDialogIsHonoured) {
 // dialog failed).
 TEST_F(WaylandDialogTest, CompositorKilledUnderAnOpenDialogReachesTheHostAsAnError) {
   struct TCase {
-    const char* Name;  // the program's, and its window's app_id
+    const char* Name;  // the program's
     const char* Program;
     int Status;
   };
@@ -126,7 +128,7 @@ TEST_F(WaylandDialogTest, CompositorKilledUnderAnOpenDialogReachesTheHostAsAnErr
     }
     const std::string display = "Wayland display \"" + FCompositor->Socket() + "\"";
     auto dialog = Start(c.Name, {c.Program});
-    ASSERT_TRUE(Shown(c.Name)) << dialog->Finish().Err;
+    ASSERT_TRUE(Shown()) << dialog->Finish().Err;
     FCompositor->Kill();
     const TestProcess::TRun run = dialog->Finish();
     EXPECT_FALSE(run.Hung) << "the dialog hung once the compositor was gone";
@@ -163,6 +165,40 @@ TEST_F(WaylandDialogTest, SdlBackendShowsTheDialogUnderSway) {
   EXPECT_FALSE(run.Hung);
   EXPECT_EQ(run.Status, 1) << run.Err;
   EXPECT_EQ(run.Out, "\n");
+}
+
+// One dialog a compositor: a second edita asked for while one is open exits at once with status 2
+// and a message naming the display; the first is untouched and takes the keys typed after.
+TEST_F(WaylandDialogTest, ASecondDialogOnTheDisplayIsRefused) {
+  auto first = Start("edita", {EDITA_PROGRAM, "--text", "x: "});
+  ASSERT_TRUE(Shown()) << "no window; " << first->Finish().Err;
+  auto second = Start("edita-second", {EDITA_PROGRAM, "--title", "Second"});
+  const TestProcess::TRun refused = second->Finish();
+  EXPECT_FALSE(refused.Hung);
+  EXPECT_EQ(refused.Status, 2) << refused.Err;
+  EXPECT_EQ(refused.Err, "edita: a dialog is already open on the Wayland display \"" + FCompositor->Socket() +
+                             "\" (of another program)\n");
+  ASSERT_TRUE(FCompositor->Wtype("'ab' -k Return"));
+  const TestProcess::TRun run = first->Finish();
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "x: Ab\n");
+}
+
+// A parent named by a handle no window exported: through xdg-foreign the compositor refuses the
+// import and the dialog is shown as without one; a compositor without xdg-foreign gets the one
+// note saying so. Either way the dialog works.
+TEST_F(WaylandDialogTest, AParentHandleTheCompositorDoesNotKnowLeavesTheDialogWorking) {
+  auto dialog = Start("edita", {EDITA_PROGRAM, "--text", "x: ", "--parent", "no-such-exported-handle"});
+  ASSERT_TRUE(Shown()) << "no window; " << dialog->Finish().Err;
+  ASSERT_TRUE(FCompositor->Wtype("'ab' -k Return"));
+  const TestProcess::TRun run = dialog->Finish();
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "x: Ab\n");
+  const std::string note = "edita: the Wayland display \"" + FCompositor->Socket() +
+                           "\" offers no xdg-foreign: the dialog is not modal "
+                           "to the window given\n";
+  EXPECT_TRUE(run.Err.empty() || run.Err == note) << run.Err;
+  std::printf("under sway: %s\n", run.Err.empty() ? "xdg-foreign offered" : "no xdg-foreign");
 }
 
 }  // namespace

@@ -156,12 +156,13 @@ const TFramePath kPaths[] = {{"shm", true}, {"wire", false}};
 INSTANTIATE_TEST_SUITE_P(Paths, X11FramePathTest, ::testing::ValuesIn(kPaths),
                          [](const ::testing::TestParamInfo<TFramePath>& info) { return info.param.Name; });
 
-// What the form decides reaches the window manager as asked: the class the request names
-// (WM_CLASS: the name, then the same with a capital initial, or the program's name when the
-// request names none), and the Motif hints only for a borderless window, so a window that asks
-// for a border gets the window manager's.
+// What the form decides reaches the window manager as asked: the names the request gives
+// (WM_CLASS: the instance, the program's name when the request names none, then the class,
+// "edita" when it names none), and the Motif hints only for a borderless window, so a window
+// that asks for a border gets the window manager's.
 struct TRequestCase {
   const char* Name;
+  const char* InstanceName;
   const char* ClassName;
   bool Borderless;
   const char* Instance;  // expected WM_CLASS; null: the program's name
@@ -175,26 +176,28 @@ class X11RequestTest : public X11BackendTest, public ::testing::WithParamInterfa
 TEST_P(X11RequestTest, WindowTakesItsClassAndBorderFromTheRequest) {
   const TRequestCase& c = GetParam();
   FBackend = std::make_unique<Win::TX11Backend>();
-  FBackend->OpenWindow(kWindow, {.Width = 200, .Height = 100, .TitleUtf8 = "request",
-                                 .ClassName = c.ClassName, .Borderless = c.Borderless});
+  FBackend->OpenWindow(kWindow, {.Width = 200,
+                                 .Height = 100,
+                                 .TitleUtf8 = "request",
+                                 .InstanceName = c.InstanceName,
+                                 .ClassName = c.ClassName,
+                                 .Borderless = c.Borderless});
   const TXWindowId native{FBackend->NativeWindow(kWindow)};
   ASSERT_TRUE(native);
   const std::optional<TProperty> wmClass = PropertyOf(native, "WM_CLASS");
   ASSERT_TRUE(wmClass);
   const std::string program = program_invocation_short_name;
-  std::string capitalised = program;
-  capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
-  const std::string expected = (c.Instance ? std::string(c.Instance) : program) + '\0' +
-                               (c.Class ? std::string(c.Class) : capitalised) + '\0';
+  const std::string expected = (c.Instance ? std::string(c.Instance) : program) + '\0' + c.Class + '\0';
   EXPECT_EQ(wmClass->Bytes, expected);
   EXPECT_EQ(PropertyOf(native, "_MOTIF_WM_HINTS").has_value(), c.Borderless);
   FBackend->CloseWindow(kWindow);
 }
 
 const TRequestCase kRequests[] = {
-    {"named_borderless", "kiosk", true, "kiosk", "Kiosk"},
-    {"named_with_border", "kiosk", false, "kiosk", "Kiosk"},
-    {"unnamed_borderless", "", true, nullptr, nullptr},
+    {"named_borderless", "kiosk", "till", true, "kiosk", "till"},
+    {"named_with_border", "kiosk", "till", false, "kiosk", "till"},
+    {"instance_alone", "kiosk", "", true, "kiosk", "edita"},
+    {"unnamed_borderless", "", "", true, nullptr, "edita"},
 };
 INSTANTIATE_TEST_SUITE_P(Requests, X11RequestTest, ::testing::ValuesIn(kRequests),
                          [](const ::testing::TestParamInfo<TRequestCase>& info) { return info.param.Name; });

@@ -3,9 +3,15 @@
 // answered with a status and a message.
 #include "edita/edita.h"
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +24,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "EditaProgram.h"
@@ -32,6 +40,7 @@
 #include "win/Application.h"
 #include "win/Backend.h"
 #include "win/THeadlessBackend.h"
+#include "win/Windows.h"
 
 namespace EditaApi {
 namespace {
@@ -79,7 +88,7 @@ thread_local std::string lastError;
 // A fixed message that stands for lastError when set: what a busy call says, which it says
 // without allocating. Trivially destructible, so its first use registers no destructor.
 thread_local const char* lastFixedError = nullptr;
-constexpr const char* kBusyMessage = "a dialog is already open";
+constexpr const char* kBusyMessage = "a dialog is open in this process";
 
 edita_status Answer(edita_status status, const char* message) noexcept {
   lastFixedError = nullptr;
@@ -101,6 +110,8 @@ edita_status Run(F&& body) noexcept {
     return Answer(f.Status, f.Message.c_str());
   } catch (const std::bad_alloc&) {
     return Answer(EDITA_ERROR_NO_MEMORY, "out of memory");
+  } catch (const Win::EDisplayBusy& e) {
+    return Answer(EDITA_ERROR_BUSY, e.what());
   } catch (const std::exception& e) {
     try {
       return Answer(EDITA_ERROR_DIALOG, (std::string("the dialog failed: ") + e.what()).c_str());
@@ -153,6 +164,8 @@ struct TOptions {
   int HighContrast = 0;               // 1 on, -1 off, 0: EDITA_HIGH_CONTRAST decides
   unsigned Flags = 0;                 // EDITA_CHECK_ONLY, EDITA_SCRIPT_STRICT
   bool PlatformBackend = false;       // the edita program's choice of backend
+  std::string Parent;                 // the host's window; empty: none
+  int CloseFd = -1;                   // watched for the window system's close; -1 none
   bool Has(unsigned flag) const { return (Flags & flag) != 0; }
 };
 
@@ -232,7 +245,24 @@ TOptions ReadOptions(const edita_options* options, const EditaProgram::TProgramC
     read.HighContrast = options->high_contrast;
   }
   // The reserved bits, once the edita program's, are not read.
-  if (EDITA_HAS(flags)) read.Flags = options->flags & (EDITA_CHECK_ONLY | EDITA_SCRIPT_STRICT);
+  if (EDITA_HAS(flags))
+    read.Flags = options->flags & (EDITA_CHECK_ONLY | EDITA_SCRIPT_STRICT | EDITA_CLOSE_ON_FD);
+  if (EDITA_HAS(flags) && (options->flags & EDITA_CLOSE_ON_FD) != 0) {
+    if (!EDITA_HAS(close_fd) || options->close_fd < 0)
+      throw TFailure{EDITA_ERROR_ARGUMENT,
+                     "the flag EDITA_CLOSE_ON_FD names no descriptor (close_fd is " +
+                         (EDITA_HAS(close_fd) ? std::to_string(options->close_fd)
+                                              : std::string("past the options' size")) +
+                         ")"};
+    read.CloseFd = options->close_fd;
+  }
+  if (EDITA_HAS(parent) && options->parent != nullptr) {
+    read.Parent = options->parent;
+    for (const char c : read.Parent)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+        throw TFailure{EDITA_ERROR_ARGUMENT, "the option parent is " + Quoted(read.Parent) +
+                                                 ": an X window id or an exported Wayland handle"};
+  }
 #undef EDITA_HAS
   return read;
 }
@@ -371,6 +401,41 @@ void UseBackend(std::string name, bool platform) {
   MakeCurrent(platform ? CreatePlatformBackend(*info) : CreateBackend(*info));
 }
 
+// A window id as X numbers them: hexadecimal with 0x, or decimal, within 29 bits.
+bool ValidXWindowId(const std::string& id) {
+  if (id.empty() || id[0] == '-' || id[0] == '+') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(id.c_str(), &end, 0);
+  return errno == 0 && end == id.c_str() + id.size() && value != 0 && value <= 0x1FFFFFFFul;
+}
+
+// The host's window the call's windows are modal to, the window system's for the call alone.
+class TParentScope {
+ public:
+  explicit TParentScope(const std::string& parent) { Win::SetParentWindow(parent); }
+  ~TParentScope() { Win::SetParentWindow({}); }
+  TParentScope(const TParentScope&) = delete;
+  TParentScope& operator=(const TParentScope&) = delete;
+};
+
+// The descriptor the caller watches for a close, the window system's for the call alone; none
+// given leaves the one set (a dialog begun sets its own).
+class TCloseScope {
+ public:
+  explicit TCloseScope(int fd) : FSet(fd >= 0) {
+    if (FSet) Win::SetCloseDescriptor(fd);
+  }
+  ~TCloseScope() {
+    if (FSet) Win::SetCloseDescriptor(-1);
+  }
+  TCloseScope(const TCloseScope&) = delete;
+  TCloseScope& operator=(const TCloseScope&) = delete;
+
+ private:
+  bool FSet;
+};
+
 // The script's actions, from its text when the caller read it, else from the file; a bad line is
 // reported before anything is shown.
 std::vector<Edita::TAction> ReadScript(const std::string& path, const std::optional<std::string>& given) {
@@ -461,11 +526,13 @@ char* CopyOut(const std::string& text) {
 
 using namespace EditaApi;
 
-edita_status EditaProgram::EditText(const char* title, const char* text, const edita_options* options,
-                                    const TProgramCall& program, char** result, edita_ending* ending) {
-  if (result != nullptr) *result = nullptr;
-  const TCallGuard call;
-  if (!call.Entered()) return Busy();
+namespace EditaApi {
+namespace {
+
+// The call of edita_edit_text once it holds the process's one call.
+edita_status EditTextEntered(const char* title, const char* text, const edita_options* options,
+                             const EditaProgram::TProgramCall& program, char** result,
+                             edita_ending* ending) {
   return Run([&] {
     // Everything that can be wrong with the call is found before the package loads.
     const TOptions chosen = ReadOptions(options, program);
@@ -486,6 +553,14 @@ edita_status EditaProgram::EditText(const char* title, const char* text, const e
     else
       UseBackend(backend, chosen.PlatformBackend);
 
+    // The host's window, for this call only; an X id checked before anything is shown.
+    const std::string_view shownOn = Win::CurrentBackend().Name();
+    if (!chosen.Parent.empty() && (shownOn == "x11" || shownOn == "sdl") &&
+        !ValidXWindowId(chosen.Parent))
+      throw TFailure{EDITA_ERROR_ARGUMENT, "the option parent is " + Quoted(chosen.Parent) +
+                                               ": not an X window id (0x2a00004 or decimal)"};
+    const TParentScope parent(chosen.Parent);
+    const TCloseScope closing(chosen.CloseFd);
     Vcl::Accessibility().SetSpeechOption(chosen.Speech ? chosen.Speech->c_str() : nullptr);
     Vcl::Accessibility().SetSpeechParameters({chosen.SpeechRate, chosen.SpeechVolume});
     Vcl::Accessibility().SetHighContrastOption(chosen.HighContrast);
@@ -505,13 +580,128 @@ edita_status EditaProgram::EditText(const char* title, const char* text, const e
   });
 }
 
+// The signals a thread raises by its own faults, which stay unblocked on the dialog's thread:
+// every other one is the host's, and reaches a thread of the host's.
+sigset_t HostSignals() {
+  sigset_t set;
+  sigfillset(&set);
+  for (const int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+    sigdelset(&set, own);
+  return set;
+}
+
+// An options block the dialog's thread reads after edita_begin returned: the caller's fields up
+// to the size it was compiled with, its strings copied.
+class TOptionsCopy {
+ public:
+  explicit TOptionsCopy(const edita_options* options) {
+    if (options == nullptr) return;
+    FGiven = true;
+    std::memcpy(&FOptions, options, std::min(options->size, sizeof FOptions));
+    FOptions.size = std::min(options->size, sizeof FOptions);
+    const auto keep = [](const char* value, std::optional<std::string>& copy, const char*& field) {
+      if (value == nullptr) return;
+      copy = value;
+      field = copy->c_str();
+    };
+    const auto has = [this](std::size_t offset, std::size_t size) {
+      return FOptions.size >= offset + size;
+    };
+    if (has(offsetof(edita_options, backend), sizeof FOptions.backend))
+      keep(options->backend, FBackend, FOptions.backend);
+    if (has(offsetof(edita_options, script), sizeof FOptions.script))
+      keep(options->script, FScript, FOptions.script);
+    if (has(offsetof(edita_options, speech), sizeof FOptions.speech))
+      keep(options->speech, FSpeech, FOptions.speech);
+    if (has(offsetof(edita_options, parent), sizeof FOptions.parent))
+      keep(options->parent, FParent, FOptions.parent);
+  }
+  TOptionsCopy(const TOptionsCopy&) = delete;
+  TOptionsCopy& operator=(const TOptionsCopy&) = delete;
+
+  const edita_options* Get() const { return FGiven ? &FOptions : nullptr; }
+
+ private:
+  edita_options FOptions{};
+  bool FGiven = false;
+  std::optional<std::string> FBackend, FScript, FSpeech, FParent;
+};
+
+// A descriptor of the kernel's counters, closed with its owner.
+class TEventFd {
+ public:
+  TEventFd() : FFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (FFd < 0)
+      throw TFailure{EDITA_ERROR_DIALOG,
+                     std::string("cannot make a descriptor: ") + std::strerror(errno)};
+  }
+  ~TEventFd() { close(FFd); }
+  TEventFd(const TEventFd&) = delete;
+  TEventFd& operator=(const TEventFd&) = delete;
+
+  int Fd() const noexcept { return FFd; }
+  // Async-signal-safe: one write.
+  void Signal() const noexcept {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(FFd, &one, sizeof one);
+  }
+
+ private:
+  int FFd;
+};
+
+}  // namespace
+}  // namespace EditaApi
+
+// A dialog on a thread of its own: what it was asked, the descriptors that say it ended and ask
+// it to end, and its answer, which the thread writes before it signals the first.
+struct edita_dialog {
+  std::string Title, Text;
+  bool HasTitle = false, HasText = false;
+  EditaApi::TOptionsCopy Options;
+  EditaApi::TEventFd Ended;
+  EditaApi::TEventFd Cancel;
+  std::thread Thread;
+  edita_status Status = EDITA_ERROR_DIALOG;
+  std::string Message;
+  char* Result = nullptr;
+  edita_ending Ending = EDITA_CLOSED;
+
+  explicit edita_dialog(const edita_options* options) : Options(options) {}
+
+  // The dialog's thread: the blocking call, with the window system's close asked for by Cancel.
+  void Run() noexcept {
+    Win::SetCloseDescriptor(Cancel.Fd());
+    Status = EditaApi::EditTextEntered(HasTitle ? Title.c_str() : nullptr,
+                                       HasText ? Text.c_str() : nullptr, Options.Get(),
+                                       EditaProgram::TProgramCall{}, &Result, &Ending);
+    Win::SetCloseDescriptor(-1);
+    try {
+      Message = edita_last_error();
+    } catch (...) {
+      Message.clear();
+    }
+    Ended.Signal();
+  }
+};
+
+edita_status EditaProgram::EditText(const char* title, const char* text,
+                                    const edita_options* options, const TProgramCall& program,
+                                    char** result, edita_ending* ending) {
+  if (result != nullptr) *result = nullptr;
+  const TCallGuard call;
+  if (!call.Entered()) return Busy();
+  return EditTextEntered(title, text, options, program, result, ending);
+}
+
 namespace EditaInterface {
 
 void InitOptions(edita_options* options, std::size_t size) {
   if (options == nullptr) return;
   // The caller's struct is only `size` bytes long: a program built against an earlier layout
   // has no room for the fields added since.
-  const edita_options defaults{};
+  edita_options defaults{};
+  defaults.close_fd = -1;  // no descriptor: 0 is one
   std::memcpy(static_cast<void*>(options), &defaults, size);
   options->size = size;
 }
@@ -520,10 +710,78 @@ void InitOptions(edita_options* options, std::size_t size) {
 
 extern "C" {
 
-
 edita_status edita_edit_text(const char* title, const char* text, const edita_options* options, char** result,
                              edita_ending* ending) {
   return EditaProgram::EditText(title, text, options, EditaProgram::TProgramCall{}, result, ending);
+}
+
+edita_status edita_begin(const char* title, const char* text, const edita_options* options,
+                         edita_dialog** dialog) {
+  if (dialog != nullptr) *dialog = nullptr;
+  // Held from here to edita_end, across threads: not a TCallGuard's scope.
+  if (inCall.exchange(true)) return Busy();
+  lastFixedError = nullptr;
+  std::unique_ptr<edita_dialog> made;
+  const edita_status status = Run([&] {
+    if (dialog == nullptr) throw TFailure{EDITA_ERROR_ARGUMENT, "dialog may not be NULL"};
+    // What can be wrong with the arguments is said here, before there is a thread.
+    const TOptions chosen = ReadOptions(options, EditaProgram::TProgramCall{});
+    if (chosen.CloseFd >= 0)
+      throw TFailure{EDITA_ERROR_ARGUMENT,
+                     "the flag EDITA_CLOSE_ON_FD is for edita_edit_text: edita_cancel ends a "
+                     "dialog begun"};
+    if (!chosen.Script || chosen.Has(EDITA_SCRIPT_STRICT)) NamedBackend(chosen);
+    FromUtf8(title, chosen.TitleName);
+    FromUtf8(text, chosen.TextName);
+    made = std::make_unique<edita_dialog>(options);
+    made->HasTitle = title != nullptr;
+    made->HasText = text != nullptr;
+    if (title != nullptr) made->Title = title;
+    if (text != nullptr) made->Text = text;
+    // The thread starts with the host's signals blocked, so none reaches it even as it starts.
+    const sigset_t host = HostSignals();
+    sigset_t saved;
+    pthread_sigmask(SIG_BLOCK, &host, &saved);
+    try {
+      made->Thread = std::thread([d = made.get()] { d->Run(); });
+    } catch (const std::system_error& e) {
+      pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+      throw TFailure{EDITA_ERROR_DIALOG,
+                     std::string("cannot start the dialog's thread: ") + e.what()};
+    }
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  });
+  if (status != EDITA_OK) {
+    inCall = false;
+    return status;
+  }
+  *dialog = made.release();
+  return EDITA_OK;
+}
+
+int edita_fd(const edita_dialog* dialog) { return dialog != nullptr ? dialog->Ended.Fd() : -1; }
+
+edita_status edita_cancel(edita_dialog* dialog) {
+  if (dialog == nullptr) return EDITA_ERROR_ARGUMENT;
+  dialog->Cancel.Signal();
+  return EDITA_OK;
+}
+
+edita_status edita_end(edita_dialog* dialog, char** result, edita_ending* ending) {
+  if (result != nullptr) *result = nullptr;
+  if (dialog == nullptr) return Answer(EDITA_ERROR_ARGUMENT, "dialog may not be NULL");
+  const std::unique_ptr<edita_dialog> owned(dialog);
+  if (owned->Thread.joinable()) owned->Thread.join();
+  inCall = false;
+  const edita_status status = Answer(owned->Status, owned->Message.c_str());
+  if (status == EDITA_OK) {
+    if (result != nullptr)
+      *result = owned->Result;
+    else
+      std::free(owned->Result);
+    if (ending != nullptr) *ending = owned->Ending;
+  }
+  return status;
 }
 
 edita_status edita_package_info(char** info) {
@@ -543,6 +801,16 @@ edita_status edita_set_application_name(const char* name) {
   return Run([&] {
     if (name == nullptr) throw TFailure{EDITA_ERROR_ARGUMENT, "the application name may not be NULL"};
     Win::SetApplicationName(name);
+  });
+}
+
+edita_status edita_set_window_class(const char* window_class) {
+  const TCallGuard call;
+  if (!call.Entered()) return Busy();
+  return Run([&] {
+    if (window_class == nullptr)
+      throw TFailure{EDITA_ERROR_ARGUMENT, "the window class may not be NULL"};
+    Win::SetWindowClass(window_class);
   });
 }
 

@@ -17,8 +17,26 @@ Headless, driven by a script of input (as ``edita --script`` reads it)::
 
     edita.edit_text(text="abc", backend="headless", script="/tmp/input.txt")
 
-Call it from the thread that runs the program's user interface, always the same one; a call made
-while a dialog is open raises :class:`Error` with :attr:`Status.BUSY`.
+A program with a loop of its own (GTK, Qt, asyncio) keeps it running while the dialog is open
+with :func:`edit_text_async`, whose :class:`Dialog` is a :class:`concurrent.futures.Future` that
+may also be awaited, and whose descriptor (:meth:`Dialog.fileno`) becomes readable when the
+dialog has ended::
+
+    dialog = edita.edit_text_async(title="Observação")
+    GLib.unix_fd_add_full(GLib.PRIORITY_DEFAULT, dialog.fileno(), GLib.IOCondition.IN,
+                          lambda fd, condition: show(dialog.result()) or False)
+    # asyncio: result = await edita.edit_text_async(...)
+
+Either call may be made from any thread; one dialog is open at a time in the process, and a call
+made while one is open raises :class:`Error` with :attr:`Status.BUSY`. The dialog runs on a
+thread of its own and runs nothing of the program's, its loop included.
+
+Signals. :func:`edit_text` runs the dialog on the calling thread. Called from the main thread, a
+signal the program handles in Python (SIGINT by default) ends the dialog at once as the window
+system's close ends it, and its handler runs as the call returns: Ctrl+C raises
+:class:`KeyboardInterrupt` from :func:`edit_text`. No signal is lost: a program's wakeup
+descriptor (asyncio's) still gets what came meanwhile. With :func:`edit_text_async` the program's
+handlers run as signals come, the dialog staying open (its thread blocks them all).
 
 The library is looked for in this order: the file ``EDITA_LIBRARY`` names; the folder the
 module's ``_layout.py`` names, which the build makes from the install layout (an installed
@@ -31,12 +49,16 @@ dialog spoke (``speech``), the interpreter waits at exit, up to ten seconds, unt
 announcement has been said.
 """
 
+import asyncio
 import atexit
+import concurrent.futures
 import ctypes
 import ctypes.util
 import dataclasses
 import enum
 import os
+import select
+import signal
 import sys
 import threading
 
@@ -45,8 +67,8 @@ try:
 except ImportError:  # the source folder itself, which the build has not laid out
     _layout = None
 
-__all__ = ["Ending", "Status", "Result", "Error", "edit_text", "finish_speech", "set_application_name",
-           "package_info", "shutdown", "library_version"]
+__all__ = ["Ending", "Status", "Result", "Error", "Dialog", "edit_text", "edit_text_async", "finish_speech",
+           "set_application_name", "set_window_class", "package_info", "shutdown", "library_version"]
 
 _SONAME = _layout.LIBRARY_FILE if _layout else "libedita.so.1"
 # The longest the interpreter waits at exit for the last announcement.
@@ -114,6 +136,8 @@ class _Options(ctypes.Structure):
         ("speech_rate", ctypes.c_int),
         ("speech_volume", ctypes.c_int),
         ("high_contrast", ctypes.c_int),
+        ("parent", ctypes.c_char_p),
+        ("close_fd", ctypes.c_int),
     ]
 
 
@@ -177,6 +201,17 @@ def _load():
         library.edita_finish_speech.restype = ctypes.c_int
         library.edita_set_application_name.argtypes = [ctypes.c_char_p]
         library.edita_set_application_name.restype = ctypes.c_int
+        library.edita_set_window_class.argtypes = [ctypes.c_char_p]
+        library.edita_set_window_class.restype = ctypes.c_int
+        library.edita_begin.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(_Options),
+                                        ctypes.POINTER(ctypes.c_void_p)]
+        library.edita_begin.restype = ctypes.c_int
+        library.edita_fd.argtypes = [ctypes.c_void_p]
+        library.edita_fd.restype = ctypes.c_int
+        library.edita_cancel.argtypes = [ctypes.c_void_p]
+        library.edita_cancel.restype = ctypes.c_int
+        library.edita_end.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_int)]
+        library.edita_end.restype = ctypes.c_int
         library.edita_package_info.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
         library.edita_package_info.restype = ctypes.c_int
         library.edita_set_application_name(_default_application_name().encode("utf-8", "replace"))
@@ -224,35 +259,11 @@ def _fail(library, status):
     raise Error(status, message)
 
 
-def edit_text(title=None, text=None, backend=None, script=None, timeout=None, speech=None, speech_rate=None,
-              speech_volume=None, high_contrast=None):
-    """Shows the dialog and returns a :class:`Result` when it closes.
-
-    ``title`` is the title line (None or "" keeps the dialog's own), ``text`` the existing text
-    (None: empty). A string with a NUL character raises ValueError: C would cut it there.
-    ``backend`` names where the window appears: "wayland", "x11", "sdl" or "headless"; None lets the
-    library choose (EDITA_BACKEND, else the backend in use, else the first that can show windows
-    here). ``script`` is the path of a file of headless input, one action a line (click NAME,
-    key KEY, type TEXT, close, wait MS, ...); it implies the "headless" backend. ``timeout`` is
-    the idle timeout in seconds: after that long without a key, a touch or a press the dialog
-    ends as the exit key ends it, with :attr:`Ending.TIMED_OUT` and the existing text; None or 0:
-    none. ``speech`` turns speech output on: True (in the voice of the dialog's language), an
-    espeak-ng voice name ("pt-br", "en-us"), or False (off); None leaves it to EDITA_SPEECH.
-    ``speech_rate`` is in words a minute (80 to 450), ``speech_volume`` 1 to 200 (100 as
-    espeak-ng makes it); None leaves them to EDITA_SPEECH_RATE and EDITA_SPEECH_VOLUME.
-    ``high_contrast`` True or False shows or refuses the high-contrast look; None leaves it to
-    EDITA_HIGH_CONTRAST.
-
-    Raises :class:`Error` when no dialog could be shown or the dialog failed: no display
-    (:attr:`Status.NO_DISPLAY`), the package or the library missing (:attr:`Status.PACKAGE`), a
-    character of title or text with no Windows-1252 byte (:attr:`Status.ENCODING`), the display
-    lost (:attr:`Status.DIALOG`), a dialog already open (:attr:`Status.BUSY`).
-    """
+def _options(library, backend, script, timeout, speech, parent, speech_rate=None, speech_volume=None,
+             high_contrast=None):
+    """The call's edita_options, checked as far as Python can."""
     global _speech_used
-    title_bytes = _utf8(title, "the title", none=True)
-    text_bytes = _utf8(text, "the text", none=True)
     options = _Options()
-    library = _load()
     library.edita_options_init(ctypes.byref(options))
     if backend is not None:
         options.backend = _utf8(backend, "the backend")
@@ -283,12 +294,33 @@ def edit_text(title=None, text=None, backend=None, script=None, timeout=None, sp
         if not isinstance(high_contrast, bool):
             raise TypeError("high_contrast must be True or False, not %s" % type(high_contrast).__name__)
         options.high_contrast = 1 if high_contrast else -1
+    if parent is not None:
+        if isinstance(parent, bool) or not isinstance(parent, (int, str)):
+            raise TypeError("the parent must be an X window id or an exported handle, not %s" % type(parent).__name__)
+        options.parent = _utf8(str(parent), "the parent")
     if _speech_asked(speech):
         _speech_used = True
+    return options
+
+
+def _begin(title, text, backend, script, timeout, speech, parent, speech_rate, speech_volume, high_contrast):
+    """The handle of a dialog begun on its own thread (edita_begin)."""
+    title_bytes = _utf8(title, "the title", none=True)
+    text_bytes = _utf8(text, "the text", none=True)
+    library = _load()
+    options = _options(library, backend, script, timeout, speech, parent, speech_rate, speech_volume, high_contrast)
+    handle = ctypes.c_void_p()
+    status = library.edita_begin(title_bytes, text_bytes, ctypes.byref(options), ctypes.byref(handle))
+    if status != Status.OK:
+        _fail(library, status)
+    return library, handle
+
+
+def _end(library, handle):
+    """The answer of an ended dialog (edita_end, which frees the handle)."""
     result = ctypes.c_void_p()
     ending = ctypes.c_int(-1)
-    status = library.edita_edit_text(title_bytes, text_bytes, ctypes.byref(options), ctypes.byref(result),
-                                     ctypes.byref(ending))
+    status = library.edita_end(handle, ctypes.byref(result), ctypes.byref(ending))
     if status != Status.OK:
         _fail(library, status)
     try:
@@ -296,6 +328,174 @@ def edit_text(title=None, text=None, backend=None, script=None, timeout=None, sp
     finally:
         library.edita_free(result)
     return Result(returned, Ending(ending.value))
+
+
+def edit_text(title=None, text=None, backend=None, script=None, timeout=None, speech=None, speech_rate=None,
+              speech_volume=None, high_contrast=None, parent=None):
+    """Shows the dialog and returns a :class:`Result` when it closes.
+
+    ``title`` is the title line (None or "" keeps the dialog's own), ``text`` the existing text
+    (None: empty). A string with a NUL character raises ValueError: C would cut it there.
+    ``backend`` names where the window appears: "wayland", "x11", "sdl" or "headless"; None lets the
+    library choose (EDITA_BACKEND, else the backend in use, else the first that can show windows
+    here). ``script`` is the path of a file of headless input, one action a line (click NAME,
+    key KEY, type TEXT, close, wait MS, ...); it implies the "headless" backend. ``timeout`` is
+    the idle timeout in seconds: after that long without a key, a touch or a press the dialog
+    ends as the exit key ends it, with :attr:`Ending.TIMED_OUT` and the existing text; None or 0:
+    none. ``speech`` turns speech output on: True (in the voice of the dialog's language), an
+    espeak-ng voice name ("pt-br", "en-us"), or False (off); None leaves it to EDITA_SPEECH.
+    ``speech_rate`` is in words a minute (80 to 450), ``speech_volume`` 1 to 200 (100 as
+    espeak-ng makes it); None leaves them to EDITA_SPEECH_RATE and EDITA_SPEECH_VOLUME.
+    ``high_contrast`` True or False shows or refuses the high-contrast look; None leaves it to
+    EDITA_HIGH_CONTRAST.
+    ``parent`` is the program's window the dialog is modal to and stays with: on X its window id
+    (an int; GTK: ``GdkX11.X11Window.get_xid(window.get_window())``, Qt: ``int(widget.winId())``),
+    on Wayland a handle exported through xdg-foreign (GTK: ``Gdk.Window.export_handle``).
+
+    Raises :class:`Error` when no dialog could be shown or the dialog failed: no display
+    (:attr:`Status.NO_DISPLAY`), the package or the library missing (:attr:`Status.PACKAGE`), a
+    character of title or text with no Windows-1252 byte (:attr:`Status.ENCODING`), the display
+    lost (:attr:`Status.DIALOG`), a dialog already open (:attr:`Status.BUSY`).
+    """
+    title_bytes = _utf8(title, "the title", none=True)
+    text_bytes = _utf8(text, "the text", none=True)
+    library = _load()
+    options = _options(library, backend, script, timeout, speech, parent, speech_rate, speech_volume, high_contrast)
+    result = ctypes.c_void_p()
+    ending = ctypes.c_int(-1)
+    with _SignalsEndTheDialog(options):
+        status = library.edita_edit_text(title_bytes, text_bytes, ctypes.byref(options), ctypes.byref(result),
+                                         ctypes.byref(ending))
+    if status != Status.OK:
+        _fail(library, status)
+    try:
+        returned = ctypes.string_at(result.value).decode("utf-8")
+    finally:
+        library.edita_free(result)
+    return Result(returned, Ending(ending.value))
+
+
+_CLOSE_ON_FD = 0x100
+
+
+class _SignalsEndTheDialog:
+    """While the blocking call runs on the main thread, a signal the program handles in Python
+    (SIGINT by default) ends the dialog as the window system's close, so its handler runs as the
+    call returns (KeyboardInterrupt for Ctrl+C) rather than once the user closes the dialog. The
+    interpreter's own signal handler writes the wakeup descriptor, which the dialog watches; the
+    bytes it wrote go on to the descriptor the program had set, if any."""
+
+    def __init__(self, options):
+        self._options = options
+        self._pipe = None
+        self._previous = -1
+
+    def __enter__(self):
+        if threading.current_thread() is not threading.main_thread():
+            return self
+        read, write = os.pipe()
+        os.set_blocking(read, False)
+        os.set_blocking(write, False)
+        try:
+            self._previous = signal.set_wakeup_fd(write, warn_on_full_buffer=False)
+        except ValueError:  # not the main interpreter's main thread after all
+            os.close(read)
+            os.close(write)
+            return self
+        self._pipe = read, write
+        self._options.flags |= _CLOSE_ON_FD
+        self._options.close_fd = read
+        return self
+
+    def __exit__(self, *exc):
+        if self._pipe is None:
+            return False
+        read, write = self._pipe
+        signal.set_wakeup_fd(self._previous)
+        try:
+            written = os.read(read, 512)
+        except BlockingIOError:
+            written = b""
+        if written and self._previous >= 0:
+            try:
+                os.write(self._previous, written)
+            except OSError:
+                pass
+        os.close(read)
+        os.close(write)
+        return False
+
+
+class Dialog(concurrent.futures.Future):
+    """A dialog open on a thread of its own (:func:`edit_text_async`): a future of its
+    :class:`Result` (or of the :class:`Error` it failed with), also awaitable in asyncio.
+
+    :meth:`fileno` is a descriptor that becomes readable, and stays so, once the dialog has ended,
+    for a program's own loop to watch; :meth:`result` then returns at once. :meth:`cancel` ends an
+    open dialog as the window system's close ends it (:attr:`Ending.CLOSED`, the empty string); the
+    future then has that result, it is never cancelled itself.
+    """
+
+    def __init__(self, library, handle):
+        super().__init__()
+        self._library = library
+        self._handle = handle
+        self._lock = threading.Lock()
+        # A descriptor of the Dialog's own, made readable once the future has its result (so that
+        # result() returns at once then) and open until the Dialog goes, so that a watch on it
+        # outlives the handle's, which edita_end closes.
+        self._fd, self._ready = os.pipe()
+        self._waiter = threading.Thread(target=self._wait, name="edita dialog", daemon=True)
+        self._waiter.start()
+
+    def _wait(self):
+        ended = self._library.edita_fd(self._handle)
+        select.select([ended], [], [])
+        with self._lock:
+            handle, self._handle = self._handle, None
+        try:
+            result = _end(self._library, handle)
+        except BaseException as error:  # noqa: B902 - handed to the future's owner
+            self.set_exception(error)
+        else:
+            self.set_result(result)
+        os.write(self._ready, b"\1")
+
+    def fileno(self):
+        """The descriptor that becomes readable once the dialog has ended; do not read it."""
+        return self._fd
+
+    def cancel(self):
+        """Ends the dialog, if it is still open, as the window system's close ends it. Returns
+        False: the future itself is never cancelled, it gets the dialog's result."""
+        with self._lock:
+            if self._handle is not None:
+                self._library.edita_cancel(self._handle)
+        return False
+
+    def __await__(self):
+        return asyncio.wrap_future(self).__await__()
+
+    def __del__(self):
+        for name in ("_fd", "_ready"):
+            fd = getattr(self, name, -1)
+            setattr(self, name, -1)
+            if fd >= 0:
+                os.close(fd)
+
+
+def edit_text_async(title=None, text=None, backend=None, script=None, timeout=None, speech=None, speech_rate=None,
+                    speech_volume=None, high_contrast=None, parent=None):
+    """Shows the dialog as :func:`edit_text` does and returns at once with its :class:`Dialog`,
+    while the dialog runs on a thread of its own: the caller's loop goes on (its timers, its
+    repainting), and nothing of it runs inside the dialog. ``await edit_text_async(...)`` in
+    asyncio; ``.result()`` where a thread may wait; ``.fileno()`` for a loop that watches
+    descriptors (``GLib.unix_fd_add_full``, ``QSocketNotifier``). What is wrong with the
+    arguments raises here; a failure of the dialog (no display, the package) is the future's
+    exception. Raises :class:`Error` (:attr:`Status.BUSY`) while another dialog is open."""
+    library, handle = _begin(title, text, backend, script, timeout, speech, parent, speech_rate, speech_volume,
+                             high_contrast)
+    return Dialog(library, handle)
 
 
 def finish_speech(timeout=10.0):
@@ -319,6 +519,17 @@ def set_application_name(name):
     encoded = _utf8(name, "the application name")
     library = _load()
     status = library.edita_set_application_name(encoded)
+    if status != Status.OK:
+        _fail(library, status)
+
+
+def set_window_class(window_class):
+    """The class window managers match the dialog's window by (X's WM_CLASS class, Wayland's
+    app_id); "edita" by default and for "". Raises :class:`Error` (:attr:`Status.BUSY`) while a
+    dialog is open."""
+    encoded = _utf8(window_class, "the window class")
+    library = _load()
+    status = library.edita_set_window_class(encoded)
     if status != Status.OK:
         _fail(library, status)
 

@@ -522,9 +522,50 @@ void RegisterTypes() {
 // How long after a window is published its opening is first told.
 constexpr guint kOpeningMs = 250;
 
+// NO_AT_BRIDGE (kiosks set it to keep toolkits off the accessibility bus) is respected unless
+// EDITA_A11Y=1 asks for screen readers explicitly; each case says which happened.
+bool BridgeAllowed() {
+  const char* refused = g_getenv("NO_AT_BRIDGE");
+  if (refused == nullptr || *refused == '\0') return true;
+  const char* asked = g_getenv("EDITA_A11Y");
+  if (asked != nullptr && std::string(asked) == "1") {
+    Win::Diagnostic(
+        "AT-SPI: NO_AT_BRIDGE is set, but EDITA_A11Y=1 asks for screen readers: serving them");
+    return true;
+  }
+  Win::Diagnostic(
+      "AT-SPI: NO_AT_BRIDGE is set: screen readers see nothing (EDITA_A11Y=1 serves them all the "
+      "same)");
+  return false;
+}
+
+// The bridge started with NO_AT_BRIDGE out of its way (it refuses to start under it), put back
+// at once.
+int StartBridge() {
+  const char* refused = g_getenv("NO_AT_BRIDGE");
+  const std::string saved = refused != nullptr ? refused : "";
+  if (refused != nullptr) g_unsetenv("NO_AT_BRIDGE");
+  const int started = atk_bridge_adaptor_init(nullptr, nullptr);
+  if (refused != nullptr) g_setenv("NO_AT_BRIDGE", saved.c_str(), TRUE);
+  return started;
+}
+
+// A toolkit's root served by its bridge from the host's loop cannot take our window from a
+// thread of the dialog's own (the non-blocking call): its bridge would run there, beside the
+// toolkit's thread. The host's loop is this thread's when this thread owns the default context
+// (a call made from inside it) or nobody runs that loop.
+bool OnTheHostsLoop() {
+  GMainContext* host = g_main_context_default();
+  if (g_main_context_is_owner(host)) return true;
+  if (!g_main_context_acquire(host)) return false;
+  g_main_context_release(host);
+  return true;
+}
+
 class TAtSpiModule : public Vcl::TAccessibilityModule {
  public:
   TAtSpiModule() {
+    if (!BridgeAllowed()) return;
     EnsureAnnouncementSignal();
     RegisterTypes();
     gToolkitName = std::string(Win::ApplicationName());
@@ -534,6 +575,15 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     FPump.Context = g_main_context_new();
     AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
     AtkObject* hostRoot = util->get_root != nullptr ? util->get_root() : nullptr;
+    if (hostRoot != nullptr && !OnTheHostsLoop()) {
+      Win::Diagnostic(
+          "AT-SPI: the dialog runs on a thread of its own beside the host's toolkit, whose "
+          "accessibility "
+          "bridge is the process's only one: screen readers see the host, not the dialog (the "
+          "blocking "
+          "call, made from the host's thread, is seen)");
+      return;
+    }
     if (hostRoot != nullptr) {
       // A toolkit's: its root, its name and its bridge (GTK starts it) are kept.
       gHost.Root = hostRoot;
@@ -549,7 +599,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     }
     // What the bridge's start subscribes to on the session bus is delivered to our context.
     g_main_context_push_thread_default(FPump.Context);
-    const int started = atk_bridge_adaptor_init(nullptr, nullptr);
+    const int started = StartBridge();
     g_main_context_pop_thread_default(FPump.Context);
     if (started != 0) {
       Win::Diagnostic("AT-SPI: the accessibility bus could not be reached: screen readers see nothing");

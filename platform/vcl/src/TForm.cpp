@@ -210,9 +210,11 @@ void TForm::ShowNativeWindow() {
     top = place.Top;
   }
   Win::TWindowRequest request{left, top, Width(), Height(), NativeTitle(Caption())};
-  // Window managers and their rules know a program's windows by the program's name, whatever
-  // the form's class.
-  request.ClassName = Win::ApplicationName();
+  // Window managers and their rules know a program's windows by the program's name and the
+  // dialog's class ("edita", or the host's), whatever the form's class.
+  request.InstanceName = Win::ApplicationName();
+  request.ClassName = Win::WindowClass();
+  request.Parent = Win::ParentWindow();
   request.Borderless = FBorderStyle == TFormBorderStyle::bsNone;
   request.Scale = scale;
   Win::ShowNativeWindow(Handle(), request);

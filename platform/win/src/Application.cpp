@@ -15,6 +15,16 @@ std::string& Name() {
   return name;
 }
 
+std::string& Class() {
+  static std::string& windowClass = *new std::string(kDefaultWindowClass);
+  return windowClass;
+}
+
+std::string& Parent() {
+  static std::string& parent = *new std::string;
+  return parent;
+}
+
 TDiagnosticSink& Sink() {
   static TDiagnosticSink& sink = *new TDiagnosticSink;
   return sink;
@@ -25,6 +35,16 @@ TDiagnosticSink& Sink() {
 std::string_view ApplicationName() { return Name(); }
 
 void SetApplicationName(std::string name) { Name() = std::move(name); }
+
+std::string_view WindowClass() { return Class(); }
+
+void SetWindowClass(std::string windowClass) {
+  Class() = windowClass.empty() ? std::string(kDefaultWindowClass) : std::move(windowClass);
+}
+
+std::string_view ParentWindow() { return Parent(); }
+
+void SetParentWindow(std::string parent) { Parent() = std::move(parent); }
 
 void SetDiagnosticSink(TDiagnosticSink sink) { Sink() = std::move(sink); }
 

@@ -241,6 +241,35 @@ void SetWaitSource(TWaitSource source) { Source() = std::move(source); }
 
 namespace {
 
+// The close descriptor and whether its close was posted: once, however long it stays readable.
+struct TCloseDescriptor {
+  int Fd = -1;
+  bool Posted = false;
+};
+TCloseDescriptor closeDescriptor;
+
+bool AnyNativeWindow() {
+  const auto& windows = Table().Windows;
+  return std::any_of(windows.begin(), windows.end(), [](const auto& w) { return w.second.Native; });
+}
+
+// Posts the close to every shown window, in the order of their handles.
+void PostSystemClose() {
+  std::vector<std::uint32_t> shown;
+  for (const auto& [id, entry] : Table().Windows)
+    if (entry.Native) shown.push_back(id);
+  std::sort(shown.begin(), shown.end());
+  for (const std::uint32_t id : shown)
+    PostMessageA(static_cast<HWND>(id), WM_SYSCOMMAND, SC_CLOSE, 0);
+  closeDescriptor.Posted = true;
+}
+
+}  // namespace
+
+void SetCloseDescriptor(int fd) { closeDescriptor = TCloseDescriptor{fd, false}; }
+
+namespace {
+
 // Waits for input with the wait source's descriptors watched beside the display.
 bool WaitServingSource(TInputEvent& ev, int limit) {
   const TWaitSource source = Source();  // a copy: Dispatch may replace it
@@ -250,6 +279,10 @@ bool WaitServingSource(TInputEvent& ev, int limit) {
     source.Prepare(watched, wanted);
     if (wanted >= 0 && (limit < 0 || wanted < limit)) limit = wanted;
   }
+  // Watched only while there is a window to close, so a request made before the dialog shows
+  // waits for it.
+  const bool watchClose = closeDescriptor.Fd >= 0 && !closeDescriptor.Posted && AnyNativeWindow();
+  if (watchClose) watched.push_back(pollfd{closeDescriptor.Fd, POLLIN, 0});
   for (pollfd& fd : watched) fd.revents = 0;
   // Every Prepare is followed by its Dispatch, also when the wait throws (a display lost):
   // a source may hold something between the two (a main context acquired).
@@ -259,8 +292,11 @@ bool WaitServingSource(TInputEvent& ev, int limit) {
     ~TDispatchScope() {
       if (Source.Dispatch) Source.Dispatch(Watched);
     }
-  } dispatch{source, watched};
-  return CurrentBackend().WaitInput(ev, limit, watched);
+  } dispatch{source,
+             std::span<const pollfd>(watched.data(), watched.size() - (watchClose ? 1 : 0))};
+  const bool input = CurrentBackend().WaitInput(ev, limit, watched);
+  if (watchClose && (watched.back().revents & (POLLIN | POLLERR | POLLHUP)) != 0) PostSystemClose();
+  return input;
 }
 
 }  // namespace

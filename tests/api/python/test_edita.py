@@ -1,7 +1,10 @@
 """The Python module edita over libedita.so.1: results, endings and errors, headless, with the
 input of scripts; and the library found from an installed tree's layout."""
 
+import asyncio
+import concurrent.futures
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -39,6 +42,45 @@ class EditTextTest(unittest.TestCase):
                 result = edita.edit_text(title="Título", text=existing, script=self.script(script))
                 self.assertEqual(result, edita.Result(text, ending))
                 self.assertIs(result.ending, ending)
+
+    def test_async_result_by_future_await_and_descriptor(self):
+        # The three ways a program takes the result of the call that does not block.
+        def by_future(dialog):
+            return dialog.result()
+
+        def by_await(dialog):
+            async def wait():
+                return await dialog
+            return asyncio.run(wait())
+
+        def by_descriptor(dialog):
+            self.assertEqual(select.select([dialog.fileno()], [], [])[0], [dialog.fileno()])
+            return dialog.result(timeout=0)
+
+        script = self.script("type ab\nkey Return\n")
+        for take in (by_future, by_await, by_descriptor):
+            with self.subTest(take=take.__name__):
+                dialog = edita.edit_text_async(title="Título", text="Observação ", script=script)
+                self.assertIsInstance(dialog, concurrent.futures.Future)
+                self.assertEqual(take(dialog), edita.Result("Observação Ab", edita.Ending.ENTERED))
+                # Ended, cancelling changes nothing, and the process takes calls again.
+                self.assertFalse(dialog.cancel())
+                self.assertEqual(dialog.result().ending, edita.Ending.ENTERED)
+        self.assertEqual(edita.edit_text(text="x", script=self.script("key Return\n")).text, "x")
+
+    def test_async_failures(self):
+        # Wrong arguments raise at once; a failure on the dialog's thread is the future's.
+        with self.assertRaises(edita.Error) as caught:
+            edita.edit_text_async(text="\u20ac\u0100")
+        self.assertEqual(caught.exception.status, edita.Status.ENCODING)
+        with self.assertRaises(ValueError):
+            edita.edit_text_async(text="a\0b")
+        path = self.script("jump 3\n")
+        dialog = edita.edit_text_async(script=path)
+        error = dialog.exception()
+        self.assertIsInstance(error, edita.Error)
+        self.assertEqual(error.status, edita.Status.SCRIPT)
+        self.assertTrue(str(error).startswith(path + ":1: "), str(error))
 
     def test_idle_timeout(self):
         cases = [

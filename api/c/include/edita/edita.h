@@ -15,12 +15,20 @@
  * returns converts back exactly.
  *
  * Threading. edita_edit_text blocks the calling thread until the dialog closes: it runs the
- * dialog's own message loop there. Call it, and every other function here except
- * edita_last_error, edita_version and edita_free, from the one thread that owns the host's user
- * interface, always the same one. It is not re-entrant: a call made while a dialog is open, from
- * a signal handler or from another thread, returns EDITA_ERROR_BUSY at once and leaves the open
- * dialog alone. Refused so, a call allocates nothing and throws nothing, so a signal handler may
- * make it; edita_last_error is then a fixed string.
+ * dialog's own message loop there. It may be made from any thread, the host's user-interface
+ * thread or a worker, one call at a time in the process; so may every other function here. One
+ * dialog is open at a time in a process: a call made while one is open (from a signal handler,
+ * from another thread, between edita_begin and edita_end) returns EDITA_ERROR_BUSY at once with
+ * the message "a dialog is open in this process" and leaves the open dialog alone. Refused so, a
+ * call allocates nothing and throws nothing, so a signal handler may make it; edita_last_error is
+ * then a fixed string. edita_last_error, edita_version, edita_free, edita_fd and edita_cancel are
+ * never refused.
+ *
+ * A host with a loop of its own (GTK, Qt, an asyncio program) keeps it running with the call
+ * that does not block: edita_begin shows the dialog on a thread of its own and returns at once;
+ * edita_fd becomes readable when the dialog has ended, for the host's loop to watch
+ * (g_unix_fd_add, QSocketNotifier, poll); edita_end takes the result. Nothing of this library
+ * runs on the host's threads between the two, and the dialog runs nothing of the host's.
  *
  * No C++ exception ever leaves a function of this header; every failure is a status, with its
  * message in edita_last_error().
@@ -59,7 +67,9 @@ typedef enum edita_status {
   /* The dialog failed while open: the display was lost, its window could not be built, or
    * anything else went wrong inside it. The dialog is gone and the next call starts afresh. */
   EDITA_ERROR_DIALOG = 5,
-  /* A dialog is already open: this call showed nothing. */
+  /* A dialog is already open: in this process ("a dialog is open in this process"), or, shown
+   * by another process, on the same display (the message names the display). This call showed
+   * nothing. */
   EDITA_ERROR_BUSY = 6,
   /* The script could not be read, has a line that is not an action, or an action failed (a
    * click on a component the window lacks, a screenshot that could not be written); the
@@ -138,6 +148,18 @@ typedef struct edita_options {
    * -1 off, 0: EDITA_HIGH_CONTRAST decides ("1": on; unset or "0": off). Anything else:
    * EDITA_ERROR_ARGUMENT. */
   int high_contrast;
+  /* The host's window the dialog is modal to: window managers keep the keyboard in the dialog and
+   * stack it with that window. On X its window id, "0x2a00004" or decimal (GTK:
+   * gdk_x11_window_get_xid; Qt: winId()): WM_TRANSIENT_FOR and _NET_WM_STATE_MODAL. On Wayland a
+   * handle the host exported through xdg-foreign (GTK: gdk_wayland_window_export_handle), used
+   * where the compositor offers xdg-foreign (otherwise one note on standard error and no parent).
+   * NULL or "": none. An X id that is not a number: EDITA_ERROR_ARGUMENT. */
+  const char* parent;
+  /* With the flag EDITA_CLOSE_ON_FD, a descriptor whose becoming readable ends the dialog of
+   * edita_edit_text as the window system's close ends it (EDITA_CLOSED); it is watched, never
+   * read. For a host whose signal handler writes to a descriptor (Python's set_wakeup_fd, a
+   * self-pipe) while the call blocks its thread. edita_cancel ends a dialog begun. */
+  int close_fd;
 } edita_options;
 
 /* edita_options.flags. */
@@ -149,6 +171,8 @@ typedef struct edita_options {
  * script that ends with the dialog open or whose action fails is told apart
  * (EDITA_SCRIPT_LEFT_OPEN, EDITA_ERROR_SCRIPT_ACTION). */
 #define EDITA_SCRIPT_STRICT 2u
+/* close_fd is a descriptor to watch (edita_edit_text only; edita_begin: EDITA_ERROR_ARGUMENT). */
+#define EDITA_CLOSE_ON_FD 0x100u
 
 /* Sets size to sizeof(edita_options) and every option to its default. */
 EDITA_API void edita_options_init(edita_options* options);
@@ -168,6 +192,36 @@ EDITA_API void edita_options_init(edita_options* options);
 EDITA_API edita_status edita_edit_text(const char* title, const char* text, const edita_options* options,
                                        char** result, edita_ending* ending);
 
+/* A dialog opened by edita_begin, until edita_end. */
+typedef struct edita_dialog edita_dialog;
+
+/* Starts the dialog edita_edit_text would show, with the same arguments, on a thread of its own,
+ * and returns at once with *dialog its handle (NULL on any other status than EDITA_OK). The
+ * options, the title and the text are copied; the options and the title and text are checked
+ * here (EDITA_ERROR_ARGUMENT, EDITA_ERROR_ENCODING), everything else (the package, the display, a
+ * script) on the dialog's thread, whose failure edita_end reports. EDITA_ERROR_BUSY while another
+ * dialog is open in the process. Every call of this interface but edita_fd, edita_cancel,
+ * edita_end and those never refused is EDITA_ERROR_BUSY until edita_end. The dialog's thread
+ * blocks every signal that is not raised by its own faults, so a signal sent to the process
+ * reaches the host's threads and handlers. */
+EDITA_API edita_status edita_begin(const char* title, const char* text, const edita_options* options,
+                                   edita_dialog** dialog);
+
+/* A descriptor that becomes readable, and stays so, once the dialog has ended: edita_end then
+ * returns at once. It belongs to the handle: do not read or close it; it is closed by edita_end.
+ * -1 for NULL. Any thread. */
+EDITA_API int edita_fd(const edita_dialog* dialog);
+
+/* Ends the dialog as the window system's close ends it (EDITA_CLOSED, the empty string), if it
+ * is still open; nothing once it has ended. Any thread, and async-signal-safe: it only writes to
+ * a descriptor, so a signal handler may call it. EDITA_ERROR_ARGUMENT for NULL (no message set). */
+EDITA_API edita_status edita_cancel(edita_dialog* dialog);
+
+/* Waits until the dialog has ended (at once when edita_fd is readable), frees the handle and
+ * answers as edita_edit_text would have: *result, *ending and edita_last_error() on the calling
+ * thread. Call it once for every handle edita_begin gave, from any thread. */
+EDITA_API edita_status edita_end(edita_dialog* dialog, char** result, edita_ending* ending);
+
 /* The dialog's package as its version information describes it, as new UTF-8 text to release
  * with edita_free: its name and file, its language and code page, its version strings, the
  * packages it requires and the units it contains, one item a line. Loads the package as
@@ -177,6 +231,11 @@ EDITA_API edita_status edita_package_info(char** info);
 /* The name the dialog's windows and the platform's diagnostics give the program (default: the
  * name of the program's file). EDITA_ERROR_ARGUMENT for NULL. */
 EDITA_API edita_status edita_set_application_name(const char* name);
+
+/* The class window managers match the dialog's window by: X's WM_CLASS is (the application name,
+ * this class), Wayland's app_id this class. Default (and for ""): "edita", so that the dialog and
+ * the host's own windows are told apart. EDITA_ERROR_ARGUMENT for NULL. */
+EDITA_API edita_status edita_set_window_class(const char* window_class);
 
 /* Releases a string edita_edit_text or edita_package_info returned; NULL is ignored. Any thread. */
 EDITA_API void edita_free(char* text);

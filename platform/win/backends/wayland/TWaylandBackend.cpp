@@ -4,6 +4,9 @@
 #include "backends/wayland/TWaylandBackend.h"
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 
@@ -12,18 +15,21 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 
-#include "fractional-scale-v1-client-protocol.h"
-#include "viewporter-client-protocol.h"
-#include "xdg-decoration-unstable-v1-client-protocol.h"
-#include "xdg-output-unstable-v1-client-protocol.h"
-#include "xdg-shell-client-protocol.h"
-#include "win/Application.h"
 #include "backends/common/Scale.h"
 #include "backends/wayland/TShmBuffer.h"
 #include "backends/wayland/TWindowListeners.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#include "win/Application.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-foreign-unstable-v2-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
 
 namespace Win {
 
@@ -68,7 +74,76 @@ void TWaylandBackend::Connect() {
                              std::strerror(errno != 0 ? errno : ENOENT));
 }
 
-TWaylandBackend::~TWaylandBackend() { Release(); }
+TWaylandBackend::~TWaylandBackend() {
+  Release();
+  while (FClaimingWindows > 0) ReleaseDisplay();
+}
+
+namespace {
+
+// The process's claims, by the compositor's socket: windows of every backend of the process
+// count (a test's second connection is the same program). Never destroyed: a backend may close
+// while the process ends.
+struct TDisplayClaim {
+  int Fd = -1;
+  int Windows = 0;
+};
+std::map<std::string, TDisplayClaim>& DisplayClaims() {
+  static auto& claims = *new std::map<std::string, TDisplayClaim>;
+  return claims;
+}
+
+}  // namespace
+
+std::string TWaylandBackend::ClaimKey() const {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return FDisplayName[0] == '/'
+             ? FDisplayName
+             : std::string(runtime != nullptr ? runtime : "") + "/" + FDisplayName;
+}
+
+void TWaylandBackend::ClaimDisplay() {
+  TDisplayClaim& claim = DisplayClaims()[ClaimKey()];
+  if (claim.Windows > 0) {
+    ++claim.Windows;
+    ++FClaimingWindows;
+    return;
+  }
+  const std::string socket = ClaimKey();
+  std::string name = "edita-dialog:" + socket;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (name.size() >= sizeof address.sun_path - 1)
+    name = "edita-dialog:#" + std::to_string(std::hash<std::string>{}(socket));
+  std::memcpy(address.sun_path + 1, name.data(), name.size());  // sun_path[0] = 0: abstract
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+    claim = TDisplayClaim{fd, 1};
+    ++FClaimingWindows;
+    return;
+  }
+  const int cause = errno;
+  if (fd >= 0) close(fd);
+  if (cause == EADDRINUSE)
+    throw EDisplayBusy("a dialog is already open on the Wayland display \"" + FDisplayName +
+                       "\" (of another program)");
+  // Nothing to hold the claim with: the dialog shows unguarded rather than not at all.
+  Diagnostic("cannot keep a second dialog off the Wayland display \"" + FDisplayName +
+             "\": " + std::strerror(cause));
+  claim = TDisplayClaim{-1, 1};
+  ++FClaimingWindows;
+}
+
+void TWaylandBackend::ReleaseDisplay() {
+  if (FClaimingWindows == 0) return;
+  --FClaimingWindows;
+  auto& claims = DisplayClaims();
+  const auto it = claims.find(ClaimKey());
+  if (it == claims.end() || --it->second.Windows > 0) return;
+  if (it->second.Fd >= 0) close(it->second.Fd);
+  claims.erase(it);
+}
 
 void TWaylandBackend::Release() {
   if (FDisplay == nullptr) return;
@@ -93,6 +168,8 @@ void TWaylandBackend::ReleaseGlobals() {
   if (FViewporter != nullptr) wp_viewporter_destroy(FViewporter);
   if (FDecorations != nullptr) zxdg_decoration_manager_v1_destroy(FDecorations);
   if (FWmBase != nullptr) xdg_wm_base_destroy(FWmBase);
+  if (FImporter != nullptr) zxdg_importer_v2_destroy(FImporter);
+  FImporter = nullptr;
   if (FShm != nullptr) wl_shm_destroy(FShm);
   if (FCompositor != nullptr) wl_compositor_destroy(FCompositor);
   if (FRegistry != nullptr) wl_registry_destroy(FRegistry);
@@ -127,6 +204,8 @@ void TWaylandBackend::Global(wl_registry* registry, std::uint32_t name, const ch
     FViewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
   } else if (id == wp_fractional_scale_manager_v1_interface.name && FFractional == nullptr) {
     FFractional = static_cast<wp_fractional_scale_manager_v1*>(bind(&wp_fractional_scale_manager_v1_interface, 1));
+  } else if (id == zxdg_importer_v2_interface.name && FImporter == nullptr) {
+    FImporter = static_cast<zxdg_importer_v2*>(bind(&zxdg_importer_v2_interface, 1));
   } else if (id == wl_seat_interface.name) {
     AddSeat(name, version);
   } else if (id == wl_output_interface.name) {
@@ -226,6 +305,7 @@ TDisplayFacts TWaylandBackend::Screen() {
 void TWaylandBackend::OpenWindow(HWND window, const TWindowRequest& request) {
   ThrowIfLost();
   FWindows.RequireClosed(window);
+  ClaimDisplay();
   wl_surface* surface = wl_compositor_create_surface(FCompositor);
   TWindowState& state = FWindows.Add(window, surface);
   state.Link = std::make_unique<TWindowLink>(TWindowLink{this, window});
@@ -253,9 +333,22 @@ void TWaylandBackend::MakeSurface(TWindowState& state) {
 void TWaylandBackend::MakeToplevel(TWindowState& state, const TWindowRequest& request) {
   state.Toplevel = xdg_surface_get_toplevel(state.XdgSurface);
   xdg_toplevel_add_listener(state.Toplevel, &TWindowListeners::Toplevel, state.Link.get());
-  const std::string appId = request.ClassName.empty() ? std::string(ApplicationName()) : request.ClassName;
+  const std::string appId =
+      request.ClassName.empty() ? std::string(WindowClass()) : request.ClassName;
   xdg_toplevel_set_app_id(state.Toplevel, appId.c_str());
   xdg_toplevel_set_title(state.Toplevel, request.TitleUtf8.c_str());
+  // Modal to the host's window, named by the handle the host exported; a compositor without
+  // xdg-foreign gets the dialog without a parent, and says so once.
+  if (!request.Parent.empty()) {
+    if (FImporter != nullptr) {
+      state.Parent = zxdg_importer_v2_import_toplevel(FImporter, request.Parent.c_str());
+      zxdg_imported_v2_set_parent_of(state.Parent, state.Surface);
+    } else if (!FParentNoted) {
+      FParentNoted = true;
+      Diagnostic("the Wayland display \"" + FDisplayName +
+                 "\" offers no xdg-foreign: the dialog is not modal to the window given");
+    }
+  }
   // Exactly its size at the window's own scale, so a tiling compositor floats it rather than
   // stretching it.
   const TSurfaceLayout expected =
@@ -343,6 +436,7 @@ void TWaylandBackend::RescaleIfMoved(HWND window) {
 void TWaylandBackend::DestroyWindow(TWindowState& state) {
   state.Buffers.clear();
   if (state.Decoration != nullptr) zxdg_toplevel_decoration_v1_destroy(state.Decoration);
+  if (state.Parent != nullptr) zxdg_imported_v2_destroy(state.Parent);
   if (state.Toplevel != nullptr) xdg_toplevel_destroy(state.Toplevel);
   if (state.XdgSurface != nullptr) xdg_surface_destroy(state.XdgSurface);
   if (state.Fractional != nullptr) wp_fractional_scale_v1_destroy(state.Fractional);
@@ -354,6 +448,7 @@ void TWaylandBackend::DestroyWindow(TWindowState& state) {
 void TWaylandBackend::CloseWindow(HWND window) {
   std::optional<TWindowState> state = FWindows.Take(window);
   if (!state) return;
+  ReleaseDisplay();
   for (auto& seat : FSeats) ForgetWindow(*seat, window);
   if (FRepeat.Window() == window) FRepeat.Stop();
   DestroyWindow(*state);

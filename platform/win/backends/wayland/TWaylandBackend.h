@@ -6,8 +6,9 @@
 //
 // Implemented:
 //  - windows of one fixed size (the toplevel's minimum = maximum, so tiling compositors float
-//    it), hidden until their first frame; app_id from the request's class name, the title;
-//    no decorations of the compositor's when the request says so (xdg-decoration)
+//    it), hidden until their first frame; app_id from the request's class name (default "edita"),
+//    the parent through xdg-foreign where offered, the title; no decorations of the compositor's
+//    when the request says so (xdg-decoration)
 //  - a larger size given by the compositor (kiosk shells, cage): the frame painted centred in
 //    it, the rest kSurroundPixel, input coordinates following
 //  - frames double-buffered in shared memory; only the dirty rectangles copied and damaged
@@ -65,6 +66,8 @@ struct xdg_surface;
 struct xdg_toplevel;
 struct zxdg_decoration_manager_v1;
 struct zxdg_toplevel_decoration_v1;
+struct zxdg_importer_v2;
+struct zxdg_imported_v2;
 struct wp_viewporter;
 struct wp_viewport;
 struct wp_fractional_scale_manager_v1;
@@ -140,6 +143,7 @@ class TWaylandBackend final : public TBackend {
     xdg_surface* XdgSurface = nullptr;
     xdg_toplevel* Toplevel = nullptr;
     zxdg_toplevel_decoration_v1* Decoration = nullptr;
+    zxdg_imported_v2* Parent = nullptr;  // the host's window, imported through xdg-foreign
     wp_viewport* Viewport = nullptr;
     wp_fractional_scale_v1* Fractional = nullptr;
     double Scale = 1.0;           // device pixels per logical pixel of the window's own frames
@@ -181,6 +185,12 @@ class TWaylandBackend final : public TBackend {
 
   // Connection and globals (TWaylandBackend.cpp).
   void Connect();
+  // One dialog a compositor: while a window of ours is open, this process holds an abstract
+  // socket named after the compositor's socket, which the kernel frees with the process
+  // however it ends. A second process's is refused (EDisplayBusy).
+  void ClaimDisplay();
+  void ReleaseDisplay();
+  std::string ClaimKey() const;
   void Release();
   void ReleaseGlobals();
   void Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
@@ -247,6 +257,7 @@ class TWaylandBackend final : public TBackend {
 
   wl_display* FDisplay = nullptr;
   std::string FDisplayName;
+  int FClaimingWindows = 0;  // this backend's windows counted in the process's claim
   std::string FLostMessage;  // set once the connection is gone
   std::exception_ptr FFailure;  // of a listener, still to throw
   wl_registry* FRegistry = nullptr;
@@ -255,6 +266,8 @@ class TWaylandBackend final : public TBackend {
   wl_shm* FShm = nullptr;
   xdg_wm_base* FWmBase = nullptr;
   zxdg_decoration_manager_v1* FDecorations = nullptr;
+  zxdg_importer_v2* FImporter = nullptr;  // xdg-foreign, where the compositor offers it
+  bool FParentNoted = false;
   wp_viewporter* FViewporter = nullptr;
   wp_fractional_scale_manager_v1* FFractional = nullptr;
   TWaylandOutputs FOutputs;

@@ -14,18 +14,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
-#include "win/Application.h"
-#include "win/Codepage.h"
 #include "backends/common/FrameCopy.h"
 #include "backends/common/Scale.h"
 #include "backends/common/TNoSigpipe.h"
 #include "backends/common/XErrors.h"
 #include "backends/x11/X11Atoms.h"
+#include "win/Application.h"
+#include "win/Codepage.h"
 
 namespace Win {
 namespace {
@@ -57,11 +58,18 @@ std::string Latin1Title(std::string_view utf8) {
   return out;
 }
 
-// X's class of a window is its instance name with a capital initial, as "Edita" for "edita".
-std::string ClassOfInstance(const std::string& instance) {
-  std::string result = instance;
-  if (!result.empty() && result[0] >= 'a' && result[0] <= 'z') result[0] = static_cast<char>(result[0] - 'a' + 'A');
-  return result;
+// The X window a request's parent names ("0x2a00004" or decimal); 0 for none. Anything else is
+// the host's mistake, named.
+unsigned long ParentWindowId(const std::string& parent) {
+  if (parent.empty()) return 0;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long id = std::strtoul(parent.c_str(), &end, 0);
+  if (errno != 0 || end != parent.c_str() + parent.size() || id == 0 || id > 0x1FFFFFFFul ||
+      parent[0] == '-' || parent[0] == '+')
+    throw std::runtime_error("the parent window '" + parent +
+                             "' is not an X window id (0x2a00004 or decimal)");
+  return id;
 }
 
 void SetProperty(Display* display, Window window, Atom property, Atom type, int format, const void* data,
@@ -94,6 +102,9 @@ TX11Backend::TX11Backend(TX11Options options) {
 
   FAtoms.resize(kAtomCount);
   XInternAtoms(FDisplay, const_cast<char**>(kAtomNames), kAtomCount, False, FAtoms.data());
+  if (const int screen = DefaultScreen(FDisplay); screen != 0)
+    FAtoms[kEditaDialog] =
+        XInternAtom(FDisplay, ("_EDITA_DIALOG_S" + std::to_string(screen)).c_str(), False);
   QueryExtensions(options);
 
   FMonitor = PrimaryMonitor();
@@ -258,8 +269,11 @@ void TX11Backend::OpenWindow(HWND window, const TWindowRequest& request) {
   const int height = std::max(1, DevicePixels(request.Height, scale));
   const int x = FMonitor.X + DevicePixels(request.Left, scale);
   const int y = FMonitor.Y + DevicePixels(request.Top, scale);
+  const unsigned long parent = ParentWindowId(request.Parent);  // before there is a window to leak
+  const bool claim = CheckDialogFree();
   const unsigned long native = CreateNativeWindow(x, y, width, height);
-  DescribeToWindowManager(native, request, x, y, width, height);
+  if (claim) ClaimDialog(native);
+  DescribeToWindowManager(native, request, parent, x, y, width, height);
 
   if (FXiOpcode >= 0) {
     // Touches come as touches, so two fingers are told apart; the server then sends no
@@ -280,11 +294,52 @@ void TX11Backend::OpenWindow(HWND window, const TWindowRequest& request) {
 
   TWindowState& state = FWindows.Add(window, native);
   state.Native = native;
+  state.Shield = parent != 0 ? ShieldParent(parent) : 0;
   state.Scale = scale;
   state.Width = width;
   state.Height = height;
   SetTitle(window, request.TitleUtf8);
   SetCursor(FCursorShape);
+}
+
+// One dialog a display: the open dialog's window owns the display's selection _EDITA_DIALOG_S<n>.
+// The server lets go of it when that window goes, also with its process killed, so nothing can be
+// left stale. True when this window is to take it (no window of ours holds it already).
+bool TX11Backend::CheckDialogFree() {
+  const Window holder = XGetSelectionOwner(FDisplay, FAtoms[kEditaDialog]);
+  if (holder == None) return true;
+  if (FWindows.WindowOf(holder) != NullWindow) return false;
+  throw EDisplayBusy(DialogOpenMessage(holder));
+}
+
+void TX11Backend::ClaimDialog(unsigned long native) {
+  XSetSelectionOwner(FDisplay, FAtoms[kEditaDialog], native, CurrentTime);
+  const Window holder = XGetSelectionOwner(FDisplay, FAtoms[kEditaDialog]);
+  if (holder == native) return;
+  // Another process took it between the look and the claim.
+  XDestroyWindow(FDisplay, native);
+  XFlush(FDisplay);
+  throw EDisplayBusy(DialogOpenMessage(holder));
+}
+
+std::string TX11Backend::DialogOpenMessage(unsigned long holder) const {
+  char id[24];
+  std::snprintf(id, sizeof id, "%#lx", holder);
+  return "a dialog is already open on " + FDisplayName + " (window " + id + " of another program)";
+}
+
+// A window manager keeps the keyboard in a modal dialog but lets the pointer's presses through to
+// its host, whose toolkit knows nothing of our dialog: an input-only child above the host's own
+// children, as large as X allows (its parent clips it), takes them instead and drops them.
+unsigned long TX11Backend::ShieldParent(unsigned long parent) {
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = ButtonPressMask | ButtonReleaseMask;
+  const unsigned long shield = XCreateWindow(FDisplay, parent, 0, 0, 0x7FFF, 0x7FFF, 0, 0,
+                                             InputOnly, CopyFromParent, CWEventMask, &attributes);
+  if (shield == 0) return 0;
+  AllowWindowToVanish(FDisplay, shield);
+  XMapRaised(FDisplay, shield);
+  return shield;
 }
 
 unsigned long TX11Backend::CreateNativeWindow(int x, int y, int width, int height) {
@@ -307,8 +362,9 @@ unsigned long TX11Backend::CreateNativeWindow(int x, int y, int width, int heigh
   return native;
 }
 
-void TX11Backend::DescribeToWindowManager(unsigned long native, const TWindowRequest& request, int x, int y,
-                                          int width, int height) {
+void TX11Backend::DescribeToWindowManager(unsigned long native, const TWindowRequest& request,
+                                          unsigned long parent, int x, int y, int width,
+                                          int height) {
   // Placed where asked and of one fixed size, also under a window manager.
   XSizeHints* size = XAllocSizeHints();
   size->flags = PPosition | USPosition | PMinSize | PMaxSize;
@@ -320,8 +376,10 @@ void TX11Backend::DescribeToWindowManager(unsigned long native, const TWindowReq
   hints->flags = InputHint | StateHint;
   hints->input = True;
   hints->initial_state = NormalState;
-  std::string instance = request.ClassName.empty() ? std::string(ApplicationName()) : request.ClassName;
-  std::string windowClass = ClassOfInstance(instance);
+  std::string instance =
+      request.InstanceName.empty() ? std::string(ApplicationName()) : request.InstanceName;
+  std::string windowClass =
+      request.ClassName.empty() ? std::string(WindowClass()) : request.ClassName;
   XClassHint* classHint = XAllocClassHint();
   classHint->res_name = instance.data();
   classHint->res_class = windowClass.data();
@@ -345,8 +403,15 @@ void TX11Backend::DescribeToWindowManager(unsigned long native, const TWindowReq
   const long types[] = {static_cast<long>(FAtoms[kNetWmWindowTypeDialog]),
                         static_cast<long>(FAtoms[kNetWmWindowTypeNormal])};
   SetProperty(FDisplay, native, FAtoms[kNetWmWindowType], XA_ATOM, 32, types, 2);
-  const long above = static_cast<long>(FAtoms[kNetWmStateAbove]);
-  SetProperty(FDisplay, native, FAtoms[kNetWmState], XA_ATOM, 32, &above, 1);
+  // Modal to the host's window where the host named one: window managers then keep the keyboard
+  // in the dialog and stack it with its host. A parent that is gone is no error of ours.
+  long states[] = {static_cast<long>(FAtoms[kNetWmStateAbove]),
+                   static_cast<long>(FAtoms[kNetWmStateModal])};
+  if (parent != 0) {
+    AllowWindowToVanish(FDisplay, parent);
+    XSetTransientForHint(FDisplay, native, parent);
+  }
+  SetProperty(FDisplay, native, FAtoms[kNetWmState], XA_ATOM, 32, states, parent != 0 ? 2 : 1);
 }
 
 void TX11Backend::CloseWindow(HWND window) {
@@ -363,6 +428,7 @@ void TX11Backend::CloseWindow(HWND window) {
   // Off the screen first; the frame's segment is let go of after that. A window another
   // client destroyed is gone already.
   if (!state->Destroyed) {
+    if (state->Shield != 0) XDestroyWindow(FDisplay, state->Shield);
     XDestroyWindow(FDisplay, state->Native);
     XFlush(FDisplay);
     ForgetVanishingWindow(FDisplay, state->Native);

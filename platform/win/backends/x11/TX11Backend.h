@@ -115,6 +115,9 @@ class TX11Backend final : public TBackend {
     bool Focused = false;
     int Visibility = 0;      // VisibilityUnobscured, ...PartiallyObscured or ...FullyObscured
     bool Destroyed = false;  // by another client: nothing is sent to it any more
+    // Over the host's window the dialog is modal to, an input-only child of it that takes the
+    // pointer's presses, so none reaches the host while the dialog is open; 0 for none.
+    unsigned long Shield = 0;
   };
   struct TMonitor {
     int X = 0;
@@ -134,8 +137,12 @@ class TX11Backend final : public TBackend {
   void QueryExtensions(const TX11Options& options);
   TMonitor PrimaryMonitor();
   unsigned long CreateNativeWindow(int x, int y, int width, int height);
-  void DescribeToWindowManager(unsigned long native, const TWindowRequest& request, int x, int y, int width,
-                               int height);
+  unsigned long ShieldParent(unsigned long parent);
+  bool CheckDialogFree();
+  void ClaimDialog(unsigned long native);
+  std::string DialogOpenMessage(unsigned long holder) const;
+  void DescribeToWindowManager(unsigned long native, const TWindowRequest& request,
+                               unsigned long parent, int x, int y, int width, int height);
   void Focus(TWindowState& state);
   // A window manager runs on the screen (EWMH's check window), or has reparented the window.
   bool WindowManagerRunning(const TWindowState& state);

@@ -19,6 +19,8 @@ enum TAtom {
   kNetWmStateAbove,
   kNetActiveWindow,
   kNetSupportingWmCheck,
+  kNetWmStateModal,
+  kEditaDialog,
   kAtomCount
 };
 
@@ -35,6 +37,8 @@ inline constexpr const char* kAtomNames[kAtomCount] = {"WM_PROTOCOLS",
                                                        "_NET_WM_STATE",
                                                        "_NET_WM_STATE_ABOVE",
                                                        "_NET_ACTIVE_WINDOW",
-                                                       "_NET_SUPPORTING_WM_CHECK"};
+                                                       "_NET_SUPPORTING_WM_CHECK",
+                                                       "_NET_WM_STATE_MODAL",
+                                                       "_EDITA_DIALOG_S0"};
 
 }  // namespace Win

@@ -304,7 +304,7 @@ bool TX11Backend::PollDisplay(int waitMs, std::span<pollfd> watched) {
   std::vector<pollfd>& fds = FWaitFds;
   fds.assign(1, {ConnectionNumber(FDisplay), POLLIN, 0});
   fds.insert(fds.end(), watched.begin(), watched.end());
-  const int ready = poll(fds.data(), fds.size(), waitMs);
+  const int ready = TNoSigpipe::Poll(fds.data(), fds.size(), waitMs);
   if (ready < 0 && errno != EINTR)
     throw std::runtime_error(std::string("cannot wait for X input: ") + std::strerror(errno));
   bool served = false;

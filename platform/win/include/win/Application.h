@@ -14,6 +14,18 @@ namespace Win {
 std::string_view ApplicationName();
 void SetApplicationName(std::string name);
 
+// The class window managers match the program's windows by (X's WM_CLASS class, Wayland's app_id):
+// "edita" unless a host sets its own, so that rules written for the dialog find it whatever
+// program opened it, and tell it apart from the host's own windows.
+inline constexpr std::string_view kDefaultWindowClass = "edita";
+std::string_view WindowClass();
+void SetWindowClass(std::string windowClass);
+
+// The host's window the program's windows are modal to while a call of the host's is open, as
+// the host named it (an X window id, a Wayland handle exported through xdg-foreign); empty: none.
+std::string_view ParentWindow();
+void SetParentWindow(std::string parent);
+
 // Where the platform's diagnostics go: a problem it works around and the user may want to know
 // of (an invalid setting ignored, a missing font replaced). Each is one line, without its
 // newline. The default sink writes "NAME: MESSAGE" to standard error, NAME being

@@ -60,8 +60,9 @@ struct TWindowRequest {
   int Width = 0;  // logical client size
   int Height = 0;
   std::string TitleUtf8;
-  // What window managers know the window by (X's WM_CLASS: this name, and as its class the
-  // same with a capital initial); empty: ApplicationName().
+  // What window managers know the window by: X's WM_CLASS is (InstanceName, ClassName), Wayland's
+  // app_id ClassName. Empty: ApplicationName() and WindowClass() ("edita").
+  std::string InstanceName{};
   std::string ClassName{};
   // No frame, title bar or border of the window manager's around it, as the window's owner
   // decides; a request that does not say gets none.
@@ -70,6 +71,9 @@ struct TWindowRequest {
   // (PlaceWindow: EDITA_SCALE's, or what fits the monitor); 0: the display's own
   // (TDisplayFacts::Scale). A backend sizes the window and divides its input by it.
   double Scale = 0;
+  // The host's window this one is modal to and stacked with: an X window id as text (x11, sdl on
+  // X), a handle exported through xdg-foreign (wayland); empty: none.
+  std::string Parent{};
 };
 
 // What a backend knows of the monitor a window opens on, and nothing decided from it: the scale
@@ -178,6 +182,14 @@ class EDisplayLost : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A dialog is open on the display already, shown by another process (x11: the owner of the
+// display's _EDITA_DIALOG_S<screen> selection; wayland: the holder of the compositor's abstract
+// socket): a second is refused before it is shown, not put beside the first. The message names
+// the display.
+class EDisplayBusy : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 // The process-wide backend. SetBackend replaces it (tests, the host's --backend option);
 // CurrentBackend creates the one EDITA_BACKEND names on first use, else the default, and
 // replaces one whose display has gone by a new one of the same name when that can start (else

@@ -67,6 +67,11 @@ struct TWaitSource {
   std::function<void(std::span<const pollfd> descriptors)> Dispatch;
 };
 void SetWaitSource(TWaitSource source);
+// A descriptor whose becoming readable asks every shown window to close as the window system
+// closes it (WM_SYSCOMMAND/SC_CLOSE, posted once): how another thread, or a signal handler, ends
+// the dialog of a GUI thread by a write alone. The pump watches it beside the display while a
+// window is shown and never reads it; -1 (the default) watches none.
+void SetCloseDescriptor(int fd);
 
 // Delivers one message and returns, so that the caller sees what it did (a window closed)
 // before anything more is delivered: the first posted message if there is one; else one input
