@@ -219,7 +219,7 @@ void TEditorAccessibility::After(Win::UINT message, Win::WPARAM wParam, Win::LPA
       if (wParam == Win::VK_LEFT || wParam == Win::VK_RIGHT || wParam == Win::VK_UP ||
           wParam == Win::VK_DOWN)
         if (TBlendedBitBtn* key = FForm.FocusedKey()) Say(Described(*key), TAnnouncementKind::Key);
-      if (wParam == Win::VK_INSERT)
+      if (wParam == Win::VK_INSERT || wParam == Win::VK_CLEAR)
         if (TBlendedBitBtn* key = FForm.FocusedKey()) SayKey(*key, before);
       if (wParam == Win::VK_END) Spell();
       if ((wParam == Win::VK_ADD || wParam == Win::VK_SUBTRACT) && Speaking())

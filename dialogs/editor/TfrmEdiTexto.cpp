@@ -250,7 +250,8 @@ void TfrmEdiTexto::FormKeyDown(TObject*, std::uint16_t& Key, TShiftState) {
   if (Accessibility().Requested()) {
     if (Key == Win::VK_LEFT || Key == Win::VK_RIGHT || Key == Win::VK_UP || Key == Win::VK_DOWN)
       MoveFocus(Key);
-    if (Key == Win::VK_INSERT && FFocusKey != nullptr) FFocusKey->Click();
+    // Insert, or the keypad's 5 with Num Lock off, at the middle of the arrows.
+    if ((Key == Win::VK_INSERT || Key == Win::VK_CLEAR) && FFocusKey != nullptr) FFocusKey->Click();
   }
 }
 

@@ -65,8 +65,10 @@ TEST_F(FocusRingTest, UpAndDownKeepTheColumnAndInsertTypesTheKey) {
   ThenKey(Win::VK_UP);  // w
   ThenKey(Win::VK_UP);  // 2
   ThenKey(Win::VK_INSERT);
+  ThenKey(Win::VK_RIGHT);  // 3
+  ThenKey(Win::VK_CLEAR);  // the keypad's 5 with Num Lock off
   ThenKey(Win::VK_RETURN);
-  EXPECT_EQ(EditaTexto("", "", 0, 0, 0), "Ws2");
+  EXPECT_EQ(EditaTexto("", "", 0, 0, 0), "Ws23");
 }
 
 TEST_F(FocusRingTest, WithNothingAskedForTheArrowsAndInsertDoNothing) {

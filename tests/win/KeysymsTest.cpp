@@ -97,6 +97,7 @@ const TSymKey kSymKeys[] = {
     {"Keypad9", XK_KP_9, VK_NUMPAD0 + 9},
     {"KeypadDecimal", XK_KP_Decimal, VK_DECIMAL},
     {"KeypadHome", XK_KP_Home, VK_HOME},
+    {"KeypadBegin", XK_KP_Begin, VK_CLEAR},
     {"KeypadPageDown", XK_KP_Next, VK_NEXT},
     {"KeypadDelete", XK_KP_Delete, VK_DELETE},
     {"CCedilla", XK_ccedilla, 0},

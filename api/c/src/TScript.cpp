@@ -58,7 +58,7 @@ constexpr TKeysym kKeysyms[] = {
     {"Left", Win::VK_LEFT, false},        {"Right", Win::VK_RIGHT, false},
     {"Up", Win::VK_UP, false},            {"Down", Win::VK_DOWN, false},
     {"Home", Win::VK_HOME, false},        {"End", Win::VK_END, false},
-    {"Insert", Win::VK_INSERT, false},
+    {"Insert", Win::VK_INSERT, false},    {"KP_Begin", Win::VK_CLEAR, false},
     {"space", Win::VK_SPACE, false},      {"comma", Win::VK_OEM_COMMA, false},
     {"period", Win::VK_OEM_PERIOD, false}, {"slash", Win::VK_OEM_2, false},
     {"minus", Win::VK_OEM_MINUS, false},  {"equal", Win::VK_OEM_PLUS, false},

@@ -100,6 +100,7 @@ std::uint16_t VirtualKeyFromKeysym(unsigned long sym) {
     case XK_KP_Down: return VK_DOWN;
     case XK_Home:
     case XK_KP_Home: return VK_HOME;
+    case XK_KP_Begin: return VK_CLEAR;
     case XK_End:
     case XK_KP_End: return VK_END;
     case XK_Prior:

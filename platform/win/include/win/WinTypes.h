@@ -42,6 +42,7 @@ inline constexpr std::uint16_t VK_SHIFT = 16;
 inline constexpr std::uint16_t VK_CONTROL = 17;
 inline constexpr std::uint16_t VK_MENU = 18;
 inline constexpr std::uint16_t VK_CAPITAL = 20;
+inline constexpr std::uint16_t VK_CLEAR = 12;  // the keypad's 5 with Num Lock off
 inline constexpr std::uint16_t VK_ESCAPE = 27;
 inline constexpr std::uint16_t VK_SPACE = 32;
 inline constexpr std::uint16_t VK_PRIOR = 33;
