@@ -66,7 +66,7 @@ set(EDITA_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 # lib/python3.X/dist-packages of its own version under any other prefix (/usr/local): a module
 # in /usr/local/lib/python3/dist-packages is never imported. Elsewhere Python's own name,
 # site-packages, is the one. EDITA_PYTHONDIR, when given, wins.
-set(EDITA_PYTHONDIR "" CACHE PATH "Python modules, relative to the prefix (empty: where the system's python3 looks)")
+set(EDITA_PYTHONDIR "" CACHE STRING "Python modules, relative to the prefix (empty: where the system's python3 looks)")
 if(EDITA_PYTHONDIR)
   set(EDITA_INSTALL_PYTHONDIR ${EDITA_PYTHONDIR})
 elseif(EXISTS /etc/debian_version AND CMAKE_INSTALL_PREFIX STREQUAL "/usr")
