@@ -7,14 +7,15 @@
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (cmake --install writes it)")
 endif()
-# cpack installs through the same script into a staging folder of its own, and so replaces both
-# lists: an uninstall whose DESTDIR is not the last install's removes nothing.
+# Another install of the same build (into a staging folder, by a packaging tool that runs the
+# same script) replaces both lists: an uninstall whose DESTDIR is not the last install's removes
+# nothing.
 if(EXISTS "${FOLDERS}")
   file(STRINGS "${FOLDERS}" header LIMIT_COUNT 1)
   if(NOT header STREQUAL "# DESTDIR=$ENV{DESTDIR}")
     string(REPLACE "# DESTDIR=" "" last "${header}")
     message(FATAL_ERROR "Nothing removed: the last install of this build (${MANIFEST}) was into DESTDIR='${last}', "
-                        "not DESTDIR='$ENV{DESTDIR}' (cpack's installs count too: install again, then uninstall)")
+                        "not DESTDIR='$ENV{DESTDIR}' (install again, then uninstall)")
   endif()
 endif()
 file(STRINGS "${MANIFEST}" files)
