@@ -14,7 +14,9 @@
 #   EDITA_INSTALL_MAN1DIR       manual pages of section 1        share/man/man1
 #   EDITA_INSTALL_CMAKEDIR      the CMake package                lib/<multiarch>/cmake/edita
 #   EDITA_INSTALL_PKGCONFIGDIR  pkg-config files                 lib/<multiarch>/pkgconfig
-#   EDITA_INSTALL_PYTHONDIR     Python modules                   lib/python3/dist-packages
+#   EDITA_INSTALL_PYTHONDIR     Python modules                   where the system's python3 looks
+#                               under the prefix: lib/python3/dist-packages under /usr on Debian,
+#                               lib/python3.X/dist-packages under any other prefix there
 #
 #   EDITA_EXPORT_SET            the export set of find_package(edita), targets named edita::<name>
 #   EDITA_COMPONENT_RUNTIME     component of what a running program needs
@@ -28,14 +30,17 @@
 #   edita_install_package(TARGET)                      a package or module in PACKAGEDIR
 #   edita_install_program(TARGET [EXPORT_NAME name])  a program in BINDIR
 #   edita_relative_path(VAR FROM TO)                   the path from one install folder to another
+#   edita_install_finish()                             the last install step: the folders it made
+#                                                      (for the uninstall target), ldconfig
 include_guard(GLOBAL)
 
 # Debian puts libraries in lib/<multiarch> under /usr/local as well as under /usr (both are in
 # its loader's configuration); GNUInstallDirs does so for /usr only, and one layout whatever the
 # prefix keeps a tree installed with --prefix the same as the package's. A value given on the
-# command line, or by a project that includes edita, wins.
+# command line, or by a project that includes edita, wins. A cross build for Debian takes the
+# target's multiarch folder (the compiler's), as Debian's own cross builds do.
 if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE AND EXISTS /etc/debian_version
-   AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
+   AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries")
 endif()
 include(GNUInstallDirs)
@@ -56,8 +61,37 @@ set(EDITA_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/edita)
 set(EDITA_INSTALL_MAN1DIR ${CMAKE_INSTALL_MANDIR}/man1)
 set(EDITA_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/edita)
 set(EDITA_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-# Debian's folder for modules that any Python 3 imports.
-set(EDITA_INSTALL_PYTHONDIR lib/python3/dist-packages CACHE PATH "Python modules (relative to the prefix)")
+# The folder of Python modules that the system's python3 searches under the install prefix.
+# Debian's python3 reads lib/python3/dist-packages under /usr, where its packages go, and
+# lib/python3.X/dist-packages of its own version under any other prefix (/usr/local): a module
+# in /usr/local/lib/python3/dist-packages is never imported. Elsewhere Python's own name,
+# site-packages, is the one. EDITA_PYTHONDIR, when given, wins.
+set(EDITA_PYTHONDIR "" CACHE STRING "Python modules, relative to the prefix (empty: where the system's python3 looks)")
+if(EDITA_PYTHONDIR)
+  set(EDITA_INSTALL_PYTHONDIR ${EDITA_PYTHONDIR})
+elseif(EXISTS /etc/debian_version AND CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(EDITA_INSTALL_PYTHONDIR lib/python3/dist-packages)
+else()
+  # The system's interpreter's version, not that of one of a user's own (pyenv's) first on the PATH.
+  find_program(EDITA_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  if(NOT EDITA_SYSTEM_PYTHON3)
+    find_program(EDITA_SYSTEM_PYTHON3 python3)
+  endif()
+  set(version "")
+  if(EDITA_SYSTEM_PYTHON3)
+    execute_process(COMMAND ${EDITA_SYSTEM_PYTHON3} -c "import sys; print('%d.%d' % sys.version_info[:2])"
+                    OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(version AND EXISTS /etc/debian_version)
+    set(EDITA_INSTALL_PYTHONDIR lib/python${version}/dist-packages)
+  elseif(version)
+    set(EDITA_INSTALL_PYTHONDIR lib/python${version}/site-packages)
+  else()
+    set(EDITA_INSTALL_PYTHONDIR lib/python3/dist-packages)
+    message(STATUS "No python3 found: the Python module goes to ${EDITA_INSTALL_PYTHONDIR}, which only "
+                   "Debian's python3 under /usr searches (set EDITA_PYTHONDIR to choose)")
+  endif()
+endif()
 
 set(EDITA_EXPORT_SET edita-targets)
 set(EDITA_COMPONENT_RUNTIME Runtime)
@@ -140,4 +174,33 @@ function(edita_install_program target)
   _edita_rpath(${target} "${EDITA_RPATH_PROGRAM}" "$ORIGIN/../lib")
   install(TARGETS ${target} EXPORT ${EDITA_EXPORT_SET}
     RUNTIME DESTINATION ${EDITA_INSTALL_BINDIR} COMPONENT ${EDITA_COMPONENT_RUNTIME})
+endfunction()
+
+# The install's first and last steps (cmake/EditaInstallSteps.cmake). The first notes which of
+# the folders the install may make are there already, the last keeps the list of those it made
+# for the uninstall target and brings the loader's cache up to date. The first is added here,
+# before any other install rule; the last by edita_install_finish() after them all.
+set(EDITA_INSTALL_FOLDERS_RECORD ${PROJECT_BINARY_DIR}/install_folders.txt)
+set(_edita_install_candidates ${EDITA_INSTALL_BINDIR} ${EDITA_INSTALL_LIBDIR} ${EDITA_INSTALL_PACKAGEDIR}
+    ${EDITA_INSTALL_INCLUDEDIR} ${EDITA_INSTALL_LOCALEDIR} ${EDITA_INSTALL_DOCDIR} ${EDITA_INSTALL_MAN1DIR}
+    ${EDITA_INSTALL_CMAKEDIR} ${EDITA_INSTALL_PKGCONFIGDIR} ${EDITA_INSTALL_PYTHONDIR})
+install(CODE "set(EDITA_STEP begin)
+set(EDITA_FOLDERS_RECORD \"${EDITA_INSTALL_FOLDERS_RECORD}\")
+set(EDITA_FOLDER_CANDIDATES \"${_edita_install_candidates}\")
+include(\"${CMAKE_CURRENT_LIST_DIR}/EditaInstallSteps.cmake\")")
+unset(_edita_install_candidates)
+
+function(edita_install_finish)
+  install(CODE "set(EDITA_STEP end)
+set(EDITA_FOLDERS_RECORD \"${EDITA_INSTALL_FOLDERS_RECORD}\")
+set(EDITA_LIBDIR \"${EDITA_INSTALL_LIBDIR}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/EditaInstallSteps.cmake\")")
+  # cmake --build build --target uninstall: what the last install put in place, and the folders it
+  # made, removed.
+  if(EDITA_TOP_LEVEL)
+    add_custom_target(uninstall
+      COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+              -DFOLDERS=${EDITA_INSTALL_FOLDERS_RECORD} -P ${PROJECT_SOURCE_DIR}/cmake/EditaUninstall.cmake
+      COMMENT "Removing what cmake --install installed" VERBATIM)
+  endif()
 endfunction()

@@ -1,6 +1,6 @@
 # What the installed tree holds besides the targets (the generated version header, the manual
-# page, the licence, the CMake and pkg-config files), and the Debian package cpack makes of it.
-# The folders and helpers are those of cmake/EditaInstall.cmake.
+# page, the licence, the CMake and pkg-config files). The folders and helpers are those of
+# cmake/EditaInstall.cmake; the Debian packages are built from debian/ by dpkg-buildpackage.
 include_guard(GLOBAL)
 include(CMakePackageConfigHelpers)
 
@@ -47,35 +47,3 @@ foreach(pc edita edita-c)
   install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc
           DESTINATION ${EDITA_INSTALL_PKGCONFIGDIR} COMPONENT ${EDITA_COMPONENT_DEVELOPMENT})
 endforeach()
-
-# cpack -G DEB: one package, edita, of everything installed, under /usr. Its Depends come from
-# dpkg-shlibdeps, which reads the libraries each binary needs.
-if(EDITA_TOP_LEVEL)
-  set(EDITA_DEB_MAINTAINER "The edita developers <developers@edita.invalid>"
-      CACHE STRING "The Maintainer field of the Debian package")
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGE_NAME edita)
-  set(CPACK_PACKAGE_VENDOR "The edita developers")
-  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_PACKAGE_CONTACT "${EDITA_DEB_MAINTAINER}")
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${EDITA_DEB_MAINTAINER}")
-  set(CPACK_DEBIAN_PACKAGE_SECTION x11)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # After the summary line, which cpack takes from CPACK_PACKAGE_DESCRIPTION_SUMMARY.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"A dialog that kiosk and point-of-sale programs load at run time to let a person
-type a line of text on a touch screen: a title, the existing text, an edit line
-and a 49-key on-screen keyboard. It draws with cairo, on X11, on Wayland and the
-framebuffer through SDL2, or headless.
-
-The package holds the edita program, the runtime libraries libedita_vcl and
-libedita_win, the dialog's packages, their headers (C++20), and the CMake and
-pkg-config files for hosts. Licence: MIT.")
-  set(CPACK_SOURCE_GENERATOR "")
-  include(CPack)
-endif()

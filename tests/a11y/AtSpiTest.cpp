@@ -170,6 +170,8 @@ TEST_F(AtSpiTest, InAGtkHostTheDialogIsOneMoreWindowOfTheHost) {
                  ::testing::TempDir() + "gtk.err")
           .Status != 0)
     GTEST_SKIP() << "GTK 3 for Python is not installed (python3-gi, gir1.2-gtk-3.0; scripts/install-deps test)";
+  if (std::getenv("EDITA_TEST_EMULATOR") != nullptr)
+    GTEST_SKIP() << "the GTK host is the build machine's python3, which cannot load the emulated libedita.so.1";
   if (EDITA_SANITIZED && std::string(GTK_HOST_PRELOAD).empty())
     GTEST_SKIP() << "the compiler has no shared sanitizer runtime to preload into the Python host";
   const auto found = GtkHostClient("Pedido GTK");

@@ -98,7 +98,10 @@ TEST_F(DefaultPathTest, NothingAskedForMapsNoBridgeStartsNoThreadAndStartsNoServ
   ASSERT_FALSE(maps.empty());
   for (const char* library : {"libedita_atspi", "libatk-1.0", "libatk-bridge", "libatspi", "libdbus-1", "libgio-2.0"})
     EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped";
-  EXPECT_EQ(Threads(), 1);
+  // An emulator (qemu-user) runs a thread of its own in the process.
+  if (std::getenv("EDITA_TEST_EMULATOR") == nullptr) {
+    EXPECT_EQ(Threads(), 1);
+  }
   // Asked with NO_AUTO_START: the accessibility launcher was not started for the asking.
   const TestProcess::TRun owner = TestProcess::RunCommand(
       "/usr/bin/gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "

@@ -357,11 +357,14 @@ TEST_P(EditaDefaultE2ETest, OnXTheDefaultBackendLoadsNeitherSdlNorWayland) {
     ASSERT_TRUE(window) << Finish().Err;
     const std::string maps = ReadFile("/proc/" + std::to_string(FProcess->Pid()) + "/maps");
     ASSERT_FALSE(maps.empty());
-    EXPECT_EQ(maps.find("libSDL2") != std::string::npos, backend == "sdl");
+    // The system's libraries by their folder of this architecture: an emulator maps libraries of
+    // its own, of the build machine's, into the process too.
+    const auto system = [](const std::string& library) { return EDITA_TEST_MULTIARCH "/" + library; };
+    EXPECT_EQ(maps.find(system("libSDL2")) != std::string::npos, backend == "sdl");
     EXPECT_EQ(maps.find("libedita_wayland"), std::string::npos);
     if (backend.empty()) {
       for (const char* library : {"libwayland-client", "libwayland-cursor", "libxkbcommon", "libffi"})
-        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+        EXPECT_EQ(maps.find(system(library)), std::string::npos) << library;
     }
     ASSERT_TRUE(SendDeleteWindow(window));
     ExpectDone(Finish(), 1);

@@ -104,7 +104,7 @@ TEST(FontsLookTest, WithNoFontsAtAllTheDialogStillWorks) {
   std::ofstream(dir / "script") << "click sbtq\nscreenshot " << (dir / "shot.png").string() << "\nclick sbtEnter\n";
   std::filesystem::remove(dir / "shot.png");
   const std::string command = "EDITA_FONT_DIRS= FONTCONFIG_FILE='" + (dir / "fonts.conf").string() + "' '" +
-                              EDITA_BINARY_DIR "/bin/edita' --backend headless --text abc --script '" +
+                              EDITA_PROGRAM "' --backend headless --text abc --script '" +
                               (dir / "script").string() + "' >'" + (dir / "out").string() + "' 2>'" +
                               (dir / "err").string() + "'";
   const int status = std::system(command.c_str());

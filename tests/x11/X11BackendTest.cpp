@@ -208,9 +208,13 @@ INSTANTIATE_TEST_SUITE_P(Requests, X11RequestTest, ::testing::ValuesIn(kRequests
 TEST_F(X11BackendTest, TheSharedFrameIsPaintedWithoutAFaultForEachOfItsPages) {
   void* probe = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(probe, MAP_FAILED);
-  const bool populates = madvise(probe, 4096, MADV_POPULATE_WRITE) == 0;
+  // An emulator (qemu-user) accepts the call and makes no page: whether it did is asked of mincore.
+  unsigned char resident = 0;
+  const bool accepted = madvise(probe, 4096, MADV_POPULATE_WRITE) == 0;
+  const bool populates = accepted && mincore(probe, 4096, &resident) == 0 && (resident & 1) != 0;
   munmap(probe, 4096);
-  if (!populates) GTEST_SKIP() << "this kernel cannot make a mapping's pages in one call";
+  if (!accepted) GTEST_SKIP() << "this kernel cannot make a mapping's pages in one call";
+  if (!populates) GTEST_SKIP() << "madvise(MADV_POPULATE_WRITE) is accepted here but makes no page (an emulator)";
 
   FBackend = std::make_unique<Win::TX11Backend>(Win::TX11Options{.SharedMemory = true});
   FScreen = Win::ScreenOf(*FBackend);

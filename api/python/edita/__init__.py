@@ -41,7 +41,8 @@ handlers run as signals come, the dialog staying open (its thread blocks them al
 The library is looked for in this order: the file ``EDITA_LIBRARY`` names; the folder the
 module's ``_layout.py`` names, which the build makes from the install layout (an installed
 module finds the installed library, the build tree's copy the build's); then
-``ctypes.util.find_library("edita")``.
+``ctypes.util.find_library("edita")``; with no ``_layout.py`` (a wheel, a Debian package) last
+the loader's own search for ``libedita.so.1``.
 
 The dialog's windows and the platform's diagnostics name the program after the script
 (``sys.argv[0]``, without ``.py``) unless :func:`set_application_name` says otherwise. When a
@@ -177,6 +178,10 @@ def _load():
         path = next((c for c in candidates if os.path.exists(c)), None)
         if path is None and not os.environ.get("EDITA_LIBRARY"):
             path = ctypes.util.find_library("edita")
+        if path is None and _layout is None and not os.environ.get("EDITA_LIBRARY"):
+            # Installed with no layout of a build (a wheel, a Debian package): the loader's own
+            # search, LD_LIBRARY_PATH included, which find_library does not read.
+            path = _SONAME
         if path is None:
             raise Error(Status.PACKAGE, "cannot find %s (looked for %s; set EDITA_LIBRARY to its file)"
                         % (_SONAME, ", ".join(candidates) or "it with the system's search"))
