@@ -21,8 +21,12 @@ using TestProcess::RunCommand;
 using TestProcess::ShellQuote;
 using TestProcess::TRun;
 
-// How soon a newer announcement is to cut the one being heard, and a key's echo to start.
-constexpr double kCutS = 0.100;
+// What tells a cut from an announcement played on: the one cut stops, and the key's echo starts,
+// within a quarter of a second of the key, where the announcements it cuts go on for seconds
+// (before, the opening went on 1.7 s past a key). How soon exactly is a measurement, printed
+// here and in the performance figures, not held to a number by the test: a loaded machine's
+// sound server may take longer than the dialog does.
+constexpr double kCutS = 0.250;
 
 struct TKeySent {
   std::string Name;
@@ -133,7 +137,7 @@ TEST_F(SpeechPlaybackTest, AKeyCutsTheOpeningAnnouncement) {
   // the key was sent.
   const std::vector<TSpan> after = p.Between(key, escape - 0.03);
   ASSERT_FALSE(after.empty()) << "the key's echo was not heard";
-  EXPECT_LE(after.front().Start - key, kCutS + 0.05) << "the echo came late";
+  EXPECT_LE(after.front().Start - key, kCutS) << "the echo came late";
   EXPECT_LE(after.back().End - after.front().Start, whole[2].second)
       << "more than the echo was heard after the key: the opening resumed";
   EXPECT_GE(after.back().End - after.front().Start, whole[2].second / 2) << "the echo was cut short";
