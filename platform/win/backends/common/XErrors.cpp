@@ -25,6 +25,7 @@ struct THandlerState {
   std::set<Display*> Surviving;  // connections whose server may go
   std::set<Display*> Lost;       // ... and has gone
   std::map<Display*, std::set<unsigned long>> MayVanish;  // windows another client may destroy
+  std::set<Display*> LettingGo;  // connections letting go of a window another client destroyed
 };
 
 // Never destroyed: Xlib calls the handler for as long as the process talks to a server, and a
@@ -42,7 +43,7 @@ bool OfAVanishedWindow(const THandlerState& state, Display* display, const XErro
 
 int OnXError(Display* display, XErrorEvent* error) {
   THandlerState& state = State();
-  if (OfAVanishedWindow(state, display, error)) return 0;
+  if (OfAVanishedWindow(state, display, error) || state.LettingGo.contains(display)) return 0;
   if (state.Watched.contains(display)) {
     if (state.Trapped != nullptr) {
       *state.Trapped = error->error_code;
@@ -117,6 +118,20 @@ void ForgetXServerLoss(Display* display) {
 void AllowWindowToVanish(Display* display, unsigned long window) {
   Install();
   State().MayVanish[display].insert(window);
+}
+
+void LetGoOfVanishedWindow(Display* display, const std::function<void()>& requests) {
+  Install();
+  THandlerState& state = State();
+  state.LettingGo.insert(display);
+  try {
+    requests();
+    XSync(display, False);
+  } catch (...) {
+    state.LettingGo.erase(display);
+    throw;
+  }
+  state.LettingGo.erase(display);
 }
 
 void ForgetVanishingWindow(Display* display, unsigned long window) {

@@ -44,6 +44,9 @@ void TolerateStaleWakeups();
 // connection is (ForgetXServerLoss), or one by one once the window is destroyed by its owner.
 void AllowWindowToVanish(_XDisplay* display, unsigned long window);
 void ForgetVanishingWindow(_XDisplay* display, unsigned long window);
+// Runs requests that let go of a window another client destroyed, and waits for their answers:
+// whatever they fail on (the window, its children, what was made for it) passes silently.
+void LetGoOfVanishedWindow(_XDisplay* display, const std::function<void()>& requests);
 
 // Whether the server at the other end of the connection has gone: Xlib found it so on a
 // connection that survives it, or the socket has hung up. On a connection that does not

@@ -188,8 +188,14 @@ void TSdlBackend::CloseWindow(HWND window) {
   if (ConnectionLost()) return;
   // A window another client destroyed is still SDL's to let go of: what SDL sends to it fails,
   // silently (AllowWindowToVanish), and the unmapping SDL may wait for is answered beforehand.
-  if (state->Destroyed) SdlX11AnswerUnmap(FX11Display, state->XWindow);
-  SDL_DestroyWindow(state->Native);
+  if (state->Destroyed) {
+    LetGoOfVanishedWindow(FX11Display, [&] {
+      SdlX11AnswerUnmap(FX11Display, state->XWindow);
+      SDL_DestroyWindow(state->Native);
+    });
+  } else {
+    SDL_DestroyWindow(state->Native);
+  }
   if (!state->Destroyed && state->XWindow != 0) ForgetVanishingWindow(FX11Display, state->XWindow);
   // Takes the X server's answers (unmap, focus moving on) now, so the window is off the screen
   // while whatever follows is being prepared rather than at the next wait.
