@@ -33,8 +33,9 @@
 namespace {
 
 // Allocations made through operator new while allocationsWatched is set, counted: what a call
-// from a signal handler must not make.
-std::atomic<bool> allocationsWatched{false};
+// from a signal handler must not make. Set by the handler on its own thread, so that what the
+// dialog's thread allocates meanwhile is not counted for it.
+thread_local bool allocationsWatched = false;
 std::atomic<int> allocationsSeen{0};
 
 }  // namespace
