@@ -12,8 +12,8 @@ TPulseOutput::~TPulseOutput() {
 }
 
 bool TPulseOutput::Open(int rate, std::string& error) {
-  const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate), 1};
-  const auto bytes = static_cast<std::uint32_t>(pa_usec_to_bytes(kBufferMs * 1000ULL, &spec));
+  const pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate), 1};
+  const auto bytes = static_cast<std::uint32_t>(pa_usec_to_bytes(kBufferMs * 1000ULL, &format));
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.tlength = bytes;
@@ -21,7 +21,7 @@ bool TPulseOutput::Open(int rate, std::string& error) {
   attr.minreq = static_cast<std::uint32_t>(-1);
   attr.fragsize = static_cast<std::uint32_t>(-1);
   int code = 0;
-  FStream = pa_simple_new(nullptr, "edita", PA_STREAM_PLAYBACK, nullptr, "speech", &spec, nullptr,
+  FStream = pa_simple_new(nullptr, "edita", PA_STREAM_PLAYBACK, nullptr, "speech", &format, nullptr,
                           &attr, &code);
   if (FStream == nullptr) error = pa_strerror(code);
   return FStream != nullptr;
