@@ -49,48 +49,34 @@ std::string ApplyWhole(int& into, std::string_view name, const std::string& v, i
   return "";
 }
 
+// An option without a value that turns its field on.
+template <bool TOptions::*Field>
+std::string ApplySwitch(TOptions& o, std::string) {
+  o.*Field = true;
+  return "";
+}
+
+// An option whose value is its field's, as given.
+template <auto Field>
+std::string ApplyValue(TOptions& o, std::string v) {
+  o.*Field = std::move(v);
+  return "";
+}
+
 constexpr TOptionRule kOptionRules[] = {
-    {"--help", false,
-     [](TOptions& o, std::string) {
-       o.Help = true;
-       return std::string();
-     }},
-    {"-h", false,
-     [](TOptions& o, std::string) {
-       o.Help = true;
-       return std::string();
-     }},
-    {"--version", false,
-     [](TOptions& o, std::string) {
-       o.Version = true;
-       return std::string();
-     }},
-    {"--title", true,
-     [](TOptions& o, std::string v) {
-       o.Title = std::move(v);
-       return std::string();
-     }},
-    {"--text", true,
-     [](TOptions& o, std::string v) {
-       o.Text = std::move(v);
-       return std::string();
-     }},
-    {"--backend", true,
-     [](TOptions& o, std::string v) {
-       o.Backend = std::move(v);
-       return std::string();
-     }},
-    {"--script", true,
-     [](TOptions& o, std::string v) {
-       o.ScriptPath = std::move(v);
-       return std::string();
-     }},
+    {"--help", false, ApplySwitch<&TOptions::Help>},
+    {"-h", false, ApplySwitch<&TOptions::Help>},
+    {"--version", false, ApplySwitch<&TOptions::Version>},
+    {"--title", true, ApplyValue<&TOptions::Title>},
+    {"--text", true, ApplyValue<&TOptions::Text>},
+    {"--backend", true, ApplyValue<&TOptions::Backend>},
+    {"--script", true, ApplyValue<&TOptions::ScriptPath>},
     {"--timeout", true, ApplyTimeout},
-    {"--speak", false, [](TOptions& o, std::string) { o.Speak = true; return std::string(); }},
+    {"--speak", false, ApplySwitch<&TOptions::Speak>},
     {"--speech-rate", true, [](TOptions& o, std::string v) { return ApplyWhole(o.SpeechRate, "--speech-rate", v, 80, 450); }},
     {"--speech-volume", true,
      [](TOptions& o, std::string v) { return ApplyWhole(o.SpeechVolume, "--speech-volume", v, 1, 200); }},
-    {"--high-contrast", false, [](TOptions& o, std::string) { o.HighContrast = true; return std::string(); }},
+    {"--high-contrast", false, ApplySwitch<&TOptions::HighContrast>},
     {"--class", true,
      [](TOptions& o, std::string v) {
        if (v.empty()) return std::string("option --class needs a name, not ''");
