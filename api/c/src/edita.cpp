@@ -529,55 +529,58 @@ using namespace EditaApi;
 namespace EditaApi {
 namespace {
 
+// The dialog of a call whose options were read, once it holds the process's one call.
+void ShowDialog(const char* title, const char* text, const TOptions& chosen, char** result,
+                edita_ending* ending) {
+  // A script implies the headless backend unless the call is strict about it.
+  const bool strict = chosen.Has(EDITA_SCRIPT_STRICT);
+  const std::string backend = chosen.Script && !strict ? chosen.Backend : NamedBackend(chosen);
+  if (chosen.Script && !strict && !backend.empty() && backend != "headless")
+    throw TFailure{EDITA_ERROR_ARGUMENT, "a script drives the backend 'headless', not '" + backend + "'"};
+  const Vcl::String titulo = FromUtf8(title, chosen.TitleName);
+  const Vcl::String texto = FromUtf8(text, chosen.TextName);
+  std::vector<Edita::TAction> actions;
+  if (chosen.Script) actions = ReadScript(*chosen.Script, chosen.ScriptText);
+  LoadDialog();
+  if (chosen.Has(EDITA_CHECK_ONLY)) return;
+  std::optional<TScriptedBackend> scripted;
+  if (chosen.Script)
+    scripted.emplace(std::move(actions), *chosen.Script, backend, strict);
+  else
+    UseBackend(backend, chosen.PlatformBackend);
+
+  // The host's window, for this call only; an X id checked before anything is shown.
+  const std::string_view shownOn = Win::CurrentBackend().Name();
+  if (!chosen.Parent.empty() && (shownOn == "x11" || shownOn == "sdl") &&
+      !ValidXWindowId(chosen.Parent))
+    throw TFailure{EDITA_ERROR_ARGUMENT, "the option parent is " + Quoted(chosen.Parent) +
+                                             ": not an X window id (0x2a00004 or decimal)"};
+  const TParentScope parent(chosen.Parent);
+  const TCloseScope closing(chosen.CloseFd);
+  Vcl::Accessibility().SetSpeechOption(chosen.Speech ? chosen.Speech->c_str() : nullptr);
+  Vcl::Accessibility().SetSpeechParameters({chosen.SpeechRate, chosen.SpeechVolume});
+  Vcl::Accessibility().SetHighContrastOption(chosen.HighContrast);
+  auto ended = static_cast<EditorEntries::TEnding>(-1);
+  const Vcl::String returned = entries->EditText(titulo, texto, chosen.TimeoutMs, &ended);
+  if (scripted && !scripted->Failure().empty())
+    throw TFailure{strict ? EDITA_ERROR_SCRIPT_ACTION : EDITA_ERROR_SCRIPT, scripted->Failure()};
+  if (scripted && strict && scripted->RanOut())
+    throw TFailure{EDITA_SCRIPT_LEFT_OPEN, "the script ended with the dialog open; it was closed"};
+  const TEndingAnswer* answer = FindEndingAnswer(ended);
+  if (answer == nullptr)
+    throw TFailure{EDITA_ERROR_DIALOG, "the dialog ended in a way this library does not know (" +
+                                           std::to_string(static_cast<std::int32_t>(ended)) + ")"};
+  if (answer->Status == EDITA_ERROR_BUSY) throw TFailure{EDITA_ERROR_BUSY, kBusyMessage};
+  if (result != nullptr) *result = CopyOut(Vcl::ToUtf8(returned));
+  if (ending != nullptr) *ending = answer->Ending;
+}
+
 // The call of edita_edit_text once it holds the process's one call.
 edita_status EditTextEntered(const char* title, const char* text, const edita_options* options,
                              const EditaProgram::TProgramCall& program, char** result,
                              edita_ending* ending) {
-  return Run([&] {
-    // Everything that can be wrong with the call is found before the package loads.
-    const TOptions chosen = ReadOptions(options, program);
-    // A script implies the headless backend unless the call is strict about it.
-    const bool strict = chosen.Has(EDITA_SCRIPT_STRICT);
-    const std::string backend = chosen.Script && !strict ? chosen.Backend : NamedBackend(chosen);
-    if (chosen.Script && !strict && !backend.empty() && backend != "headless")
-      throw TFailure{EDITA_ERROR_ARGUMENT, "a script drives the backend 'headless', not '" + backend + "'"};
-    const Vcl::String titulo = FromUtf8(title, chosen.TitleName);
-    const Vcl::String texto = FromUtf8(text, chosen.TextName);
-    std::vector<Edita::TAction> actions;
-    if (chosen.Script) actions = ReadScript(*chosen.Script, chosen.ScriptText);
-    LoadDialog();
-    if (chosen.Has(EDITA_CHECK_ONLY)) return;
-    std::optional<TScriptedBackend> scripted;
-    if (chosen.Script)
-      scripted.emplace(std::move(actions), *chosen.Script, backend, strict);
-    else
-      UseBackend(backend, chosen.PlatformBackend);
-
-    // The host's window, for this call only; an X id checked before anything is shown.
-    const std::string_view shownOn = Win::CurrentBackend().Name();
-    if (!chosen.Parent.empty() && (shownOn == "x11" || shownOn == "sdl") &&
-        !ValidXWindowId(chosen.Parent))
-      throw TFailure{EDITA_ERROR_ARGUMENT, "the option parent is " + Quoted(chosen.Parent) +
-                                               ": not an X window id (0x2a00004 or decimal)"};
-    const TParentScope parent(chosen.Parent);
-    const TCloseScope closing(chosen.CloseFd);
-    Vcl::Accessibility().SetSpeechOption(chosen.Speech ? chosen.Speech->c_str() : nullptr);
-    Vcl::Accessibility().SetSpeechParameters({chosen.SpeechRate, chosen.SpeechVolume});
-    Vcl::Accessibility().SetHighContrastOption(chosen.HighContrast);
-    auto ended = static_cast<EditorEntries::TEnding>(-1);
-    const Vcl::String returned = entries->EditText(titulo, texto, chosen.TimeoutMs, &ended);
-    if (scripted && !scripted->Failure().empty())
-      throw TFailure{strict ? EDITA_ERROR_SCRIPT_ACTION : EDITA_ERROR_SCRIPT, scripted->Failure()};
-    if (scripted && strict && scripted->RanOut())
-      throw TFailure{EDITA_SCRIPT_LEFT_OPEN, "the script ended with the dialog open; it was closed"};
-    const TEndingAnswer* answer = FindEndingAnswer(ended);
-    if (answer == nullptr)
-      throw TFailure{EDITA_ERROR_DIALOG, "the dialog ended in a way this library does not know (" +
-                                             std::to_string(static_cast<std::int32_t>(ended)) + ")"};
-    if (answer->Status == EDITA_ERROR_BUSY) throw TFailure{EDITA_ERROR_BUSY, kBusyMessage};
-    if (result != nullptr) *result = CopyOut(Vcl::ToUtf8(returned));
-    if (ending != nullptr) *ending = answer->Ending;
-  });
+  // Everything that can be wrong with the call is found before the package loads.
+  return Run([&] { ShowDialog(title, text, ReadOptions(options, program), result, ending); });
 }
 
 // The signals a thread raises by its own faults, which stay unblocked on the dialog's thread:
@@ -589,43 +592,6 @@ sigset_t HostSignals() {
     sigdelset(&set, own);
   return set;
 }
-
-// An options block the dialog's thread reads after edita_begin returned: the caller's fields up
-// to the size it was compiled with, its strings copied.
-class TOptionsCopy {
- public:
-  explicit TOptionsCopy(const edita_options* options) {
-    if (options == nullptr) return;
-    FGiven = true;
-    std::memcpy(&FOptions, options, std::min(options->size, sizeof FOptions));
-    FOptions.size = std::min(options->size, sizeof FOptions);
-    const auto keep = [](const char* value, std::optional<std::string>& copy, const char*& field) {
-      if (value == nullptr) return;
-      copy = value;
-      field = copy->c_str();
-    };
-    const auto has = [this](std::size_t offset, std::size_t size) {
-      return FOptions.size >= offset + size;
-    };
-    if (has(offsetof(edita_options, backend), sizeof FOptions.backend))
-      keep(options->backend, FBackend, FOptions.backend);
-    if (has(offsetof(edita_options, script), sizeof FOptions.script))
-      keep(options->script, FScript, FOptions.script);
-    if (has(offsetof(edita_options, speech), sizeof FOptions.speech))
-      keep(options->speech, FSpeech, FOptions.speech);
-    if (has(offsetof(edita_options, parent), sizeof FOptions.parent))
-      keep(options->parent, FParent, FOptions.parent);
-  }
-  TOptionsCopy(const TOptionsCopy&) = delete;
-  TOptionsCopy& operator=(const TOptionsCopy&) = delete;
-
-  const edita_options* Get() const { return FGiven ? &FOptions : nullptr; }
-
- private:
-  edita_options FOptions{};
-  bool FGiven = false;
-  std::optional<std::string> FBackend, FScript, FSpeech, FParent;
-};
 
 // A descriptor of the kernel's counters, closed with its owner.
 class TEventFd {
@@ -658,7 +624,7 @@ class TEventFd {
 struct edita_dialog {
   std::string Title, Text;
   bool HasTitle = false, HasText = false;
-  EditaApi::TOptionsCopy Options;
+  EditaApi::TOptions Options;  // read and checked by edita_begin
   EditaApi::TEventFd Ended;
   EditaApi::TEventFd Cancel;
   std::thread Thread;
@@ -667,14 +633,15 @@ struct edita_dialog {
   char* Result = nullptr;
   edita_ending Ending = EDITA_CLOSED;
 
-  explicit edita_dialog(const edita_options* options) : Options(options) {}
+  explicit edita_dialog(EditaApi::TOptions options) : Options(std::move(options)) {}
 
   // The dialog's thread: the blocking call, with the window system's close asked for by Cancel.
   void Run() noexcept {
     Win::SetCloseDescriptor(Cancel.Fd());
-    Status = EditaApi::EditTextEntered(HasTitle ? Title.c_str() : nullptr,
-                                       HasText ? Text.c_str() : nullptr, Options.Get(),
-                                       EditaProgram::TProgramCall{}, &Result, &Ending);
+    Status = EditaApi::Run([this] {
+      EditaApi::ShowDialog(HasTitle ? Title.c_str() : nullptr, HasText ? Text.c_str() : nullptr, Options,
+                           &Result, &Ending);
+    });
     Win::SetCloseDescriptor(-1);
     try {
       Message = edita_last_error();
@@ -725,7 +692,7 @@ edita_status edita_begin(const char* title, const char* text, const edita_option
   const edita_status status = Run([&] {
     if (dialog == nullptr) throw TFailure{EDITA_ERROR_ARGUMENT, "dialog may not be NULL"};
     // What can be wrong with the arguments is said here, before there is a thread.
-    const TOptions chosen = ReadOptions(options, EditaProgram::TProgramCall{});
+    TOptions chosen = ReadOptions(options, EditaProgram::TProgramCall{});
     if (chosen.CloseFd >= 0)
       throw TFailure{EDITA_ERROR_ARGUMENT,
                      "the flag EDITA_CLOSE_ON_FD is for edita_edit_text: edita_cancel ends a "
@@ -733,7 +700,7 @@ edita_status edita_begin(const char* title, const char* text, const edita_option
     if (!chosen.Script || chosen.Has(EDITA_SCRIPT_STRICT)) NamedBackend(chosen);
     FromUtf8(title, chosen.TitleName);
     FromUtf8(text, chosen.TextName);
-    made = std::make_unique<edita_dialog>(options);
+    made = std::make_unique<edita_dialog>(std::move(chosen));
     made->HasTitle = title != nullptr;
     made->HasText = text != nullptr;
     if (title != nullptr) made->Title = title;
