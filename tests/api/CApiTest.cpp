@@ -24,6 +24,7 @@
 #include "CApiHarness.h"
 #include "edita/Version.h"
 #include "edita/edita.h"
+#include "first_options.h"
 #include "vcl/Packages.h"
 #include "win/Application.h"
 #include "win/Backend.h"
@@ -721,25 +722,14 @@ TEST_F(CApiTest, VersionAndOptionDefaults) {
   EXPECT_EQ(options.flags, 0u);
 }
 
-// The options of libedita.so.1 as the first programs built against it laid them out: the
-// reserved fields keep the places of those they replaced.
-struct TFirstOptions {
-  std::size_t size;
-  const char* backend;
-  const char* script;
-  int timeout_ms;
-  const char* speech;
-  const char* title_name;
-  const char* text_name;
-  const char* script_text;
-  unsigned flags;
-};
-static_assert(sizeof(edita_options) > sizeof(TFirstOptions));
+// The options of libedita.so.1 as the first programs built against it laid them out
+// (first_options.h): the reserved fields keep the places of those they replaced.
+static_assert(sizeof(edita_options) > sizeof(first_options));
 // Later fields follow them.
-static_assert(offsetof(edita_options, parent) >= sizeof(TFirstOptions));
-static_assert(offsetof(edita_options, speech) == offsetof(TFirstOptions, speech));
-static_assert(offsetof(edita_options, reserved) == offsetof(TFirstOptions, title_name));
-static_assert(offsetof(edita_options, flags) == offsetof(TFirstOptions, flags));
+static_assert(offsetof(edita_options, parent) >= sizeof(first_options));
+static_assert(offsetof(edita_options, speech) == offsetof(first_options, speech));
+static_assert(offsetof(edita_options, reserved) == offsetof(first_options, title_name));
+static_assert(offsetof(edita_options, flags) == offsetof(first_options, flags));
 
 // The fields and flag bits that were once the edita program's are reserved: set, they change
 // nothing of the call.

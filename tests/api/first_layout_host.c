@@ -6,18 +6,7 @@
 #include <string.h>
 
 #include "edita/edita.h"
-
-struct first_options {
-  size_t size;
-  const char* backend;
-  const char* script;
-  int timeout_ms;
-  const char* speech;
-  const char* title_name;
-  const char* text_name;
-  const char* script_text;
-  unsigned flags;
-};
+#include "first_options.h"
 
 void edita_options_init_first(struct first_options* options);
 __asm__(".symver edita_options_init_first, edita_options_init@EDITA_1");
