@@ -321,11 +321,12 @@ def _begin(title, text, backend, script, timeout, speech, parent, speech_rate, s
     return library, handle
 
 
-def _end(library, handle):
-    """The answer of an ended dialog (edita_end, which frees the handle)."""
+def _answer(library, call):
+    """The :class:`Result` of call(result, ending), a call of the library that answers as
+    edita_edit_text does; its text released once read."""
     result = ctypes.c_void_p()
     ending = ctypes.c_int(-1)
-    status = library.edita_end(handle, ctypes.byref(result), ctypes.byref(ending))
+    status = call(ctypes.byref(result), ctypes.byref(ending))
     if status != Status.OK:
         _fail(library, status)
     try:
@@ -333,6 +334,11 @@ def _end(library, handle):
     finally:
         library.edita_free(result)
     return Result(returned, Ending(ending.value))
+
+
+def _end(library, handle):
+    """The answer of an ended dialog (edita_end, which frees the handle)."""
+    return _answer(library, lambda result, ending: library.edita_end(handle, result, ending))
 
 
 def edit_text(title=None, text=None, backend=None, script=None, timeout=None, speech=None, speech_rate=None,
@@ -366,18 +372,12 @@ def edit_text(title=None, text=None, backend=None, script=None, timeout=None, sp
     text_bytes = _utf8(text, "the text", none=True)
     library = _load()
     options = _options(library, backend, script, timeout, speech, parent, speech_rate, speech_volume, high_contrast)
-    result = ctypes.c_void_p()
-    ending = ctypes.c_int(-1)
-    with _SignalsEndTheDialog(options):
-        status = library.edita_edit_text(title_bytes, text_bytes, ctypes.byref(options), ctypes.byref(result),
-                                         ctypes.byref(ending))
-    if status != Status.OK:
-        _fail(library, status)
-    try:
-        returned = ctypes.string_at(result.value).decode("utf-8")
-    finally:
-        library.edita_free(result)
-    return Result(returned, Ending(ending.value))
+
+    def call(result, ending):
+        with _SignalsEndTheDialog(options):
+            return library.edita_edit_text(title_bytes, text_bytes, ctypes.byref(options), result, ending)
+
+    return _answer(library, call)
 
 
 _CLOSE_ON_FD = 0x100
