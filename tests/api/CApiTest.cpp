@@ -443,24 +443,29 @@ class CApiBeginTest : public CApiTest {
         [&](char** result, edita_ending* ending) { return edita_end(dialog, result, ending); });
   }
 
-  // A headless backend that keeps the dialog open (virtual time passes, a second a turn) until
-  // released turns have been fed, then types "x" and Enter; with every turn on the dialog's
-  // thread, the thread recorded and its signal mask read.
-  void FeedUntil(int released) {
+  // A headless backend that keeps the dialog open (virtual time passes, a second a turn) while
+  // hold says so of the turn (1, 2, ...), then types typed and Enter; with every turn on the
+  // dialog's thread, the dialog marked open, the thread recorded and its signal mask read.
+  void FeedWhile(std::function<bool(int turn)> hold, std::string typed) {
     auto backend = std::make_unique<Win::THeadlessBackend>();
-    backend->SetFeeder([this, released, turns = 0](Win::THeadlessBackend& b) mutable {
-      FDialogThread = std::this_thread::get_id();
-      pthread_sigmask(SIG_BLOCK, nullptr, &FDialogMask);
-      FOpen = true;
-      if (++turns < released) {
-        b.PushWait(1000);
-        b.Push(Win::TInputEvent{Win::TInputEvent::TKind::Expose, Win::NullWindow});
-        return;
-      }
-      b.PushChar('x');
-      b.PushKey(Win::VK_RETURN);
-    });
+    backend->SetFeeder(
+        [this, hold = std::move(hold), typed = std::move(typed), turns = 0](Win::THeadlessBackend& b) mutable {
+          FDialogThread = std::this_thread::get_id();
+          pthread_sigmask(SIG_BLOCK, nullptr, &FDialogMask);
+          FOpen = true;
+          if (hold(++turns)) {
+            b.PushWait(1000);
+            b.Push(Win::TInputEvent{Win::TInputEvent::TKind::Expose, Win::NullWindow});
+            return;
+          }
+          for (const char c : typed) b.PushChar(c);
+          b.PushKey(Win::VK_RETURN);
+        });
     Win::SetBackend(std::move(backend));
+  }
+  // The same until released turns have been fed, then "x" and Enter.
+  void FeedUntil(int released) {
+    FeedWhile([released](int turn) { return turn < released; }, "x");
   }
 
   std::atomic<bool> FOpen{false};
@@ -547,17 +552,7 @@ TEST_F(CApiBeginTest, BlockingCallsFromAnyOneThreadAtATime) {
   }
   std::atomic<bool> checked{false};
   TAnswer refused;
-  auto backend = std::make_unique<Win::THeadlessBackend>();
-  backend->SetFeeder([&](Win::THeadlessBackend& b) {
-    FOpen = true;
-    if (!checked) {
-      b.PushWait(1000);
-      b.Push(Win::TInputEvent{Win::TInputEvent::TKind::Expose, Win::NullWindow});
-      return;
-    }
-    b.PushKey(Win::VK_RETURN);
-  });
-  Win::SetBackend(std::move(backend));
+  FeedWhile([&](int) { return !checked; }, "");
   TAnswer worker;
   std::thread open([&] { worker = Call("", "open on a worker", nullptr); });
   while (!FOpen) std::this_thread::yield();
@@ -575,19 +570,14 @@ TEST_F(CApiBeginTest, BlockingCallsFromAnyOneThreadAtATime) {
 TEST_F(CApiBeginTest, BlockingCallClosesOnItsDescriptor) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  auto backend = std::make_unique<Win::THeadlessBackend>();
-  backend->SetFeeder([&, turns = 0](Win::THeadlessBackend& b) mutable {
-    if (++turns == 3) {
-      EXPECT_EQ(write(ends[1], "\2", 1), 1);  // as a handler of SIGINT would
-    }
-    if (turns < 20000) {
-      b.PushWait(1000);
-      b.Push(Win::TInputEvent{Win::TInputEvent::TKind::Expose, Win::NullWindow});
-      return;
-    }
-    b.PushKey(Win::VK_RETURN);
-  });
-  Win::SetBackend(std::move(backend));
+  FeedWhile(
+      [&](int turn) {
+        if (turn == 3) {
+          EXPECT_EQ(write(ends[1], "\2", 1), 1);  // as a handler of SIGINT would
+        }
+        return turn < 20000;
+      },
+      "");
   edita_options options;
   edita_options_init(&options);
   EXPECT_EQ(options.close_fd, -1);
