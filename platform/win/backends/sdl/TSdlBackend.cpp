@@ -186,10 +186,11 @@ void TSdlBackend::CloseWindow(HWND window) {
   FTouch.ForgetWindow(window);
   // The window went with the server: SDL would wait for its unmapping for ever.
   if (ConnectionLost()) return;
-  // A window another client destroyed is still SDL's to let go of: what SDL sends to it fails,
-  // silently (AllowWindowToVanish), and the unmapping SDL may wait for is answered beforehand.
+  // A window another client destroyed is still SDL's to let go of: whatever SDL's requests fail
+  // on (the window, its children, what was made for it) passes silently and is answered before
+  // this returns (CheckedXRequests), and the unmapping SDL may wait for is answered beforehand.
   if (state->Destroyed) {
-    LetGoOfVanishedWindow(FX11Display, [&] {
+    CheckedXRequests(FX11Display, [&] {
       SdlX11AnswerUnmap(FX11Display, state->XWindow);
       SDL_DestroyWindow(state->Native);
     });
