@@ -28,6 +28,7 @@ constexpr TInputEvent::TKind kExposeKind = TInputEvent::TKind::Expose;
 #include "backends/common/FrameCopy.h"
 #include "backends/common/Scale.h"
 #include "backends/common/TNoSigpipe.h"
+#include "backends/common/WatchedPoll.h"
 #include "backends/x11/X11Atoms.h"
 
 namespace Win {
@@ -300,23 +301,15 @@ bool TX11Backend::WaitInput(TInputEvent& event, int timeoutMs, std::span<pollfd>
 }
 
 bool TX11Backend::PollDisplay(int waitMs, std::span<pollfd> watched) {
-  // The display first, then what the pump serves beside it.
-  std::vector<pollfd>& fds = FWaitFds;
-  fds.assign(1, {ConnectionNumber(FDisplay), POLLIN, 0});
-  fds.insert(fds.end(), watched.begin(), watched.end());
-  const int ready = TNoSigpipe::Poll(fds.data(), fds.size(), waitMs);
+  pollfd display{ConnectionNumber(FDisplay), POLLIN, 0};
+  const int ready = PollWithWatched(display, watched, waitMs, FWaitFds);
   if (ready < 0 && errno != EINTR)
     throw std::runtime_error(std::string("cannot wait for X input: ") + std::strerror(errno));
-  bool served = false;
-  for (std::size_t i = 0; i < watched.size(); ++i) {
-    watched[i].revents = ready > 0 ? fds[i + 1].revents : 0;
-    served = served || watched[i].revents != 0;
-  }
-  if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+  if ((display.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
     if (!ConnectionLost()) FLost = true;
     ReportLost();
   }
-  return served;
+  return AnyWatchedReady(watched);
 }
 
 }  // namespace Win
