@@ -1,3 +1,4 @@
+// The shared wait of x11 and wayland on their display and the watched descriptors (WatchedPoll.h).
 #include "backends/common/WatchedPoll.h"
 
 #include <algorithm>

@@ -420,7 +420,7 @@ void TSdlBackend::TranslateWindowEvent(const SDL_Event& sdlEvent) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: state->SurfaceStale = true; return;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       FTouch.Forget();
-      FXKeysDown.reset();
+      FXKeys.Forget();
       FPending.Push(TKind::Cancel, window);
       return;
     case SDL_WINDOWEVENT_EXPOSED:
@@ -455,15 +455,14 @@ void TSdlBackend::TranslateX11(const SDL_Event& sdlEvent) {
     case TKind::KeysHeld:
       // Sent right after a window gets the keyboard: the keys down then whose press it did not
       // see were pressed for another window (Return held across the dialog's opening).
-      FXKeysHeldBefore = x.Keys & ~FXKeysDown;
+      FXKeys.NoteHeld(x.Keys);
       return;
     case TKind::Pressed:
-    case TKind::Released:
-      if (x.Keycode >= FXKeysDown.size()) return;
-      FDropKey = FXKeysHeldBefore.test(x.Keycode);
-      if (FDropKey && x.Kind == TKind::Released) FXKeysHeldBefore.reset(x.Keycode);
-      if (!FDropKey) FXKeysDown.set(x.Keycode, x.Kind == TKind::Pressed);
+    case TKind::Released: {
+      bool repeat = false;
+      FDropKey = !FXKeys.Take(x.Keycode, x.Kind == TKind::Pressed, repeat);
       return;
+    }
     case TKind::Other: return;
   }
 }

@@ -105,7 +105,8 @@ void TX11Backend::Translate(XEvent& event) {
     return;
   }
   if (event.type == KeymapNotify) {
-    NoteKeysHeld(event.xkeymap.key_vector);
+    // Sent right after the window gets the keyboard.
+    FKeys.NoteHeld(THeldKeys::OfKeymap(event.xkeymap.key_vector));
     return;
   }
   const HWND window = FWindows.WindowOf(event.xany.window);
@@ -157,15 +158,9 @@ void TX11Backend::TranslateKey(XEvent& event, HWND window) {
   using TKind = TInputEvent::TKind;
   XKeyEvent& key = event.xkey;
   const bool press = event.type == KeyPress;
-  const bool known = key.keycode < FKeysDown.size();
-  if (known && FKeysHeldBefore.test(key.keycode)) {
-    // Held down before the window had the keyboard (Return held across the dialog's opening):
-    // its repeats would type into the new dialog, and its release ends nothing of ours.
-    if (!press) FKeysHeldBefore.reset(key.keycode);
-    return;
-  }
-  const bool repeat = press && known && FKeysDown.test(key.keycode);
-  if (known) FKeysDown.set(key.keycode, press);
+  // A key held down before the window had the keyboard is not the window's.
+  bool repeat = false;
+  if (!FKeys.Take(key.keycode, press, repeat)) return;
   char buffer[16];
   KeySym typed = NoSymbol;
   XLookupString(&key, buffer, sizeof buffer, &typed, nullptr);
@@ -215,7 +210,7 @@ void TX11Backend::TranslateFocusOut(XEvent& event, HWND window, TWindowState& st
   if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab) return;
   state.Focused = false;
   FTouch.Forget();
-  FKeysDown.reset();
+  FKeys.Forget();
   FKeyText.Reset();
   FPending.Push(TInputEvent::TKind::Cancel, window);
 }
@@ -248,19 +243,10 @@ void TX11Backend::TranslateDestroy(HWND window, TWindowState& state) {
   state.Destroyed = true;
   state.Focused = false;
   FTouch.ForgetWindow(window);
-  FKeysDown.reset();
+  FKeys.Forget();
   FKeyText.Reset();
   if (FRaiseDue == window) FRaiseDue = NullWindow;
   FPending.Push(TInputEvent::TKind::Close, window);
-}
-
-void TX11Backend::NoteKeysHeld(const char* keyVector) {
-  // Sent right after the window gets the keyboard: the keys down at that moment whose press
-  // the window did not see.
-  for (std::size_t code = 0; code < FKeysHeldBefore.size(); ++code) {
-    const bool held = (static_cast<unsigned char>(keyVector[code / 8]) >> (code % 8) & 1) != 0;
-    FKeysHeldBefore.set(code, held && !FKeysDown.test(code));
-  }
 }
 
 void TX11Backend::RaiseWhenDue() {
