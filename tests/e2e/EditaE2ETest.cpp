@@ -131,6 +131,16 @@ class EditaE2ETest : public ::testing::TestWithParam<const char*> {
     EXPECT_EQ(run.Out, typing.Printed);
   }
 
+  // Another client destroys the dialog's window (xdotool windowclose, XDestroyWindow): the
+  // dialog ends as on a close request, and nothing is said of the window afterwards.
+  void DestroyAndExpectAClose(TXWindowId window) {
+    Xdotool("windowclose " + window.Text());
+    const TRun run = Finish();
+    ExpectDone(run, 1);
+    EXPECT_EQ(run.Out, "\n");
+    EXPECT_EQ(run.Err, "");
+  }
+
   static int& Runs() {
     static int runs = 0;
     return runs;
@@ -297,11 +307,7 @@ TEST_P(EditaE2ETest, WindowDestroyedByAnotherClientEndsTheDialogAsAClose) {
   ASSERT_TRUE(window) << Finish().Err;
   ASSERT_TRUE(Focused(window)) << "the dialog never took the keyboard focus";
   Xdotool("type x");
-  Xdotool("windowclose " + window.Text());
-  const TRun run = Finish();
-  ExpectDone(run, 1);
-  EXPECT_EQ(run.Out, "\n");
-  EXPECT_EQ(run.Err, "");
+  DestroyAndExpectAClose(window);
 }
 
 // The same under the window managers kiosks run, which put the window into a frame of their own
@@ -323,11 +329,7 @@ TEST_P(EditaE2ETest, WindowDestroyedByAnotherClientUnderAWindowManagerEndsTheDia
     WaitFor([&] { return static_cast<bool>(window = ViewableTitled(title)); });
     ASSERT_TRUE(window) << Finish().Err;
     ASSERT_TRUE(Focused(window)) << "the dialog never took the keyboard focus";
-    Xdotool("windowclose " + window.Text());
-    const TRun run = Finish();
-    ExpectDone(run, 1);
-    EXPECT_EQ(run.Out, "\n");
-    EXPECT_EQ(run.Err, "");
+    DestroyAndExpectAClose(window);
   }
 }
 

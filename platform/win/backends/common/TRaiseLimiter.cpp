@@ -6,10 +6,10 @@
 namespace Win {
 
 bool TRaiseLimiter::Allow(std::int64_t nowMs) {
-  if (FStarted && nowMs > FLastMs)
+  // The bucket starts full, so the refill before the first raise adds nothing.
+  if (nowMs > FLastMs)
     FTokens = std::min(FRules.Burst,
                        FTokens + static_cast<double>(nowMs - FLastMs) * FRules.PerSecond / 1000.0);
-  FStarted = true;
   FLastMs = std::max(FLastMs, nowMs);
   if (Paused(nowMs)) return false;
   if (FTokens >= 1) {

@@ -17,9 +17,6 @@ class TRaiseLimiter {
     std::int64_t PauseMs = 2000;  // no raise for this long once the bucket ran dry
   };
 
-  TRaiseLimiter() = default;
-  explicit TRaiseLimiter(TRules rules) : FRules(rules), FTokens(rules.Burst) {}
-
   // Whether a raise wanted at `nowMs` may be made; taken from the bucket when it may.
   bool Allow(std::int64_t nowMs);
   // Whether raising is paused at `nowMs`, and until when.
@@ -30,7 +27,6 @@ class TRaiseLimiter {
   TRules FRules;
   double FTokens = FRules.Burst;
   std::int64_t FLastMs = 0;
-  bool FStarted = false;
   std::int64_t FPausedUntil = 0;
 };
 

@@ -19,13 +19,13 @@ struct THandlerState {
   XErrorHandler Previous = nullptr;
   bool Installed = false;
   bool StaleWakeupsPass = false;
-  int* Trapped = nullptr;  // set while a request's outcome is being checked
+  Display* Checked = nullptr;  // the connection whose requests' outcome is being checked
+  int* Trapped = nullptr;      // ... and where their error goes
   std::set<std::pair<int, int>> Reported;
   XIOErrorHandler PreviousIo = nullptr;
   std::set<Display*> Surviving;  // connections whose server may go
   std::set<Display*> Lost;       // ... and has gone
   std::map<Display*, std::set<unsigned long>> MayVanish;  // windows another client may destroy
-  std::set<Display*> LettingGo;  // connections letting go of a window another client destroyed
 };
 
 // Never destroyed: Xlib calls the handler for as long as the process talks to a server, and a
@@ -43,12 +43,12 @@ bool OfAVanishedWindow(const THandlerState& state, Display* display, const XErro
 
 int OnXError(Display* display, XErrorEvent* error) {
   THandlerState& state = State();
-  if (OfAVanishedWindow(state, display, error) || state.LettingGo.contains(display)) return 0;
+  if (OfAVanishedWindow(state, display, error)) return 0;
+  if (state.Trapped != nullptr && state.Checked == display) {
+    *state.Trapped = error->error_code;
+    return 0;
+  }
   if (state.Watched.contains(display)) {
-    if (state.Trapped != nullptr) {
-      *state.Trapped = error->error_code;
-      return 0;
-    }
     // Giving the keyboard to a window a window manager has not mapped yet: it is given again
     // once the window is mapped.
     if (error->request_code == X_SetInputFocus && error->error_code == BadMatch) return 0;
@@ -120,33 +120,29 @@ void AllowWindowToVanish(Display* display, unsigned long window) {
   State().MayVanish[display].insert(window);
 }
 
-void LetGoOfVanishedWindow(Display* display, const std::function<void()>& requests) {
-  Install();
-  THandlerState& state = State();
-  state.LettingGo.insert(display);
-  try {
-    requests();
-    XSync(display, False);
-  } catch (...) {
-    state.LettingGo.erase(display);
-    throw;
-  }
-  state.LettingGo.erase(display);
-}
-
 void ForgetVanishingWindow(Display* display, unsigned long window) {
   const auto windows = State().MayVanish.find(display);
   if (windows != State().MayVanish.end()) windows->second.erase(window);
 }
 
 int CheckedXRequests(Display* display, const std::function<void()>& requests) {
+  Install();
   THandlerState& state = State();
   int error = 0;
-  int* const outer = state.Trapped;
+  // The check around it, if any, is back when this one ends, also by an exception.
+  struct TCheck {
+    THandlerState& State;
+    Display* OuterDisplay;
+    int* OuterTrapped;
+    ~TCheck() {
+      State.Checked = OuterDisplay;
+      State.Trapped = OuterTrapped;
+    }
+  } check{state, state.Checked, state.Trapped};
+  state.Checked = display;
   state.Trapped = &error;
   requests();
   XSync(display, False);
-  state.Trapped = outer;
   return error;
 }
 

@@ -27,8 +27,8 @@ void UnwatchXErrors(_XDisplay* display);
 void SurviveXServerLoss(_XDisplay* display);
 void ForgetXServerLoss(_XDisplay* display);
 
-// Runs `requests` on a watched connection and waits for the server's verdict on them: the X
-// error code, or 0. Nothing is reported.
+// Runs `requests` on a connection and waits for the server's verdict on them: the X error code
+// (the last), or 0. Nothing is reported, and no error of theirs reaches another handler.
 int CheckedXRequests(_XDisplay* display, const std::function<void()>& requests);
 
 // SDL wakes its own event wait by sending a message to one of its windows through a second
@@ -42,11 +42,10 @@ void TolerateStaleWakeups();
 // windowclose, a window manager's kill): an X error naming it (BadWindow, BadDrawable) passes
 // silently, as what was sent to it before its end was known could only fail. Forgotten when the
 // connection is (ForgetXServerLoss), or one by one once the window is destroyed by its owner.
+// Letting go of such a window fails on more than the window (its children, what was made for
+// it): those requests are run as CheckedXRequests.
 void AllowWindowToVanish(_XDisplay* display, unsigned long window);
 void ForgetVanishingWindow(_XDisplay* display, unsigned long window);
-// Runs requests that let go of a window another client destroyed, and waits for their answers:
-// whatever they fail on (the window, its children, what was made for it) passes silently.
-void LetGoOfVanishedWindow(_XDisplay* display, const std::function<void()>& requests);
 
 // Whether the server at the other end of the connection has gone: Xlib found it so on a
 // connection that survives it, or the socket has hung up. On a connection that does not

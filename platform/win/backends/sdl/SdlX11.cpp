@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "backends/common/THeldKeys.h"
+
 namespace Win {
 
 _XDisplay* SdlX11Display(SDL_Window* window) {
@@ -61,10 +63,7 @@ TSdlX11Event SdlX11EventOf(const SDL_Event& event) {
       break;
     case KeymapNotify:
       result.Kind = TKind::KeysHeld;
-      for (std::size_t code = 0; code < result.Keys.size(); ++code)
-        result.Keys.set(
-            code,
-            (static_cast<unsigned char>(x.xkeymap.key_vector[code / 8]) >> (code % 8) & 1) != 0);
+      result.Keys = THeldKeys::OfKeymap(x.xkeymap.key_vector);
       break;
     case KeyPress:
     case KeyRelease:

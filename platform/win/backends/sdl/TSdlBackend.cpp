@@ -186,10 +186,11 @@ void TSdlBackend::CloseWindow(HWND window) {
   FTouch.ForgetWindow(window);
   // The window went with the server: SDL would wait for its unmapping for ever.
   if (ConnectionLost()) return;
-  // A window another client destroyed is still SDL's to let go of: what SDL sends to it fails,
-  // silently (AllowWindowToVanish), and the unmapping SDL may wait for is answered beforehand.
+  // A window another client destroyed is still SDL's to let go of: whatever SDL's requests fail
+  // on (the window, its children, what was made for it) passes silently and is answered before
+  // this returns (CheckedXRequests), and the unmapping SDL may wait for is answered beforehand.
   if (state->Destroyed) {
-    LetGoOfVanishedWindow(FX11Display, [&] {
+    CheckedXRequests(FX11Display, [&] {
       SdlX11AnswerUnmap(FX11Display, state->XWindow);
       SDL_DestroyWindow(state->Native);
     });
@@ -419,7 +420,7 @@ void TSdlBackend::TranslateWindowEvent(const SDL_Event& sdlEvent) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: state->SurfaceStale = true; return;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       FTouch.Forget();
-      FXKeysDown.reset();
+      FXKeys.Forget();
       FPending.Push(TKind::Cancel, window);
       return;
     case SDL_WINDOWEVENT_EXPOSED:
@@ -454,15 +455,14 @@ void TSdlBackend::TranslateX11(const SDL_Event& sdlEvent) {
     case TKind::KeysHeld:
       // Sent right after a window gets the keyboard: the keys down then whose press it did not
       // see were pressed for another window (Return held across the dialog's opening).
-      FXKeysHeldBefore = x.Keys & ~FXKeysDown;
+      FXKeys.NoteHeld(x.Keys);
       return;
     case TKind::Pressed:
-    case TKind::Released:
-      if (x.Keycode >= FXKeysDown.size()) return;
-      FDropKey = FXKeysHeldBefore.test(x.Keycode);
-      if (FDropKey && x.Kind == TKind::Released) FXKeysHeldBefore.reset(x.Keycode);
-      if (!FDropKey) FXKeysDown.set(x.Keycode, x.Kind == TKind::Pressed);
+    case TKind::Released: {
+      bool repeat = false;
+      FDropKey = !FXKeys.Take(x.Keycode, x.Kind == TKind::Pressed, repeat);
       return;
+    }
     case TKind::Other: return;
   }
 }

@@ -33,11 +33,11 @@
 //    X11 an event pushed from another thread is seen within 50 ms, not at once
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "backends/common/THeldKeys.h"
 #include "backends/common/TInputQueue.h"
 #include "backends/common/TNativeWindows.h"
 #include "backends/common/TSingleTouch.h"
@@ -125,11 +125,10 @@ class TSdlBackend final : public TBackend {
   SDL_Cursor* FArrowCursor = nullptr;
   SDL_Cursor* FWaitCursor = nullptr;
   _XDisplay* FX11Display = nullptr;  // SDL's connection, learnt from the first window, on X11
-  // On X11, by X keycode: the keys whose press a window of ours saw, and those already held
-  // when one got the keyboard. FDropKey: the X event SDL is translating now is such a key's,
-  // and so are the key and text events SDL makes of it.
-  std::bitset<256> FXKeysDown;
-  std::bitset<256> FXKeysHeldBefore;
+  // On X11, the keys a window of ours saw pressed and those held from before it had the
+  // keyboard. FDropKey: the X event SDL is translating now is of a key held from before, and so
+  // are the key and text events SDL makes of it.
+  THeldKeys FXKeys;
   bool FDropKey = false;
 };
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "backends/common/Scale.h"
+#include "backends/common/WatchedPoll.h"
 #include "backends/wayland/TSeatListeners.h"
 #include "backends/wayland/TWaylandBackend.h"
 #include "win/Windows.h"
@@ -360,23 +361,16 @@ bool TWaylandBackend::WaitOnce(int wait, std::span<pollfd> watched) {
     wl_display_cancel_read(FDisplay);
     Lost();
   }
-  // The compositor first, then what the pump serves beside it.
-  std::vector<pollfd>& fds = FWaitFds;
-  fds.assign(1, {wl_display_get_fd(FDisplay), POLLIN, 0});
-  fds.insert(fds.end(), watched.begin(), watched.end());
-  const int ready = poll(fds.data(), fds.size(), wait);
+  pollfd compositor{wl_display_get_fd(FDisplay), POLLIN, 0};
+  const int ready = PollWithWatched(compositor, watched, wait, FWaitFds);
   if (ready < 0) {
     const int error = errno;
     wl_display_cancel_read(FDisplay);
     if (error != EINTR) throw std::runtime_error(std::string("cannot wait for Wayland input: ") + std::strerror(error));
     return false;
   }
-  bool served = false;
-  for (std::size_t i = 0; i < watched.size(); ++i) {
-    watched[i].revents = fds[i + 1].revents;
-    served = served || watched[i].revents != 0;
-  }
-  if (ready > 0 && fds[0].revents != 0) {
+  const bool served = AnyWatchedReady(watched);
+  if (compositor.revents != 0) {
     // A hung-up connection reads as its end, which marks the display in error.
     if (wl_display_read_events(FDisplay) < 0) Lost();
   } else {

@@ -215,7 +215,7 @@ bool TX11Backend::ConnectionLost() {
     FLostMessage = XConnectionLoss(FDisplay);
     // Whatever a press or a key held belonged to went with the windows.
     FTouch.Forget();
-    FKeysDown.reset();
+    FKeys.Forget();
   }
   return FLost;
 }

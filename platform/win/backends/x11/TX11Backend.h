@@ -39,7 +39,6 @@
 //  - pseudo-colour and grey-scale visuals; monitors other than the primary
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -47,6 +46,7 @@
 #include <vector>
 
 #include "backends/common/Keysyms.h"
+#include "backends/common/THeldKeys.h"
 #include "backends/common/TInputQueue.h"
 #include "backends/common/TNativeWindows.h"
 #include "backends/common/TRaiseLimiter.h"
@@ -173,7 +173,6 @@ class TX11Backend final : public TBackend {
   void TranslateConfigure(_XEvent& event, HWND window, TWindowState& state);
   void TranslateVisibility(_XEvent& event, HWND window, TWindowState& state);
   void TranslateDestroy(HWND window, TWindowState& state);
-  void NoteKeysHeld(const char* keyVector);
   // A raise refused while raising was paused is tried again once the pause is over.
   void RaiseWhenDue();
   // How long the next poll may wait: until the deadline (none for a timeout below 0), or the
@@ -208,9 +207,7 @@ class TX11Backend final : public TBackend {
   TSingleTouch FTouch;
   std::map<int, bool> FTouchScreens;  // by XInput device: a direct-touch screen or not
   TKeyText FKeyText;
-  std::bitset<256> FKeysDown;
-  // Keys already held when a window got the keyboard: their presses were another window's.
-  std::bitset<256> FKeysHeldBefore;
+  THeldKeys FKeys;
   TRaiseLimiter FRaiseLimiter;
   HWND FRaiseDue = NullWindow;  // a window still covered when the raises paused
   int FRaises = 0;

@@ -28,6 +28,7 @@ constexpr TInputEvent::TKind kExposeKind = TInputEvent::TKind::Expose;
 #include "backends/common/FrameCopy.h"
 #include "backends/common/Scale.h"
 #include "backends/common/TNoSigpipe.h"
+#include "backends/common/WatchedPoll.h"
 #include "backends/x11/X11Atoms.h"
 
 namespace Win {
@@ -104,7 +105,8 @@ void TX11Backend::Translate(XEvent& event) {
     return;
   }
   if (event.type == KeymapNotify) {
-    NoteKeysHeld(event.xkeymap.key_vector);
+    // Sent right after the window gets the keyboard.
+    FKeys.NoteHeld(THeldKeys::OfKeymap(event.xkeymap.key_vector));
     return;
   }
   const HWND window = FWindows.WindowOf(event.xany.window);
@@ -156,15 +158,9 @@ void TX11Backend::TranslateKey(XEvent& event, HWND window) {
   using TKind = TInputEvent::TKind;
   XKeyEvent& key = event.xkey;
   const bool press = event.type == KeyPress;
-  const bool known = key.keycode < FKeysDown.size();
-  if (known && FKeysHeldBefore.test(key.keycode)) {
-    // Held down before the window had the keyboard (Return held across the dialog's opening):
-    // its repeats would type into the new dialog, and its release ends nothing of ours.
-    if (!press) FKeysHeldBefore.reset(key.keycode);
-    return;
-  }
-  const bool repeat = press && known && FKeysDown.test(key.keycode);
-  if (known) FKeysDown.set(key.keycode, press);
+  // A key held down before the window had the keyboard is not the window's.
+  bool repeat = false;
+  if (!FKeys.Take(key.keycode, press, repeat)) return;
   char buffer[16];
   KeySym typed = NoSymbol;
   XLookupString(&key, buffer, sizeof buffer, &typed, nullptr);
@@ -214,7 +210,7 @@ void TX11Backend::TranslateFocusOut(XEvent& event, HWND window, TWindowState& st
   if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab) return;
   state.Focused = false;
   FTouch.Forget();
-  FKeysDown.reset();
+  FKeys.Forget();
   FKeyText.Reset();
   FPending.Push(TInputEvent::TKind::Cancel, window);
 }
@@ -247,19 +243,10 @@ void TX11Backend::TranslateDestroy(HWND window, TWindowState& state) {
   state.Destroyed = true;
   state.Focused = false;
   FTouch.ForgetWindow(window);
-  FKeysDown.reset();
+  FKeys.Forget();
   FKeyText.Reset();
   if (FRaiseDue == window) FRaiseDue = NullWindow;
   FPending.Push(TInputEvent::TKind::Close, window);
-}
-
-void TX11Backend::NoteKeysHeld(const char* keyVector) {
-  // Sent right after the window gets the keyboard: the keys down at that moment whose press
-  // the window did not see.
-  for (std::size_t code = 0; code < FKeysHeldBefore.size(); ++code) {
-    const bool held = (static_cast<unsigned char>(keyVector[code / 8]) >> (code % 8) & 1) != 0;
-    FKeysHeldBefore.set(code, held && !FKeysDown.test(code));
-  }
 }
 
 void TX11Backend::RaiseWhenDue() {
@@ -300,23 +287,15 @@ bool TX11Backend::WaitInput(TInputEvent& event, int timeoutMs, std::span<pollfd>
 }
 
 bool TX11Backend::PollDisplay(int waitMs, std::span<pollfd> watched) {
-  // The display first, then what the pump serves beside it.
-  std::vector<pollfd>& fds = FWaitFds;
-  fds.assign(1, {ConnectionNumber(FDisplay), POLLIN, 0});
-  fds.insert(fds.end(), watched.begin(), watched.end());
-  const int ready = TNoSigpipe::Poll(fds.data(), fds.size(), waitMs);
+  pollfd display{ConnectionNumber(FDisplay), POLLIN, 0};
+  const int ready = PollWithWatched(display, watched, waitMs, FWaitFds);
   if (ready < 0 && errno != EINTR)
     throw std::runtime_error(std::string("cannot wait for X input: ") + std::strerror(errno));
-  bool served = false;
-  for (std::size_t i = 0; i < watched.size(); ++i) {
-    watched[i].revents = ready > 0 ? fds[i + 1].revents : 0;
-    served = served || watched[i].revents != 0;
-  }
-  if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+  if ((display.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
     if (!ConnectionLost()) FLost = true;
     ReportLost();
   }
-  return served;
+  return AnyWatchedReady(watched);
 }
 
 }  // namespace Win
