@@ -401,15 +401,6 @@ void UseBackend(std::string name, bool platform) {
   MakeCurrent(platform ? CreatePlatformBackend(*info) : CreateBackend(*info));
 }
 
-// A window id as X numbers them: hexadecimal with 0x, or decimal, within 29 bits.
-bool ValidXWindowId(const std::string& id) {
-  if (id.empty() || id[0] == '-' || id[0] == '+') return false;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(id.c_str(), &end, 0);
-  return errno == 0 && end == id.c_str() + id.size() && value != 0 && value <= 0x1FFFFFFFul;
-}
-
 // The host's window the call's windows are modal to, the window system's for the call alone.
 class TParentScope {
  public:
@@ -552,7 +543,7 @@ void ShowDialog(const char* title, const char* text, const TOptions& chosen, cha
   // The host's window, for this call only; an X id checked before anything is shown.
   const std::string_view shownOn = Win::CurrentBackend().Name();
   if (!chosen.Parent.empty() && (shownOn == "x11" || shownOn == "sdl") &&
-      !ValidXWindowId(chosen.Parent))
+      !Win::XWindowIdOf(chosen.Parent))
     throw TFailure{EDITA_ERROR_ARGUMENT, "the option parent is " + Quoted(chosen.Parent) +
                                              ": not an X window id (0x2a00004 or decimal)"};
   const TParentScope parent(chosen.Parent);

@@ -3,6 +3,7 @@
 #include <errno.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace Win {
@@ -45,6 +46,15 @@ void SetWindowClass(std::string windowClass) {
 std::string_view ParentWindow() { return Parent(); }
 
 void SetParentWindow(std::string parent) { Parent() = std::move(parent); }
+
+std::optional<unsigned long> XWindowIdOf(const std::string& parent) {
+  if (parent.empty() || parent[0] == '-' || parent[0] == '+') return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long id = std::strtoul(parent.c_str(), &end, 0);
+  if (errno != 0 || end != parent.c_str() + parent.size() || id == 0 || id > 0x1FFFFFFFul) return std::nullopt;
+  return id;
+}
 
 void SetDiagnosticSink(TDiagnosticSink sink) { Sink() = std::move(sink); }
 

@@ -62,14 +62,11 @@ std::string Latin1Title(std::string_view utf8) {
 // the host's mistake, named.
 unsigned long ParentWindowId(const std::string& parent) {
   if (parent.empty()) return 0;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long id = std::strtoul(parent.c_str(), &end, 0);
-  if (errno != 0 || end != parent.c_str() + parent.size() || id == 0 || id > 0x1FFFFFFFul ||
-      parent[0] == '-' || parent[0] == '+')
+  const std::optional<unsigned long> id = XWindowIdOf(parent);
+  if (!id)
     throw std::runtime_error("the parent window '" + parent +
                              "' is not an X window id (0x2a00004 or decimal)");
-  return id;
+  return *id;
 }
 
 void SetProperty(Display* display, Window window, Atom property, Atom type, int format, const void* data,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ void SetWindowClass(std::string windowClass);
 // the host named it (an X window id, a Wayland handle exported through xdg-foreign); empty: none.
 std::string_view ParentWindow();
 void SetParentWindow(std::string parent);
+// The X window a parent names ("0x2a00004" or decimal, a nonzero id of X's 29 bits); nothing
+// when it names none.
+std::optional<unsigned long> XWindowIdOf(const std::string& parent);
 
 // Where the platform's diagnostics go: a problem it works around and the user may want to know
 // of (an invalid setting ignored, a missing font replaced). Each is one line, without its
