@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,21 @@ TEST(DiagnosticTest, AHostsSinkTakesEveryLineUntilItIsRemoved) {
   Diagnostic("three");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(program_invocation_short_name) + ": three\n");
   EXPECT_EQ(lines.size(), 2u);
+}
+
+// A host's parent window as X numbers it: hexadecimal with 0x or decimal, nonzero, within the
+// 29 bits of an X id; anything else names none.
+TEST(ParentWindowTest, AnXWindowIdIsReadAsXWritesIt) {
+  const struct {
+    const char* Text;
+    std::optional<unsigned long> Id;
+  } cases[] = {
+      {"0x2a00004", 0x2a00004ul}, {"44040196", 44040196ul}, {"0x1FFFFFFF", 0x1FFFFFFFul},
+      {"", std::nullopt},         {"0", std::nullopt},      {"0x20000000", std::nullopt},
+      {"-1", std::nullopt},       {"+5", std::nullopt},     {"12ab", std::nullopt},
+      {"abc", std::nullopt},      {"99999999999999999999", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(XWindowIdOf(c.Text), c.Id) << '"' << c.Text << '"';
 }
 
 }  // namespace
