@@ -51,10 +51,11 @@ class TFieldCase : public ::testing::Test {
   }
 
   // Starts the case's X server on a display number of its own, far above the ones servers
-  // choose for themselves (the lowest free), so that a case that stops its server and starts
-  // it again on the same display finds it still free: another case's server, started
-  // meanwhile, takes a low one.
-  bool StartServerToRestart(const std::vector<std::string>& arguments) {
+  // choose for themselves (the lowest free). For a case that takes its server away under a
+  // client that goes on: a low number freed by the kill is soon another case's, and the
+  // client's next call would open a dialog on that case's screen; and a case that starts its
+  // server again on the same display finds the number still free.
+  bool StartServerOfItsOwn(const std::vector<std::string>& arguments) {
     std::mt19937 random(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(std::random_device{}()));
     for (int attempt = 0; attempt < 20; ++attempt) {
       const std::string display = ":" + std::to_string(std::uniform_int_distribution<int>(2000, 29999)(random));

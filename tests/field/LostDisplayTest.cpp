@@ -43,9 +43,7 @@ class FieldLostDisplayTest : public TFieldCase, public ::testing::WithParamInter
 
 TEST_P(FieldLostDisplayTest, HostGetsTheRuntimesExceptionAndGoesOn) {
   const TLossCase& c = GetParam();
-  ASSERT_TRUE(c.ServerBack ? StartServerToRestart({"-screen", "0", "1280x800x24"})
-                           : StartServer({"-screen", "0", "1280x800x24"}))
-      << FServer->Log();
+  ASSERT_TRUE(StartServerOfItsOwn({"-screen", "0", "1280x800x24"})) << FServer->Log();
   const std::string display = FServer->Display();
   const std::string go = Base("go");
   std::remove(go.c_str());
@@ -93,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Losses, FieldLostDisplayTest, ::testing::ValuesIn(kLoss
 class FieldLostDisplayEditaTest : public TFieldCase, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(FieldLostDisplayEditaTest, EditaSaysItAndFails) {
-  ASSERT_TRUE(StartServer({"-screen", "0", "1280x800x24"})) << FServer->Log();
+  ASSERT_TRUE(StartServerOfItsOwn({"-screen", "0", "1280x800x24"})) << FServer->Log();
   const std::string display = FServer->Display();
   const TXWindowId dialog = StartEdita(GetParam(), Title());
   ASSERT_TRUE(dialog) << FinishProgram().Err;
