@@ -420,11 +420,15 @@ gint WindowIndexInParent(AtkObject* object) {
   return -1;
 }
 
+// The node of a form's window or of a control shown in one; none before the module works (no
+// window is published until then).
 TNode* NodeOfControl(const Vcl::TControl& control) {
   if (gRoot == nullptr) return nullptr;
-  for (TNode* window : gRoot->Children)
+  for (TNode* window : gRoot->Children) {
+    if (window->Form.Get() == &control) return window;
     for (TNode* child : window->Children)
       if (child->Control.Get() == &control) return child;
+  }
   return nullptr;
 }
 
@@ -643,7 +647,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
 
   // A form still to be shown has no objects yet: they are made with what it then shows.
   void TextChanged(Vcl::TControl& control, const Vcl::String& before) override {
-    TNode* node = Find(control);
+    TNode* node = NodeOfControl(control);
     if (node == nullptr) return;
     if (node->Role != ATK_ROLE_TEXT) {
       g_object_notify(G_OBJECT(node->Object), "accessible-name");
@@ -679,7 +683,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
   }
 
   void Pressed(Vcl::TControl& control, bool down) override {
-    TNode* node = Find(control);
+    TNode* node = NodeOfControl(control);
     if (node == nullptr || node->Pressed == down) return;
     node->Pressed = down;
     atk_object_notify_state_change(node->Object, ATK_STATE_PRESSED, down);
@@ -787,18 +791,8 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
   }
 
   void CheckedChanged(Vcl::TControl& control) override {
-    if (TNode* node = Find(control); node != nullptr && node->Role == ATK_ROLE_TOGGLE_BUTTON)
+    if (TNode* node = NodeOfControl(control); node != nullptr && node->Role == ATK_ROLE_TOGGLE_BUTTON)
       atk_object_notify_state_change(node->Object, ATK_STATE_CHECKED, control.AccessibleChecked());
-  }
-
-  TNode* Find(const Vcl::TControl& control) {
-    if (!FWorking) return nullptr;
-    for (TNode* window : gRoot->Children) {
-      if (window->Form.Get() == &control) return window;
-      for (TNode* child : window->Children)
-        if (child->Control.Get() == &control) return child;
-    }
-    return nullptr;
   }
 
   TContextPump FPump;
