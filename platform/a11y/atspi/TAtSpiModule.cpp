@@ -527,14 +527,17 @@ void RegisterTypes() {
 constexpr guint kOpeningMs = 250;
 
 // NO_AT_BRIDGE (kiosks set it to keep toolkits off the accessibility bus) is respected unless
-// EDITA_A11Y=1 asks for screen readers explicitly; each case says which happened.
+// EDITA_A11Y asks for screen readers explicitly, as the runtime read it; each case says which
+// happened.
 bool BridgeAllowed() {
   const char* refused = g_getenv("NO_AT_BRIDGE");
   if (refused == nullptr || *refused == '\0') return true;
-  const char* asked = g_getenv("EDITA_A11Y");
-  if (asked != nullptr && std::string(asked) == "1") {
-    Win::Diagnostic(
-        "AT-SPI: NO_AT_BRIDGE is set, but EDITA_A11Y=1 asks for screen readers: serving them");
+  if (Vcl::Accessibility().ScreenReadersForced()) {
+    std::string asked;
+    for (const char* c = g_getenv("EDITA_A11Y"); c != nullptr && *c != '\0' && asked.size() < 40; ++c)
+      asked += *c >= 0x20 && *c < 0x7F ? *c : '?';
+    Win::Diagnostic("AT-SPI: NO_AT_BRIDGE is set, but EDITA_A11Y=" + asked +
+                    " asks for screen readers: serving them");
     return true;
   }
   Win::Diagnostic(
