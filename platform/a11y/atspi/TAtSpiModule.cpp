@@ -247,11 +247,7 @@ void FreeNode(TNode* node) {
 Win::TPoint WindowOrigin(const Vcl::TForm& form) {
   const Win::TWindowPlace place =
       Win::PlaceWindow(Win::CurrentScreen(), form.Width(), form.Height());
-  const Vcl::TPosition p = form.Position();
-  if (p == Vcl::TPosition::poScreenCenter || p == Vcl::TPosition::poDesktopCenter ||
-      p == Vcl::TPosition::poMainFormCenter || p == Vcl::TPosition::poOwnerFormCenter)
-    return {place.Left, place.Top};
-  return {form.Left(), form.Top()};
+  return form.Centred() ? Win::TPoint{place.Left, place.Top} : Win::TPoint{form.Left(), form.Top()};
 }
 
 // Where a node is drawn, in device pixels: of the window's client area (ATK_XY_WINDOW) or of the
