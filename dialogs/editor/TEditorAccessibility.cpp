@@ -92,6 +92,9 @@ TEditorAccessibility::TEditorAccessibility(TfrmEdiTexto& form) : FForm(form) {
 void TEditorAccessibility::Relabelled() {
   FForm.sbtShift->SetAccessibleChecked(FForm.boShift);
   FForm.sbtCapsLock->SetAccessibleChecked(FForm.boCapsLock);
+  // The descriptions are for the modules alone: with none asked for, a change of case costs
+  // the key that made it nothing more.
+  if (!Vcl::Accessibility().Requested()) return;
   for (int i = 0; i < FForm.ComponentCount(); ++i)
     if (auto* key = dynamic_cast<TBlendedBitBtn*>(FForm.Components(i)))
       key->SetAccessibleDescription(Described(*key));
@@ -151,9 +154,17 @@ Win::LRESULT TEditorAccessibility::Dispatch(Win::UINT message, Win::WPARAM wPara
     return 0;
   }
   if (FDepth > 0) return FForm.TForm::WndProc(message, wParam, lParam);  // inside an outer input
-  const TState before = Capture();
   // Input gives the idle timeout its full time back: a count that comes next starts afresh.
   if (message == Win::WM_KEYDOWN || message == Win::WM_CHAR || message == Win::WM_LBUTTONDOWN) FWarned = false;
+  if (FHoldTimer != nullptr && (message == Win::WM_LBUTTONUP || message == Win::WM_CANCELMODE))
+    FHoldTimer->SetEnabled(false);
+  // Nothing asked for: nothing would be said, so only a press is looked at (three taps on the
+  // title line may turn speech on); every other message, each key and paint, goes straight on.
+  if (message != Win::WM_LBUTTONDOWN && !Vcl::Accessibility().Requested()) {
+    if (message == Win::WM_LBUTTONUP || message == Win::WM_CANCELMODE) FHeld = {};
+    return FForm.TForm::WndProc(message, wParam, lParam);
+  }
+  const TState before = Capture();
   bool onTitle = false;
   if (message == Win::WM_LBUTTONDOWN) {
     const Vcl::TPoint p = Win::PointFromParam(lParam);
@@ -172,8 +183,6 @@ Win::LRESULT TEditorAccessibility::Dispatch(Win::UINT message, Win::WPARAM wPara
       FHoldTimer->Restart();
     }
   }
-  if (FHoldTimer != nullptr && (message == Win::WM_LBUTTONUP || message == Win::WM_CANCELMODE))
-    FHoldTimer->SetEnabled(false);
   if (!onTitle && Speaking() && Explore(message, lParam)) return 0;
   // The window may be destroyed by what the message does, and this with it.
   const Vcl::TWeakRef<TfrmEdiTexto> alive(&FForm);
@@ -313,6 +322,7 @@ void TEditorAccessibility::TitleTapped() {
     return;
   }
   Vcl::Accessibility().SetSpeechOn(true);
+  Relabelled();
   Say(Tr("fala ligada"), TAnnouncementKind::Opened);
   if (!FHinted) {
     FHinted = true;

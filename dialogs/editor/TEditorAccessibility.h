@@ -44,11 +44,12 @@ class TEditorAccessibility {
   void Opened();
   // Runs the window's own message handling for one message, and says what the input did once
   // the outermost message is handled (a key's click sends the window messages of its own).
+  // With no module asked for, only presses are looked at.
   Win::LRESULT Dispatch(Win::UINT message, Win::WPARAM wParam, Win::LPARAM lParam);
   // The title line counts down: it shows the seconds left.
   void SecondsLeft(int seconds, const Vcl::String& shown);
   // The keys were relabelled or the case state changed: Shift's and Caps Lock's checked
-  // states and each key's description follow.
+  // states and, while a module is asked for, each key's description follow.
   void Relabelled();
   // The window closes: how it ended and what it returns.
   void Closed();

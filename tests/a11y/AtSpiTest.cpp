@@ -55,13 +55,16 @@ class AtSpiTest : public ::testing::Test {
 
   // The client's findings: each "WHAT<TAB>VALUE" line, the repeated ones in order.
   // a11y: EDITA_A11Y for edita, or "" to leave it unset and turn the desktop's accessibility on
-  // (asked: "desktop", or "screen-reader" for the screen reader's setting alone).
+  // (asked: "desktop", or "screen-reader" for the screen reader's setting alone); environment:
+  // more NAME=VALUE settings for edita, or "".
   std::multimap<std::string, std::string> Client(const std::string& mode, const std::string& title,
                                                  const std::string& backend = "x11", const std::string& a11y = "",
-                                                 const std::string& asked = "desktop") {
+                                                 const std::string& asked = "desktop",
+                                                 const std::string& environment = "") {
     const std::string base = ::testing::TempDir() + "atspi_" + mode + "_" + backend;
-    const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE " + std::string(kSettings) +
+    const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE -u NO_AT_BRIDGE " + std::string(kSettings) +
                             (a11y.empty() ? std::string() : "EDITA_A11Y=" + ShellQuote(a11y) + " ") +
+                            (environment.empty() ? std::string() : environment + " ") +
                             "/usr/bin/dbus-run-session -- /usr/bin/python3 " + ShellQuote(ATSPI_CLIENT) + " " +
                             ShellQuote(EDITA_PROGRAM) + " " + ShellQuote(title) + " " + mode + " " + backend + " " +
                             (a11y.empty() ? asked : "edita");
@@ -144,16 +147,20 @@ TEST_F(AtSpiTest, AScreenReaderListsAndPressesTheKeys) {
 
 // Each way of asking for screen readers serves them: the desktop's accessibility, its screen
 // reader setting alone (both read from the bus without blocking), and EDITA_A11Y alone whatever
-// the desktop says (read once, by the runtime; the module does not read it again).
+// the desktop says (read once, by the runtime; the module does not read it again), also where
+// NO_AT_BRIDGE keeps toolkits off the bus.
 TEST_F(AtSpiTest, EachWayOfAskingServesTheScreenReaders) {
   const struct {
     const char* Name;
     const char* A11y;
     const char* Asked;
-  } cases[] = {{"the screen reader setting", "", "screen-reader"}, {"EDITA_A11Y=yes", "yes", "edita"}};
+    const char* Environment;
+  } cases[] = {{"the screen reader setting", "", "screen-reader", ""},
+               {"EDITA_A11Y=yes", "yes", "edita", ""},
+               {"EDITA_A11Y=yes under NO_AT_BRIDGE", "yes", "edita", "NO_AT_BRIDGE=1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const auto found = Client("actions", "Pedido pedido", "x11", c.A11y, c.Asked);
+    const auto found = Client("actions", "Pedido pedido", "x11", c.A11y, c.Asked, c.Environment);
     ASSERT_EQ(One(found, "error"), "(none)") << FRun.Out << FRun.Err;
     EXPECT_EQ(One(found, "window"), "dialog Pedido pedido");
     EXPECT_EQ(One(found, "buttons"), "49");

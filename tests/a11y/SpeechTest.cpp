@@ -176,17 +176,31 @@ TEST_F(SpeechTest, SilentUnlessAskedFor) {
   }
 }
 
-// A kiosk without sound still takes its text: one note, the dialog unchanged.
+// A kiosk without sound still takes its text: one note, the dialog unchanged; also where a
+// sound server is named that does not answer (the note gives the server's reason).
 TEST_F(SpeechTest, NoAudioOutputIsOneNoteAndNoFailure) {
   struct stat st {};
   if (stat("/dev/snd", &st) == 0) GTEST_SKIP() << "this machine has sound devices (/dev/snd)";
-  const TRun r = Run("type ab\nkey BackSpace\nkey Return\n", "--speak", "EDITA_SPEECH_RECORD= PULSE_SERVER= XDG_RUNTIME_DIR=/nonexistent");
-  EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(r.Out, "A\n");
-  const std::string note = "speech: no audio output";
-  const std::size_t at = r.Err.find(note);
-  EXPECT_NE(at, std::string::npos) << r.Err;
-  EXPECT_EQ(r.Err.find(note, at + 1), std::string::npos) << "said more than once: " << r.Err;
+  const std::string gone = ::testing::TempDir() + "no_sound_server/native";
+  const struct {
+    const char* Name;
+    std::string Env;
+    const char* Note;
+  } cases[] = {
+      {"no sound server", "PULSE_SERVER= XDG_RUNTIME_DIR=/nonexistent", "speech: no audio output"},
+      {"a sound server that does not answer", "PULSE_SERVER=unix:" + ShellQuote(gone) + " XDG_RUNTIME_DIR=/nonexistent",
+       "speech: the sound server did not answer (Connection refused)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRun r = Run("type ab\nkey BackSpace\nkey Return\n", "--speak", "EDITA_SPEECH_RECORD= " + c.Env);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "A\n");
+    const std::string note = c.Note;
+    const std::size_t at = r.Err.find(note);
+    EXPECT_NE(at, std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find(note, at + 1), std::string::npos) << "said more than once: " << r.Err;
+  }
 }
 
 // The environment's voice is not the program's to refuse: a value that names no voice is a

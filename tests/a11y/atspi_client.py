@@ -17,7 +17,7 @@ import sys
 
 import pyatspi
 
-from atspi_common import say, until
+from atspi_common import finish, say, turn_on, until
 
 
 def dialog(title):
@@ -35,10 +35,7 @@ def main():
     backend = sys.argv[4] if len(sys.argv) > 4 else "x11"
     asked = sys.argv[5] if len(sys.argv) > 5 else "desktop"
     if asked in ("desktop", "screen-reader"):
-        subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                        "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
-                        "IsEnabled" if asked == "desktop" else "ScreenReaderEnabled", "<true>"],
-                       check=True, stdout=subprocess.DEVNULL)
+        turn_on("IsEnabled" if asked == "desktop" else "ScreenReaderEnabled")
     edita = subprocess.Popen([program, "--backend", backend, "--title", title], stdout=subprocess.PIPE, text=True)
     try:
         window = until(lambda: dialog(title))
@@ -73,11 +70,7 @@ def main():
                 or line.getText(0, -1))
             subprocess.run(["xdotool", "key", "Return"], check=True)
     finally:
-        try:
-            out, _ = edita.communicate(timeout=20)
-        except subprocess.TimeoutExpired:
-            edita.kill()
-            out, _ = edita.communicate()
+        out = finish(edita, 20)
         say("result", out.rstrip("\n"))
         say("status", edita.returncode)
 

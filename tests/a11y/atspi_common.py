@@ -1,4 +1,6 @@
-"""What the AT-SPI clients of the tests share: their one way of answering and of waiting."""
+"""What the AT-SPI clients of the tests share: their one way of answering, of waiting, and of
+collecting what the program they started printed, and the desktop's accessibility setting."""
+import subprocess
 import time
 
 
@@ -14,3 +16,22 @@ def until(find, seconds=20):
             return found
         time.sleep(0.05)
     return None
+
+
+def turn_on(setting="IsEnabled"):
+    """Turns on the desktop's accessibility (IsEnabled) or its screen reader setting
+    (ScreenReaderEnabled) on the session bus's accessibility launcher."""
+    subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                    "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", setting, "<true>"],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def finish(process, seconds):
+    """What process printed on its standard output once it ended, ended by force when it has
+    not within seconds."""
+    try:
+        out, _ = process.communicate(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        out, _ = process.communicate()
+    return out

@@ -20,7 +20,7 @@ import sys
 import pyatspi
 from gi.repository import GLib
 
-from atspi_common import say, until
+from atspi_common import finish, say, turn_on, until
 
 EVENTS = ["window:activate", "window:create", "object:state-changed:focused", "object:state-changed:checked",
           "object:property-change:accessible-name", "object:text-changed:insert", "object:text-changed:delete",
@@ -61,9 +61,7 @@ def describe(what, obj):
 def main():
     program, title, mode = sys.argv[1:4]
     extra = sys.argv[4:]
-    subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                    "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"],
-                   check=True, stdout=subprocess.DEVNULL)
+    turn_on()
 
     def heard(event):
         source = event.source
@@ -136,11 +134,7 @@ def main():
 
     GLib.timeout_add(100, steps)
     loop.run()
-    try:
-        out, _ = edita.communicate(timeout=30)
-    except subprocess.TimeoutExpired:
-        edita.kill()
-        out, _ = edita.communicate()
+    out = finish(edita, 30)
     say("result", out.rstrip("\n"))
     say("status", edita.returncode)
 

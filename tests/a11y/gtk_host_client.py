@@ -12,7 +12,7 @@ import sys
 
 import pyatspi
 
-from atspi_common import say, until
+from atspi_common import finish, say, turn_on, until
 
 
 def host_application():
@@ -31,9 +31,7 @@ def child(app, name):
 
 def main():
     host_program, title = sys.argv[1:3]
-    subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                    "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"],
-                   check=True, stdout=subprocess.DEVNULL)
+    turn_on()
     # A sanitized build's libraries need their runtime preloaded into the host alone; the
     # interpreter's own allocations live until it ends, so leaks are left to the C++ suites.
     environment = dict(os.environ)
@@ -64,11 +62,7 @@ def main():
         host.stdin.write("quit\n")
         host.stdin.flush()
     finally:
-        try:
-            out, _ = host.communicate(timeout=20)
-        except subprocess.TimeoutExpired:
-            host.kill()
-            out, _ = host.communicate()
+        out = finish(host, 20)
         sys.stdout.write(out)
         say("status", host.returncode)
 

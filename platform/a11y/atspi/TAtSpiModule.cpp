@@ -247,11 +247,7 @@ void FreeNode(TNode* node) {
 Win::TPoint WindowOrigin(const Vcl::TForm& form) {
   const Win::TWindowPlace place =
       Win::PlaceWindow(Win::CurrentScreen(), form.Width(), form.Height());
-  const Vcl::TPosition p = form.Position();
-  if (p == Vcl::TPosition::poScreenCenter || p == Vcl::TPosition::poDesktopCenter ||
-      p == Vcl::TPosition::poMainFormCenter || p == Vcl::TPosition::poOwnerFormCenter)
-    return {place.Left, place.Top};
-  return {form.Left(), form.Top()};
+  return form.Centred() ? Win::TPoint{place.Left, place.Top} : Win::TPoint{form.Left(), form.Top()};
 }
 
 // Where a node is drawn, in device pixels: of the window's client area (ATK_XY_WINDOW) or of the
@@ -420,11 +416,15 @@ gint WindowIndexInParent(AtkObject* object) {
   return -1;
 }
 
+// The node of a form's window or of a control shown in one; none before the module works (no
+// window is published until then).
 TNode* NodeOfControl(const Vcl::TControl& control) {
   if (gRoot == nullptr) return nullptr;
-  for (TNode* window : gRoot->Children)
+  for (TNode* window : gRoot->Children) {
+    if (window->Form.Get() == &control) return window;
     for (TNode* child : window->Children)
       if (child->Control.Get() == &control) return child;
+  }
   return nullptr;
 }
 
@@ -523,14 +523,17 @@ void RegisterTypes() {
 constexpr guint kOpeningMs = 250;
 
 // NO_AT_BRIDGE (kiosks set it to keep toolkits off the accessibility bus) is respected unless
-// EDITA_A11Y=1 asks for screen readers explicitly; each case says which happened.
+// EDITA_A11Y asks for screen readers explicitly, as the runtime read it; each case says which
+// happened.
 bool BridgeAllowed() {
   const char* refused = g_getenv("NO_AT_BRIDGE");
   if (refused == nullptr || *refused == '\0') return true;
-  const char* asked = g_getenv("EDITA_A11Y");
-  if (asked != nullptr && std::string(asked) == "1") {
-    Win::Diagnostic(
-        "AT-SPI: NO_AT_BRIDGE is set, but EDITA_A11Y=1 asks for screen readers: serving them");
+  if (Vcl::Accessibility().ScreenReadersForced()) {
+    std::string asked;
+    for (const char* c = g_getenv("EDITA_A11Y"); c != nullptr && *c != '\0' && asked.size() < 40; ++c)
+      asked += *c >= 0x20 && *c < 0x7F ? *c : '?';
+    Win::Diagnostic("AT-SPI: NO_AT_BRIDGE is set, but EDITA_A11Y=" + asked +
+                    " asks for screen readers: serving them");
     return true;
   }
   Win::Diagnostic(
@@ -643,7 +646,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
 
   // A form still to be shown has no objects yet: they are made with what it then shows.
   void TextChanged(Vcl::TControl& control, const Vcl::String& before) override {
-    TNode* node = Find(control);
+    TNode* node = NodeOfControl(control);
     if (node == nullptr) return;
     if (node->Role != ATK_ROLE_TEXT) {
       g_object_notify(G_OBJECT(node->Object), "accessible-name");
@@ -679,7 +682,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
   }
 
   void Pressed(Vcl::TControl& control, bool down) override {
-    TNode* node = Find(control);
+    TNode* node = NodeOfControl(control);
     if (node == nullptr || node->Pressed == down) return;
     node->Pressed = down;
     atk_object_notify_state_change(node->Object, ATK_STATE_PRESSED, down);
@@ -787,18 +790,8 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
   }
 
   void CheckedChanged(Vcl::TControl& control) override {
-    if (TNode* node = Find(control); node != nullptr && node->Role == ATK_ROLE_TOGGLE_BUTTON)
+    if (TNode* node = NodeOfControl(control); node != nullptr && node->Role == ATK_ROLE_TOGGLE_BUTTON)
       atk_object_notify_state_change(node->Object, ATK_STATE_CHECKED, control.AccessibleChecked());
-  }
-
-  TNode* Find(const Vcl::TControl& control) {
-    if (!FWorking) return nullptr;
-    for (TNode* window : gRoot->Children) {
-      if (window->Form.Get() == &control) return window;
-      for (TNode* child : window->Children)
-        if (child->Control.Get() == &control) return child;
-    }
-    return nullptr;
   }
 
   TContextPump FPump;

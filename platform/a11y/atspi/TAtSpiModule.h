@@ -7,11 +7,15 @@
 // (Vcl::Accessibility).
 //
 // Supports: a window per shown form, named by its caption; each control with an accessible
-// role (TControl::AccessibleRole): labels, the edit line as a text object (its text, changes
-// announced as text-changed), push buttons named by AccessibleName or caption with one action,
-// "click", that presses the key as a click does; the pressed and focused states.
-// Does not: positions on the screen (no component interface), selection or caret moves; with
-// the sdl backend, which cannot wake for the bus, each request waits up to the 5 ms slice.
+// role (TControl::AccessibleRole): labels, the edit line as a text object named by its label
+// (its text by character, word and line, changes announced as text-remove and text-insert
+// with the caret after them), push and toggle buttons named by AccessibleName or caption with
+// one action, "click", that presses the key as a click does, described by
+// AccessibleDescription; the pressed, focused and checked states; the labelled-by and
+// label-for relations; positions on the screen (the component interface's extents); the idle
+// timeout's warning as an announcement.
+// Does not: selection, or caret moves of its own; with the sdl backend, which cannot wake for
+// the bus, each request waits up to the 5 ms slice.
 #pragma once
 
 #include "vcl/Accessibility.h"

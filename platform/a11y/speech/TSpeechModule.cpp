@@ -55,15 +55,24 @@ wchar_t LoneCharacter(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// A sound card's playback device, for espeak-ng to play to itself.
+bool PlaybackDevicePresent() {
+  glob_t found{};
+  const bool card = glob("/dev/snd/pcmC*D*p", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+  globfree(&found);
+  return card;
+}
+
+}  // namespace
+
 bool AudioOutputPresent() {
   const char* server = std::getenv("PULSE_SERVER");
   if (server != nullptr && *server != '\0') return true;
   if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run != nullptr && *run != '\0')
     if (Exists(std::string(run) + "/pulse/native") || Exists(std::string(run) + "/pipewire-0")) return true;
-  glob_t found{};
-  const bool card = glob("/dev/snd/pcmC*D*p", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
-  globfree(&found);
-  return card;
+  return PlaybackDevicePresent();
 }
 
 TSpeechModule::TSpeechModule() {
@@ -172,28 +181,32 @@ void TSpeechModule::Run() {
   const bool recording = !FRecordPath.empty();
   // Playing, the sound server's stream is ours, so an utterance can be taken back; without a
   // server, espeak-ng plays to the sound card itself.
-  std::string why;
-  int rate = 0;
-  if (!recording) {
-    rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMs, nullptr, 0);
+  int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMs, nullptr, 0);
+  bool working = rate > 0;
+  std::string note = "speech: espeak-ng could not start (its data or the audio output is missing): nothing is said";
+  if (working && !recording) {
+    std::string why;
     auto output = std::make_unique<TPulseOutput>();
-    if (rate > 0 && output->Open(rate, why)) {
-      FRate = rate;
+    if (output->Open(rate, why)) {
       FOutput = std::move(output);
-    } else if (rate > 0) {
+    } else if (PlaybackDevicePresent()) {
       espeak_Terminate();
       rate = espeak_Initialize(AUDIO_OUTPUT_SYNCH_PLAYBACK, kBufferMs, nullptr, 0);
+      working = rate > 0;
+    } else {
+      // A server named (PULSE_SERVER, or its socket left behind) that is gone, and no card.
+      espeak_Terminate();
+      working = false;
+      note = "speech: the sound server did not answer (" + why +
+             ") and there is no playback device in /dev/snd: nothing is said";
     }
-  } else {
-    rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMs, nullptr, 0);
   }
   if (rate > 0) FRate = rate;
-  bool working = rate > 0;
   if (working) {
     espeak_SetSynthCallback(&SynthCallback);
   } else {
     std::lock_guard lock(FMutex);
-    FNotes.push_back("speech: espeak-ng could not start (its data or the audio output is missing): nothing is said");
+    FNotes.push_back(note);
   }
   std::string voice;
   for (;;) {

@@ -10,8 +10,8 @@
 // number; a voice, a rate and a volume; a lone character said by its name (espeak-ng's
 // character mode). Where no sound server answers but a sound card is there, espeak-ng plays to
 // it itself, and an announcement then plays to its end.
-// Does not: retry an audio output that failed. No audio output is one note on the diagnostics,
-// and then silence.
+// Does not: retry an audio output that failed. No audio output (a sound server named that does
+// not answer, with no sound card, too) is one note on the diagnostics, and then silence.
 //
 // EDITA_SPEECH_RECORD=FILE synthesises every announcement in full into memory, one after the
 // other, none dropped, instead of playing it, and appends "VOICE<TAB>TEXT<TAB>SAMPLES" to FILE

@@ -21,6 +21,8 @@ constexpr std::uint8_t kNoAutoStart = 0x2;
 constexpr std::uint8_t kFieldPath = 1, kFieldInterface = 2, kFieldMember = 3, kFieldReplySerial = 5,
                        kFieldDestination = 6, kFieldSignature = 8;
 constexpr std::uint32_t kHelloSerial = 1, kIsEnabledSerial = 2, kScreenReaderSerial = 3;
+// Which property reads are answered, a bit each.
+constexpr std::uint32_t kIsEnabledBit = 1, kScreenReaderBit = 2;
 // More than any answer to these calls: a bus that sends more is not answering them.
 constexpr std::size_t kMostBuffered = 1 << 20;
 
@@ -230,7 +232,7 @@ TAccessibilityStatusQuery::TAnswer TAccessibilityStatusQuery::Advance(short reve
     }
   }
   if (!ReadMessages()) return Finish(TAnswer::Disabled);
-  if (FReplies == 2) return Finish(FEnabled ? TAnswer::Enabled : TAnswer::Disabled);
+  if (FAnswered == (kIsEnabledBit | kScreenReaderBit)) return Finish(FEnabled ? TAnswer::Enabled : TAnswer::Disabled);
   return ended ? Finish(TAnswer::Disabled) : FAnswer;
 }
 
@@ -283,13 +285,12 @@ bool TAccessibilityStatusQuery::ReadMessages() {
         break;
       }
     }
-    const std::uint32_t answered = replySerial == kIsEnabledSerial      ? 1
-                                   : replySerial == kScreenReaderSerial ? 2
+    const std::uint32_t answered = replySerial == kIsEnabledSerial      ? kIsEnabledBit
+                                   : replySerial == kScreenReaderSerial ? kScreenReaderBit
                                                                         : 0;
     if (r.Good && answered != 0 && (FAnswered & answered) == 0 &&
         (type == kMethodReturn || type == kError)) {
       FAnswered |= answered;
-      ++FReplies;
       // A variant holding a boolean: its signature "b", then the value, aligned to 4.
       if (type == kMethodReturn && signature == "v" && r.Byte(bodyStart) == 1 &&
           r.Byte(bodyStart + 1) == 'b')

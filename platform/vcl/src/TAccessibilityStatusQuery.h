@@ -31,13 +31,12 @@ class TAccessibilityStatusQuery {
   // properties (IsEnabled, ScreenReaderEnabled) are answered, Enabled when either is true.
   TAnswer Advance(short revents);
 
-  // The messages of the exchange, for the tests: a method call with a body of strings.
+ private:
+  // The messages of the exchange: a method call with a body of strings.
   static std::string MethodCall(std::uint32_t serial, std::uint8_t flags,
                                 std::string_view destination, std::string_view path,
                                 std::string_view interface, std::string_view member,
                                 std::initializer_list<std::string_view> strings);
-
- private:
   TAnswer Finish(TAnswer answer);
   bool ReadMessages();
   TAnswer FAnswer = TAnswer::Disabled;
@@ -45,8 +44,7 @@ class TAccessibilityStatusQuery {
   std::string FOut;  // written when the socket takes it
   std::string FIn;   // read and not yet understood
   bool FAuthenticated = false;
-  int FReplies = 0;             // of the two property reads
-  std::uint32_t FAnswered = 0;  // which of them, a bit each
+  std::uint32_t FAnswered = 0;  // which of the two property reads are answered, a bit each
   bool FEnabled = false;
 };
 

@@ -204,8 +204,7 @@ void TForm::ShowNativeWindow() {
     DropSurface();
   }
   int left = Left(), top = Top();
-  if (FPosition == TPosition::poScreenCenter || FPosition == TPosition::poDesktopCenter ||
-      FPosition == TPosition::poMainFormCenter || FPosition == TPosition::poOwnerFormCenter) {
+  if (Centred()) {
     left = place.Left;
     top = place.Top;
   }

@@ -99,6 +99,8 @@ class TAccessibility {
   bool Requested();
   bool SpeechRequested() const;
   TScreenReaders ScreenReaders() const { return FScreenReaders; }
+  // Screen readers asked for by EDITA_A11Y itself, not found on the bus.
+  bool ScreenReadersForced() const { return FScreenReadersForced; }
 
   // Raised by the runtime itself (TForm, TControl), for every form, and passed to the modules
   // loaded: a form shown or hidden (the first form shown loads what is asked for), the caption

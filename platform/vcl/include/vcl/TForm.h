@@ -43,6 +43,11 @@ class TForm : public TWinControl {
   void SetBorderIcons(TBorderIcons v) { FBorderIcons = v; }
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition v) { FPosition = v; }
+  // The window is centred on the monitor (Win::PlaceWindow) rather than put at Left, Top.
+  bool Centred() const {
+    return FPosition == TPosition::poScreenCenter || FPosition == TPosition::poDesktopCenter ||
+           FPosition == TPosition::poMainFormCenter || FPosition == TPosition::poOwnerFormCenter;
+  }
   int PixelsPerInch() const { return FPixelsPerInch; }
   void SetPixelsPerInch(int v) { FPixelsPerInch = v; }
   int TextHeight() const { return FTextHeight; }
