@@ -144,8 +144,14 @@ void TSpeechModule::SetSpeechParameters(const Vcl::TSpeechParameters& parameters
 
 void TSpeechModule::Finish(int timeoutMs) {
   if (!FWorker.joinable()) return;
-  std::unique_lock lock(FMutex);
-  FIdle.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [this] { return FQueue.empty() && !FBusy; });
+  {
+    std::unique_lock lock(FMutex);
+    FIdle.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                   [this] { return FQueue.empty() && !FBusy; });
+  }
+  // What the worker found after the last announcement (an output that would not open, with a
+  // dialog that ended first) is still said.
+  ReportNotes();
 }
 
 void TSpeechModule::ReportNotes() {
