@@ -108,6 +108,17 @@ class AtSpiTest : public ::testing::Test {
     return Findings(RunCommand(cmd, ::testing::TempDir() + "atspi_reader_" + mode + ".err"));
   }
 
+  // The editing client's findings (atspi_editor.py): the edit line changed through its editable
+  // text interface, or the window moved and its extents read.
+  std::multimap<std::string, std::string> Editor(const std::string& mode, const std::string& title,
+                                                 const std::string& options) {
+    const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE -u NO_AT_BRIDGE LANGUAGE=en " +
+                            std::string(kSettings) + "/usr/bin/dbus-run-session -- /usr/bin/python3 " +
+                            ShellQuote(ATSPI_EDITOR) + " " + ShellQuote(EDITA_PROGRAM) + " " + ShellQuote(title) +
+                            " " + mode + " " + options;
+    return Findings(RunCommand(cmd, ::testing::TempDir() + "atspi_editor_" + mode + ".err"));
+  }
+
   static std::vector<std::string> All(const std::multimap<std::string, std::string>& found, const std::string& what) {
     std::vector<std::string> all;
     const auto [from, to] = found.equal_range(what);
@@ -261,6 +272,35 @@ TEST_F(AtSpiTest, AScreenReaderFindsWhatOrcaNeeds) {
   EXPECT_EQ(One(found, "capslock"),
             "toggle button\tCaps Lock\tcheckable,checked," + plain + "\t" + atKey("sbtCapsLock") + "\tclick: Caps Lock");
   EXPECT_EQ(One(found, "result"), "Obs: Ab c") << FRun.Err;
+}
+
+// A switch-access client or a screen reader edits the line as typing does: every character goes
+// through the dialog's own rules (the shift armed at opening gives one capital, then lower case
+// whatever was asked; characters the line does not take are dropped, and so is one Windows-1252
+// has no byte for), the dialog types and erases at its caret, the end, alone (an insertion or a
+// deletion elsewhere is refused; a deletion reaching before the typed part is clamped to it),
+// only the typed part changes while the existing text stays a greyed label, and every change is
+// announced with its text. Enter then returns the existing text and what was edited.
+TEST_F(AtSpiTest, AnAssistiveClientEditsTheLineAsTypingDoes) {
+  const auto found = Editor("edit", "Pedido editado", "--text 'Obs: '");
+  ASSERT_EQ(One(found, "error"), "(none)") << FRun.Out << FRun.Err;
+  const std::vector<std::string> expected = {
+      "insert at the caret\tAb",         "insert, some rejected\tAbcd 1",  "insert before the caret\tAbcd 1",
+      "delete the end\tAbcd",            "delete in the middle\tAbcd",     "set\txy, z",
+      "delete into the existing text\t", "insert into the empty line\tfim",
+  };
+  EXPECT_EQ(All(found, "step"), expected) << FRun.Err;
+  EXPECT_EQ(One(found, "existing"), "Obs: \tshowing,visible") << "the existing text is greyed and not editable";
+  const std::vector<std::string> events = All(found, "event");
+  const auto heard = [&](const std::string& event) {
+    return std::find(events.begin(), events.end(), event) != events.end();
+  };
+  for (const char* event : {"object:text-changed:insert\t0\t1\tA", "object:text-changed:insert\t1\t1\tb",
+                            "object:text-changed:delete\t5\t1\t1", "object:text-changed:delete\t0\t4\tAbcd",
+                            "object:text-changed:insert\t4\t1\tz", "object:text-changed:delete\t0\t1\tx"})
+    EXPECT_TRUE(heard(event)) << event << "\n" << FRun.Out;
+  EXPECT_EQ(One(found, "result"), "Obs: fim") << FRun.Err;
+  EXPECT_EQ(One(found, "status"), "0");
 }
 
 // The idle timeout's count is raised as announcements, which a screen reader speaks.

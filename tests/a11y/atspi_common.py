@@ -35,3 +35,21 @@ def finish(process, seconds):
         process.kill()
         out, _ = process.communicate()
     return out
+
+
+def dialog(title):
+    """The window of that name among the accessibility bus's applications, or None."""
+    import pyatspi
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None:
+            continue
+        for window in app:
+            if window is not None and window.name == title:
+                return window
+    return None
+
+
+def x_window(title):
+    """The X window of that title, once it is there."""
+    return subprocess.run(["xdotool", "search", "--sync", "--name", "^%s$" % title], check=True,
+                          capture_output=True, text=True).stdout.split()[0]

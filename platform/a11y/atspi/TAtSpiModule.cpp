@@ -4,6 +4,8 @@
 #include <atk/atk.h>
 #include <poll.h>
 
+#include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "vcl/TControl.h"
 #include "vcl/TForm.h"
 #include "win/Application.h"
+#include "win/Codepage.h"
 #include "win/Screen.h"
 #include "win/Windows.h"
 
@@ -97,6 +100,9 @@ AtkStateSet* RefStateSet(AtkObject* object) {
   if (node->Form || c != nullptr) {
     atk_state_set_add_state(set, ATK_STATE_VISIBLE);
     atk_state_set_add_state(set, ATK_STATE_SHOWING);
+  }
+  // A control drawn greyed (the existing text) is not enabled.
+  if (node->Form || (c != nullptr && c->Enabled())) {
     atk_state_set_add_state(set, ATK_STATE_ENABLED);
     atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
   }
@@ -212,6 +218,97 @@ void TextInit(AtkTextIface* iface) {
   iface->get_text_at_offset = GetTextAtOffset;
 }
 
+// The edit line changed by a screen reader or a switch-access client goes in as typing does:
+// each character a WM_CHAR to the form's window, each character erased a Backspace key-down and
+// key-up, clearing the line the Delete key's, posted in order as a click's press and release
+// are and delivered before the next request is read. So the dialog's own rules apply as for a
+// key (its case rules, the characters it rejects, what it says), only the typed part changes,
+// and the text-changed events follow from the change itself. The dialog types and erases at
+// its caret, the end, alone: an insertion elsewhere and a deletion that would leave text after
+// it are refused, since typing that text again would pass it through the case rules a second
+// time and change it. Offsets are the edit line's own, which holds the typed part only: a
+// deletion reaching before it is clamped to it, and the existing text is never reached.
+void PostKey(Win::HWND window, Win::WPARAM key) {
+  Win::PostMessageA(window, Win::WM_KEYDOWN, key, 1);
+  Win::PostMessageA(window, Win::WM_KEYUP, key, static_cast<Win::LPARAM>(0xC0000001u));
+}
+
+// The form's window of the edit line, where it is shown and takes input; else a diagnostic.
+Win::HWND EditTarget(TNode* node, const char* what) {
+  Vcl::TControl* c = node != nullptr ? node->Control.Get() : nullptr;
+  Vcl::TForm* form = c != nullptr ? c->ParentForm() : nullptr;
+  if (form != nullptr && form->Showing() && !form->Closing()) return form->Handle();
+  Win::Diagnostic(std::string("AT-SPI: ") + what + " refused: the edit line's window is not shown");
+  return Win::NullWindow;
+}
+
+// The characters of utf8 as typed: each a WM_CHAR with its Windows-1252 byte; one the code page
+// has no byte for no keyboard can type into the dialog either, and is left out, said once.
+// Returns how many were posted.
+gint PostCharacters(Win::HWND window, std::string_view utf8) {
+  gint posted = 0;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const char32_t cp = Win::DecodeUtf8(utf8, at);
+    if (const std::optional<std::uint8_t> byte = Win::CodePointToAnsi(cp); byte && cp != U'\uFFFD') {
+      Win::PostMessageA(window, Win::WM_CHAR, *byte, 1);
+      ++posted;
+    } else {
+      Win::Diagnostic("AT-SPI: not typed into the edit line: " + Win::DescribeUnmappable(cp));
+    }
+  }
+  return posted;
+}
+
+void InsertText(AtkEditableText* editable, const gchar* string, gint length, gint* position) {
+  TNode* node = NodeOf(ATK_OBJECT(editable));
+  const gint count = GetCharacterCount(ATK_TEXT(editable));
+  const gint at = position == nullptr || *position < 0 || *position > count ? count : *position;
+  if (string == nullptr) return;
+  if (at != count) {
+    Win::Diagnostic("AT-SPI: an insertion at character " + std::to_string(at) + " of the edit line's " +
+                    std::to_string(count) + " refused: the dialog types at the end only");
+    return;
+  }
+  const Win::HWND window = EditTarget(node, "an insertion");
+  if (window == Win::NullWindow) return;
+  const std::string_view text(string, length < 0 ? std::strlen(string) : static_cast<std::size_t>(length));
+  const gint posted = PostCharacters(window, text);
+  if (position != nullptr) *position = at + posted;
+}
+
+void DeleteText(AtkEditableText* editable, gint start, gint end) {
+  TNode* node = NodeOf(ATK_OBJECT(editable));
+  const gint count = GetCharacterCount(ATK_TEXT(editable));
+  if (end < 0 || end > count) end = count;
+  if (start < 0) start = 0;
+  if (start >= end) return;
+  if (end != count) {
+    Win::Diagnostic("AT-SPI: a deletion of characters " + std::to_string(start) + " to " + std::to_string(end) +
+                    " of the edit line's " + std::to_string(count) +
+                    " refused: the dialog erases from the end only");
+    return;
+  }
+  const Win::HWND window = EditTarget(node, "a deletion");
+  if (window == Win::NullWindow) return;
+  for (gint i = start; i < end; ++i) PostKey(window, Win::VK_BACK);
+}
+
+void SetTextContents(AtkEditableText* editable, const gchar* string) {
+  TNode* node = NodeOf(ATK_OBJECT(editable));
+  const Win::HWND window = EditTarget(node, "new contents");
+  if (window == Win::NullWindow) return;
+  if (GetCharacterCount(ATK_TEXT(editable)) > 0) PostKey(window, Win::VK_DELETE);
+  if (string != nullptr) PostCharacters(window, string);
+}
+
+// The dialog has no clipboard and no attributes of its own: copy, cut, paste and run attributes
+// are left to ATK's defaults, which do nothing.
+void EditableTextInit(AtkEditableTextIface* iface) {
+  iface->set_text_contents = SetTextContents;
+  iface->insert_text = InsertText;
+  iface->delete_text = DeleteText;
+}
+
 struct EditaText {
   EditaAccessible Parent;
 };
@@ -219,7 +316,8 @@ struct EditaTextClass {
   EditaAccessibleClass Parent;
 };
 G_DEFINE_TYPE_WITH_CODE(EditaText, edita_text, edita_accessible_get_type(),
-                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, TextInit))
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, TextInit)
+                            G_IMPLEMENT_INTERFACE(ATK_TYPE_EDITABLE_TEXT, EditableTextInit))
 void edita_text_init(EditaText*) {}
 void edita_text_class_init(EditaTextClass*) {}
 
@@ -516,6 +614,7 @@ void RegisterTypes() {
   g_type_class_unref(g_type_class_ref(edita_text_get_type()));
   g_type_ensure(ATK_TYPE_WINDOW);
   g_type_ensure(ATK_TYPE_TEXT);
+  g_type_ensure(ATK_TYPE_EDITABLE_TEXT);
   g_type_ensure(ATK_TYPE_COMPONENT);
 }
 
