@@ -340,9 +340,11 @@ void FreeNode(TNode* node) {
 
 // -- What screen readers read beyond names and states ------------------------------------------
 
-// The window system's place of a form's window: where the form asked for it (centred on the
-// monitor for the centred positions), in device pixels.
-Win::TPoint WindowOrigin(const Vcl::TForm& form) {
+// Where a form's window is, in device pixels: where the window system finds it now (a window
+// manager or another client may have moved it), else where the form asked for it (centred on
+// the monitor for the centred positions).
+Win::TPoint WindowOrigin(Vcl::TForm& form) {
+  if (const std::optional<Win::TPoint> now = Win::NativeWindowOrigin(form.Handle())) return *now;
   const Win::TWindowPlace place =
       Win::PlaceWindow(Win::CurrentScreen(), form.Width(), form.Height());
   return form.Centred() ? Win::TPoint{place.Left, place.Top} : Win::TPoint{form.Left(), form.Top()};

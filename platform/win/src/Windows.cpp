@@ -224,6 +224,11 @@ std::shared_ptr<std::uint8_t> NativeFrameBuffer(HWND window, int width, int heig
   return owner != nullptr ? owner->FrameBuffer(window, width, height, stride) : nullptr;
 }
 
+std::optional<TPoint> NativeWindowOrigin(HWND window) {
+  TBackend* const owner = NativeOwner(Find(window));
+  return owner != nullptr ? owner->WindowOrigin(window) : std::nullopt;
+}
+
 bool DeliverPosted() {
   bool any = false;
   while (DeliverOnePosted()) any = true;

@@ -453,6 +453,21 @@ unsigned long TX11Backend::NativeWindow(HWND window) const {
   return state == nullptr ? 0 : state->Native;
 }
 
+std::optional<TPoint> TX11Backend::WindowOrigin(HWND window) {
+  TWindowState* state = FWindows.Find(window);
+  if (state == nullptr || !state->Shown || state->Destroyed || ConnectionLost()) return std::nullopt;
+  // Asked of the server each time: a window manager's frame or a move by another client is
+  // known to it, not to us.
+  int x = 0, y = 0;
+  Window child = 0;
+  Bool same = False;
+  const int error = CheckedXRequests(FDisplay, [&] {
+    same = XTranslateCoordinates(FDisplay, state->Native, FRoot, 0, 0, &x, &y, &child);
+  });
+  if (error != 0 || same == False) return std::nullopt;
+  return TPoint{x + state->OffsetX, y + state->OffsetY};
+}
+
 void TX11Backend::Focus(TWindowState& state) {
   // With no window manager (as on many kiosks) nothing else gives the dialog the keyboard.
   if (!state.Destroyed) XSetInputFocus(FDisplay, state.Native, RevertToParent, CurrentTime);

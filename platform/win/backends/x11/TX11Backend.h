@@ -32,6 +32,8 @@
 //  - the primary button; XInput 2.2 touch on touch screens, one finger at a time
 //  - the keyboard taken with no window manager; focus loss ends a held press
 //  - the wait cursor (the arrow is the desktop's own)
+//  - where a shown window's frame is on the screen (WindowOrigin: XTranslateCoordinates to the
+//    root), wherever the window manager or another client moved it
 // Missing:
 //  - resizing, minimising, maximising: windows are of the size the form asks
 //  - input methods (XIM): text comes from the keyboard layout and dead keys alone
@@ -85,6 +87,7 @@ class TX11Backend final : public TBackend {
   std::shared_ptr<std::uint8_t> FrameBuffer(HWND window, int width, int height, int& stride) override;
 
   bool DisplayLost() const override { return FLost; }
+  std::optional<TPoint> WindowOrigin(HWND window) override;
 
   // The X window behind a window (0 when it is not open), whether frames travel through
   // shared memory, and whether they are converted to the visual's pixels; for tests.

@@ -140,6 +140,11 @@ class TBackend {
 
   // True once the backend has reported that its display has gone (EDisplayLost).
   virtual bool DisplayLost() const { return false; }
+
+  // Where the shown window's frame is on the screen now, in device pixels from the screen's top
+  // left corner, wherever a window manager or another client has put it; nothing where the
+  // backend cannot tell (the window not shown, a display that does not say).
+  virtual std::optional<TPoint> WindowOrigin(HWND window) { return std::nullopt; }
 };
 
 // A backend the window system can create, as the table of Backends() lists it.

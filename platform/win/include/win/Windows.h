@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <span>
 #include <vector>
@@ -54,6 +55,9 @@ void PresentWindow(HWND window, const TImageView& image, std::span<const TRect> 
 // The backend's memory for the shown window's frames (TBackend::FrameBuffer); nullptr when the
 // window has no native window or the backend offers none.
 std::shared_ptr<std::uint8_t> NativeFrameBuffer(HWND window, int width, int height, int& stride);
+// Where the shown window's frame is on the screen now, in device pixels (TBackend::WindowOrigin);
+// nothing when it has no native window or the backend cannot tell.
+std::optional<TPoint> NativeWindowOrigin(HWND window);
 
 // Something the pump serves beside the display, on the GUI thread and without a thread of its
 // own: a module's connection (the accessibility bus). Before each wait Prepare adds the file
