@@ -340,10 +340,14 @@ TEST_F(AtSpiTest, TheIdleTimeoutsCountIsAnnounced) {
   EXPECT_EQ(One(found, "status"), "5");
 }
 
-// Orca itself, its speech off and its debug log read: on opening it presents the dialog by its
-// title and then the edit line, an editable text named by the title; what is typed reaches it.
+// Orca itself, speaking through a speech-dispatcher of the probe's own (its dummy module) and
+// its debug log read: on opening it says the dialog by its title and then the edit line, an
+// editable text named by the title, and each of its utterances reaches speech-dispatcher's
+// module; what is typed reaches it.
 TEST_F(AtSpiTest, OrcaPresentsTheDialogAndItsEditLine) {
   if (!Installed("/usr/bin/orca")) GTEST_SKIP() << "Orca is not installed (scripts/install-deps test installs it)";
+  if (!Installed("/usr/bin/speech-dispatcher") || !Installed("/usr/lib/speech-dispatcher-modules/sd_dummy"))
+    GTEST_SKIP() << "speech-dispatcher with its dummy module is not installed (Orca's package brings it)";
   const std::string work = ::testing::TempDir() + "orca";
   const TRun r = RunCommand("env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE LANGUAGE=en " + std::string(kSettings) +
                                 "/usr/bin/dbus-run-session -- bash " + ShellQuote(ORCA_PROBE) + " " +
@@ -367,6 +371,26 @@ TEST_F(AtSpiTest, OrcaPresentsTheDialogAndItsEditLine) {
   EXPECT_NE(log.find("readOnly=[]"), std::string::npos) << "the edit line was read as read-only";
   EXPECT_NE(log.find("BRAILLE LINE:  'edita application Order 4711 dialog Order 4711 Ab $l'"), std::string::npos);
   EXPECT_NE(log.find("result\tObs: A"), std::string::npos) << log.substr(log.size() > 300 ? log.size() - 300 : 0);
+  // Spoken, not only generated: Orca's speech went to speech-dispatcher, which said the dialog
+  // and then the edit line as it opened.
+  EXPECT_NE(log.find("SPEECH: Using speech server factory: speechdispatcherfactory"), std::string::npos);
+  std::vector<std::string> said;
+  std::istringstream lines(log);
+  int speechd = -1;
+  for (std::string l; std::getline(lines, l);) {
+    if (const std::size_t at = l.find("SPEECH OUTPUT: '"); at != std::string::npos)
+      said.push_back(l.substr(at + 16, l.find('\'', at + 16) - at - 16));
+    if (l.rfind("speechd\t", 0) == 0) speechd = std::stoi(l.substr(8));
+  }
+  const auto dialogSaid = std::find(said.begin(), said.end(), "Order 4711 dialog.");
+  ASSERT_NE(dialogSaid, said.end()) << log.substr(0, 4000);
+  ASSERT_NE(dialogSaid + 1, said.end());
+  EXPECT_EQ(dialogSaid[1], "Order 4711 text.") << "the edit line said right after the dialog";
+  // Everything said until Orca was stopped reached the module ("Screen reader off." may still
+  // be on its way as speech-dispatcher is stopped).
+  EXPECT_GE(speechd, static_cast<int>(std::count_if(said.begin(), said.end(), [](const std::string& u) {
+              return u != "Screen reader off.";
+            }))) << ReadFile(work + "/speechd/log/speech-dispatcher.log");
 }
 
 }  // namespace
