@@ -9,13 +9,23 @@
 // Supports: a window per shown form, named by its caption; each control with an accessible
 // role (TControl::AccessibleRole): labels, the edit line as a text object named by its label
 // (its text by character, word and line, changes announced as text-remove and text-insert
-// with the caret after them), push and toggle buttons named by AccessibleName or caption with
-// one action, "click", that presses the key as a click does, described by
-// AccessibleDescription; the pressed, focused and checked states; the labelled-by and
-// label-for relations; positions on the screen (the component interface's extents); the idle
-// timeout's warning as an announcement.
-// Does not: selection, or caret moves of its own; with the sdl backend, which cannot wake for
-// the bus, each request waits up to the 5 ms slice.
+// with the caret after them; editable text: an insertion at the caret, a deletion that
+// reaches the end and new contents go in as typed keys, WM_CHAR and Backspace or Delete posted
+// to the form's window, so the dialog's rules apply to them as to a key, and a deletion reaching
+// before the typed part is clamped to it), push and toggle buttons named by AccessibleName or
+// caption with one action, "click", that presses the key as a click does, described by
+// AccessibleDescription; the pressed, focused, checked and enabled states (a greyed control is
+// not enabled); the labelled-by and label-for relations; positions on the screen (the component
+// interface's extents, from where the window system finds the window now, Win::
+// NativeWindowOrigin, else from where the form asked to be placed); the idle timeout's warning
+// as an announcement.
+// Does not: selection, or caret moves of its own; an insertion before the caret or a deletion
+// that leaves text after it (refused, with a diagnostic: the dialog types and erases at the end
+// only, and typing the rest again would change its case); copy, cut, paste and run attributes
+// (the dialog has no clipboard: ATK's defaults, which do nothing); key events for ATK's key
+// listeners, so Orca does not echo what is typed ("lack of cause"); on backends other than x11
+// the extents come from the requested place; with the sdl backend, which cannot wake for the
+// bus, each request waits up to the 5 ms slice.
 #pragma once
 
 #include "vcl/Accessibility.h"
