@@ -280,14 +280,15 @@ TEST_F(AtSpiTest, AScreenReaderFindsWhatOrcaNeeds) {
 // has no byte for), the dialog types and erases at its caret, the end, alone (an insertion or a
 // deletion elsewhere is refused; a deletion reaching before the typed part is clamped to it),
 // only the typed part changes while the existing text stays a greyed label, and every change is
-// announced with its text. Enter then returns the existing text and what was edited.
+// announced with its text; a length past the text ends at its end. Enter then returns the
+// existing text and what was edited.
 TEST_F(AtSpiTest, AnAssistiveClientEditsTheLineAsTypingDoes) {
   const auto found = Editor("edit", "Pedido editado", "--text 'Obs: '");
   ASSERT_EQ(One(found, "error"), "(none)") << FRun.Out << FRun.Err;
   const std::vector<std::string> expected = {
       "insert at the caret\tAb",         "insert, some rejected\tAbcd 1",  "insert before the caret\tAbcd 1",
       "delete the end\tAbcd",            "delete in the middle\tAbcd",     "set\txy, z",
-      "delete into the existing text\t", "insert into the empty line\tfim",
+      "delete into the existing text\t", "insert into the empty line\tfim", "insert, a length past the text\tfim ok",
   };
   EXPECT_EQ(All(found, "step"), expected) << FRun.Err;
   EXPECT_EQ(One(found, "existing"), "Obs: \tshowing,visible") << "the existing text is greyed and not editable";
@@ -299,7 +300,7 @@ TEST_F(AtSpiTest, AnAssistiveClientEditsTheLineAsTypingDoes) {
                             "object:text-changed:delete\t5\t1\t1", "object:text-changed:delete\t0\t4\tAbcd",
                             "object:text-changed:insert\t4\t1\tz", "object:text-changed:delete\t0\t1\tx"})
     EXPECT_TRUE(heard(event)) << event << "\n" << FRun.Out;
-  EXPECT_EQ(One(found, "result"), "Obs: fim") << FRun.Err;
+  EXPECT_EQ(One(found, "result"), "Obs: fim ok") << FRun.Err;
   EXPECT_EQ(One(found, "status"), "0");
 }
 

@@ -26,7 +26,8 @@ from gi.repository import GLib
 from atspi_common import dialog, finish, say, turn_on, until, x_window
 
 # What the edit steps ask, in order: (name, call, arguments). Offsets are the edit line's own, in
-# characters of the typed part; "caret" is the caret offset read just before.
+# characters of the typed part; "caret" is the caret offset read just before; an insertion's
+# length, in bytes, is the text's own unless given.
 STEPS = [
     ("insert at the caret", "insert", ("caret", "ab")),
     ("insert, some rejected", "insert", ("caret", "c!D ã1")),
@@ -36,6 +37,7 @@ STEPS = [
     ("set", "set", ("Xy, zā!",)),
     ("delete into the existing text", "delete", (-3, 5)),
     ("insert into the empty line", "insert", ("caret", "Fim")),
+    ("insert, a length past the text", "insert", ("caret", " ok", 40)),
 ]
 
 # Where the window is moved to, in turn.
@@ -66,7 +68,7 @@ def edit(window, events):
     for name, call, args in STEPS:
         if call == "insert":
             at = text.caretOffset if args[0] == "caret" else args[0]
-            editable.insertText(at, args[1], len(args[1].encode()))
+            editable.insertText(at, args[1], args[2] if len(args) > 2 else len(args[1].encode()))
         elif call == "delete":
             editable.deleteText(*args)
         else:

@@ -248,10 +248,14 @@ Win::HWND EditTarget(TNode* node, const char* what) {
 gint PostCharacters(Win::HWND window, std::string_view utf8) {
   gint posted = 0;
   for (std::size_t at = 0; at < utf8.size();) {
+    const std::size_t from = at;
     const char32_t cp = Win::DecodeUtf8(utf8, at);
-    if (const std::optional<std::uint8_t> byte = Win::CodePointToAnsi(cp); byte && cp != U'\uFFFD') {
+    const std::optional<std::uint8_t> byte = Win::CodePointToAnsi(cp);
+    if (byte && cp != U'\uFFFD') {
       Win::PostMessageA(window, Win::WM_CHAR, *byte, 1);
       ++posted;
+    } else if (cp == U'\uFFFD' && utf8.substr(from, at - from) != "\xEF\xBF\xBD") {
+      Win::Diagnostic("AT-SPI: not typed into the edit line: malformed UTF-8 at byte " + std::to_string(from));
     } else {
       Win::Diagnostic("AT-SPI: not typed into the edit line: " + Win::DescribeUnmappable(cp));
     }
@@ -271,7 +275,9 @@ void InsertText(AtkEditableText* editable, const gchar* string, gint length, gin
   }
   const Win::HWND window = EditTarget(node, "an insertion");
   if (window == Win::NullWindow) return;
-  const std::string_view text(string, length < 0 ? std::strlen(string) : static_cast<std::size_t>(length));
+  // The length is in bytes; one longer than the string ends at its end.
+  const std::string_view text(string, length < 0 ? std::strlen(string)
+                                                 : strnlen(string, static_cast<std::size_t>(length)));
   const gint posted = PostCharacters(window, text);
   if (position != nullptr) *position = at + posted;
 }
