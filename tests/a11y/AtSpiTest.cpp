@@ -114,8 +114,8 @@ class AtSpiTest : public ::testing::Test {
                                                  const std::string& options) {
     const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE -u NO_AT_BRIDGE LANGUAGE=en " +
                             std::string(kSettings) + "/usr/bin/dbus-run-session -- /usr/bin/python3 " +
-                            ShellQuote(ATSPI_EDITOR) + " " + ShellQuote(EDITA_PROGRAM) + " " + ShellQuote(title) +
-                            " " + mode + " " + options;
+                            ShellQuote(ATSPI_EDITOR) + " " + ShellQuote(EDITA_PROGRAM) + " " + ShellQuote(title) + " " +
+                            mode + " " + options;
     return Findings(RunCommand(cmd, ::testing::TempDir() + "atspi_editor_" + mode + ".err"));
   }
 
@@ -286,9 +286,15 @@ TEST_F(AtSpiTest, AnAssistiveClientEditsTheLineAsTypingDoes) {
   const auto found = Editor("edit", "Pedido editado", "--text 'Obs: '");
   ASSERT_EQ(One(found, "error"), "(none)") << FRun.Out << FRun.Err;
   const std::vector<std::string> expected = {
-      "insert at the caret\tAb",         "insert, some rejected\tAbcd 1",  "insert before the caret\tAbcd 1",
-      "delete the end\tAbcd",            "delete in the middle\tAbcd",     "set\txy, z",
-      "delete into the existing text\t", "insert into the empty line\tfim", "insert, a length past the text\tfim ok",
+      "insert at the caret\tAb",
+      "insert, some rejected\tAbcd 1",
+      "insert before the caret\tAbcd 1",
+      "delete the end\tAbcd",
+      "delete in the middle\tAbcd",
+      "set\txy, z",
+      "delete into the existing text\t",
+      "insert into the empty line\tfim",
+      "insert, a length past the text\tfim ok",
   };
   EXPECT_EQ(All(found, "step"), expected) << FRun.Err;
   EXPECT_EQ(One(found, "existing"), "Obs: \tshowing,visible") << "the existing text is greyed and not editable";
@@ -323,8 +329,8 @@ TEST_F(AtSpiTest, TheExtentsFollowTheWindowWhereverItIsMoved) {
     ASSERT_EQ(std::sscanf(places[i].c_str() + tab + 1, "%d,%d", &x, &y), 2) << places[i];
     EXPECT_EQ(place, std::to_string(x) + "," + std::to_string(y)) << "the X server has it elsewhere than asked";
     EXPECT_EQ(read[i], place + "\t" + std::to_string(x) + "," + std::to_string(y) + " 751x458\t" +
-                           std::to_string(x + keyX) + "," + std::to_string(y + keyY) + " " +
-                           std::to_string(keyWidth) + "x" + std::to_string(keyHeight));
+                           std::to_string(x + keyX) + "," + std::to_string(y + keyY) + " " + std::to_string(keyWidth) +
+                           "x" + std::to_string(keyHeight));
   }
   EXPECT_EQ(One(found, "status"), "0");
 }
@@ -389,9 +395,9 @@ TEST_F(AtSpiTest, OrcaPresentsTheDialogAndItsEditLine) {
   EXPECT_EQ(dialogSaid[1], "Order 4711 text.") << "the edit line said right after the dialog";
   // Everything said until Orca was stopped reached the module ("Screen reader off." may still
   // be on its way as speech-dispatcher is stopped).
-  EXPECT_GE(speechd, static_cast<int>(std::count_if(said.begin(), said.end(), [](const std::string& u) {
-              return u != "Screen reader off.";
-            }))) << ReadFile(work + "/speechd/log/speech-dispatcher.log");
+  EXPECT_GE(speechd, static_cast<int>(std::count_if(said.begin(), said.end(),
+                                                    [](const std::string& u) { return u != "Screen reader off."; })))
+      << ReadFile(work + "/speechd/log/speech-dispatcher.log");
 }
 
 }  // namespace

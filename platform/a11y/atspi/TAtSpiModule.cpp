@@ -255,7 +255,8 @@ gint PostCharacters(Win::HWND window, std::string_view utf8) {
       Win::PostMessageA(window, Win::WM_CHAR, *byte, 1);
       ++posted;
     } else if (cp == U'\uFFFD' && utf8.substr(from, at - from) != "\xEF\xBF\xBD") {
-      Win::Diagnostic("AT-SPI: not typed into the edit line: malformed UTF-8 at byte " + std::to_string(from));
+      Win::Diagnostic("AT-SPI: not typed into the edit line: malformed UTF-8 at byte " +
+                      std::to_string(from));
     } else {
       Win::Diagnostic("AT-SPI: not typed into the edit line: " + Win::DescribeUnmappable(cp));
     }
@@ -269,15 +270,16 @@ void InsertText(AtkEditableText* editable, const gchar* string, gint length, gin
   const gint at = position == nullptr || *position < 0 || *position > count ? count : *position;
   if (string == nullptr) return;
   if (at != count) {
-    Win::Diagnostic("AT-SPI: an insertion at character " + std::to_string(at) + " of the edit line's " +
-                    std::to_string(count) + " refused: the dialog types at the end only");
+    Win::Diagnostic("AT-SPI: an insertion at character " + std::to_string(at) +
+                    " of the edit line's " + std::to_string(count) +
+                    " refused: the dialog types at the end only");
     return;
   }
   const Win::HWND window = EditTarget(node, "an insertion");
   if (window == Win::NullWindow) return;
   // The length is in bytes; one longer than the string ends at its end.
-  const std::string_view text(string, length < 0 ? std::strlen(string)
-                                                 : strnlen(string, static_cast<std::size_t>(length)));
+  const std::string_view text(
+      string, length < 0 ? std::strlen(string) : strnlen(string, static_cast<std::size_t>(length)));
   const gint posted = PostCharacters(window, text);
   if (position != nullptr) *position = at + posted;
 }
@@ -289,8 +291,8 @@ void DeleteText(AtkEditableText* editable, gint start, gint end) {
   if (start < 0) start = 0;
   if (start >= end) return;
   if (end != count) {
-    Win::Diagnostic("AT-SPI: a deletion of characters " + std::to_string(start) + " to " + std::to_string(end) +
-                    " of the edit line's " + std::to_string(count) +
+    Win::Diagnostic("AT-SPI: a deletion of characters " + std::to_string(start) + " to " +
+                    std::to_string(end) + " of the edit line's " + std::to_string(count) +
                     " refused: the dialog erases from the end only");
     return;
   }

@@ -455,7 +455,8 @@ unsigned long TX11Backend::NativeWindow(HWND window) const {
 
 std::optional<TPoint> TX11Backend::WindowOrigin(HWND window) {
   TWindowState* state = FWindows.Find(window);
-  if (state == nullptr || !state->Shown || state->Destroyed || ConnectionLost()) return std::nullopt;
+  if (state == nullptr || !state->Shown || state->Destroyed || ConnectionLost())
+    return std::nullopt;
   // Asked of the server each time: a window manager's frame or a move by another client is
   // known to it, not to us.
   int x = 0, y = 0;
