@@ -350,7 +350,7 @@ TEST_F(AtSpiTest, TheIdleTimeoutsCountIsAnnounced) {
 // Orca itself, speaking through a speech-dispatcher of the probe's own (its dummy module) and
 // its debug log read: on opening it says the dialog by its title and then the edit line, an
 // editable text named by the title, and each of its utterances reaches speech-dispatcher's
-// module; what is typed reaches it.
+// module; what is typed reaches it, and each key is echoed.
 TEST_F(AtSpiTest, OrcaPresentsTheDialogAndItsEditLine) {
   if (!Installed("/usr/bin/orca")) GTEST_SKIP() << "Orca is not installed (scripts/install-deps test installs it)";
   if (!Installed("/usr/bin/speech-dispatcher") || !Installed("/usr/lib/speech-dispatcher-modules/sd_dummy"))
@@ -393,6 +393,11 @@ TEST_F(AtSpiTest, OrcaPresentsTheDialogAndItsEditLine) {
   ASSERT_NE(dialogSaid, said.end()) << log.substr(0, 4000);
   ASSERT_NE(dialogSaid + 1, said.end());
   EXPECT_EQ(dialogSaid[1], "Order 4711 text.") << "the edit line said right after the dialog";
+  // The keyboard's keys reach Orca as a toolkit's do: it echoes a and b as they are pressed,
+  // and the backspace by the letter it erased.
+  const std::vector<std::string> echoes{"a ", "b ", "b"};
+  EXPECT_NE(std::search(dialogSaid, said.end(), echoes.begin(), echoes.end()), said.end())
+      << "Orca did not echo the keys: " << ::testing::PrintToString(said);
   // Everything said until Orca was stopped reached the module ("Screen reader off." may still
   // be on its way as speech-dispatcher is stopped).
   EXPECT_GE(speechd, static_cast<int>(std::count_if(said.begin(), said.end(),

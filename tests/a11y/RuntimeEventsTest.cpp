@@ -12,6 +12,7 @@
 #include "vcl/TForm.h"
 #include "vcl/TLabel.h"
 #include "win/THeadlessBackend.h"
+#include "win/Windows.h"
 
 namespace {
 
@@ -34,7 +35,15 @@ class TRecordingModule : public TAccessibilityModule {
   void Pressed(TControl& control, bool down) override {
     Log.push_back("pressed " + control.Name().ToStdString() + (down ? " down" : " up"));
   }
+  bool KeyInput(TForm&, const TKeyInput& key) override {
+    using K = TKeyInput::TKind;
+    Log.push_back(key.Kind == K::Char
+                      ? std::string("module char ") + static_cast<char>(key.Char)
+                      : std::string("module ") + (key.Kind == K::Down ? "down " : "up ") + std::to_string(key.Key));
+    return key.Kind == K::Down && key.Key == TakenKey;
+  }
   std::vector<std::string> Log;
+  std::uint16_t TakenKey = 0;  // a screen reader's command: its press is taken
 
  private:
   static std::string Quoted(const TControl& c) { return "'" + c.Caption().ToStdString() + "'"; }
@@ -111,6 +120,40 @@ TEST_F(RuntimeEventsTest, AFormOfItsOwnIsToldShownChangedPressedAndHidden) {
     expected.push_back(std::string("hidden '") + form.Caption().ToStdString() + "'");
     EXPECT_EQ(FModule.Log, expected);
   }
+}
+
+// Every key of the keyboard reaches the modules before the form; a press a module takes (a
+// screen reader's command) never reaches the form, and its release still does, as nothing was
+// held back. A key message a program posts is not the keyboard's.
+TEST_F(RuntimeEventsTest, KeysReachTheModulesFirstAndATakenPressStopsThere) {
+  FModule.TakenKey = Win::VK_F1;
+  TForm form(nullptr);
+  form.SetCaption("Keys");
+  form.OnKeyDown = [&](TObject*, std::uint16_t& key, TShiftState) {
+    FModule.Log.push_back("form down " + std::to_string(key));
+  };
+  form.OnKeyUp = [&](TObject*, std::uint16_t& key, TShiftState) {
+    FModule.Log.push_back("form up " + std::to_string(key));
+  };
+  form.OnKeyPress = [&](TObject*, char& key) { FModule.Log.push_back(std::string("form char ") + key); };
+  using K = Win::TInputEvent::TKind;
+  for (const Win::TInputEvent& event : std::vector<Win::TInputEvent>{{.Kind = K::KeyDown, .Key = 'A'},
+                                                                     {.Kind = K::Char, .Char = 'a'},
+                                                                     {.Kind = K::KeyUp, .Key = 'A'},
+                                                                     {.Kind = K::KeyDown, .Key = Win::VK_F1},
+                                                                     {.Kind = K::KeyUp, .Key = Win::VK_F1},
+                                                                     {.Kind = K::Close}})
+    FBackend->Push(event);
+  // Posted by a program (a screen reader typing into the line): no key of the keyboard, so the
+  // modules are not asked; it comes first, before the window system's input.
+  Win::PostMessageA(form.Handle(), Win::WM_CHAR, 'z', 1);
+  FModule.Log.clear();
+  form.ShowModal();
+  std::erase_if(FModule.Log,
+                [](const std::string& line) { return line.rfind("module", 0) != 0 && line.rfind("form", 0) != 0; });
+  EXPECT_EQ(FModule.Log, (std::vector<std::string>{"form char z", "module down 65", "form down 65", "module char a",
+                                                   "form char a", "module up 65", "form up 65", "module down 112",
+                                                   "module up 112", "form up 112"}));
 }
 
 }  // namespace

@@ -496,6 +496,71 @@ AtkObject* GetRoot() { return gRoot != nullptr ? gRoot->Object : nullptr; }
 const gchar* GetToolkitName() { return gToolkitName.c_str(); }
 const gchar* GetToolkitVersion() { return "1"; }
 
+// -- Keys --------------------------------------------------------------------------------------
+
+// The bridge's key listeners (it passes each key to the screen readers, which may take it). A
+// toolkit's root keeps its own: its bridge listens to its toolkit's keys, not to ours.
+struct TKeyListener {
+  guint Id = 0;
+  AtkKeySnoopFunc Listener = nullptr;
+  gpointer Data = nullptr;
+};
+std::vector<TKeyListener> gKeyListeners;
+guint gLastKeyListener = 0;
+
+guint AddKeyEventListener(AtkKeySnoopFunc listener, gpointer data) {
+  gKeyListeners.push_back({++gLastKeyListener, listener, data});
+  return gLastKeyListener;
+}
+
+void RemoveKeyEventListener(guint id) {
+  std::erase_if(gKeyListeners, [id](const TKeyListener& l) { return l.Id == id; });
+}
+
+// The X keysym of a key that types nothing, with the text a toolkit gives such a key; 0 for a key
+// that types a character (its keysym comes with the character).
+std::pair<guint, const char*> NamedKeysym(std::uint16_t key) {
+  switch (key) {
+    case Win::VK_BACK: return {0xFF08, "\b"};
+    case Win::VK_TAB: return {0xFF09, "\t"};
+    case Win::VK_RETURN: return {0xFF0D, "\r"};
+    case Win::VK_ESCAPE: return {0xFF1B, "\x1b"};
+    case Win::VK_CLEAR: return {0xFF9D, ""};  // the keypad's 5, Num Lock off
+    case Win::VK_PRIOR: return {0xFF55, ""};
+    case Win::VK_NEXT: return {0xFF56, ""};
+    case Win::VK_END: return {0xFF57, ""};
+    case Win::VK_HOME: return {0xFF50, ""};
+    case Win::VK_LEFT: return {0xFF51, ""};
+    case Win::VK_UP: return {0xFF52, ""};
+    case Win::VK_RIGHT: return {0xFF53, ""};
+    case Win::VK_DOWN: return {0xFF54, ""};
+    case Win::VK_INSERT: return {0xFF63, ""};
+    case Win::VK_DELETE: return {0xFFFF, ""};
+    case Win::VK_SHIFT:
+    case Win::VK_LSHIFT: return {0xFFE1, ""};
+    case Win::VK_RSHIFT: return {0xFFE2, ""};
+    case Win::VK_CONTROL: return {0xFFE3, ""};
+    case Win::VK_MENU: return {0xFFE9, ""};
+    case Win::VK_CAPITAL: return {0xFFE5, ""};
+    default:
+      if (key >= Win::VK_F1 && key < Win::VK_F1 + 24) return {0xFFBE + (key - Win::VK_F1), ""};
+      return {0, ""};
+  }
+}
+
+// The keysym of a key that types a character, when no character came (a key the dialog's
+// layout has no character for): its unshifted ASCII.
+guint CharacterKeysym(std::uint16_t key) {
+  if (key >= 'A' && key <= 'Z') return key - 'A' + 'a';
+  if ((key >= '0' && key <= '9') || key == Win::VK_SPACE) return key;
+  if (key >= Win::VK_NUMPAD0 && key <= Win::VK_NUMPAD0 + 9) return 0xFFB0 + (key - Win::VK_NUMPAD0);
+  if (key >= Win::VK_MULTIPLY && key <= Win::VK_DIVIDE) return 0xFFAA + (key - Win::VK_MULTIPLY);
+  return 0;
+}
+
+// ATK's modifier bits, as X's: Shift, Lock, Control, Mod1 (Alt).
+constexpr guint kShiftMask = 1, kLockMask = 2, kControlMask = 4, kAltMask = 8;
+
 AtkObject* WindowsParent() { return gHost.Root != nullptr ? gHost.Root : gRoot->Object; }
 // Where our windows begin among the parent's children.
 gint FirstWindowIndex() {
@@ -708,6 +773,8 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
       util->get_root = GetRoot;
       util->get_toolkit_name = GetToolkitName;
       util->get_toolkit_version = GetToolkitVersion;
+      util->add_key_event_listener = AddKeyEventListener;
+      util->remove_key_event_listener = RemoveKeyEventListener;
     }
     // What the bridge's start subscribes to on the session bus is delivered to our context.
     g_main_context_push_thread_default(FPump.Context);
@@ -898,11 +965,91 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
       }
   }
 
+  // Each key goes to the bridge's listeners, as a toolkit's keys do: the screen reader echoes
+  // it, or takes it when it is a command of its own. A key that types a character is passed on
+  // with its character, so its press waits for it (the window system sends the character right
+  // after the press); a key that turns out to type nothing is passed on with the next key.
+  bool KeyInput(Vcl::TForm&, const Vcl::TKeyInput& key) override {
+    if (!FWorking || gKeyListeners.empty()) return false;
+    using K = Vcl::TKeyInput::TKind;
+    if (key.Kind == K::Char) {
+      if (!FPressPending) return false;
+      FPressPending = false;
+      const char32_t c = Win::AnsiToCodePoint(key.Char);
+      FPressed = {FPendingKey,
+                  c < 0x100 ? static_cast<guint>(c) : 0x01000000u | static_cast<guint>(c),
+                  Win::AnsiToUtf8(std::string(1, static_cast<char>(key.Char)))};
+      return Notify(ATK_KEY_EVENT_PRESS, FPressed);
+    }
+    FlushPendingPress();
+    if (key.Kind == K::Up) {
+      TKey released{key.Key, NamedKeysym(key.Key).first, ""};
+      if (FPressed.Key == key.Key) released = FPressed;
+      if (released.Keysym == 0) released.Keysym = CharacterKeysym(key.Key);
+      UpdateModifiers(key.Key, false);
+      return released.Keysym != 0 && Notify(ATK_KEY_EVENT_RELEASE, released);
+    }
+    const auto [keysym, text] = NamedKeysym(key.Key);
+    if (keysym == 0) {
+      FPressPending = true;
+      FPendingKey = key.Key;
+      return false;
+    }
+    FPressed = {key.Key, keysym, text};
+    const bool taken = Notify(ATK_KEY_EVENT_PRESS, FPressed);
+    UpdateModifiers(key.Key, true);
+    return taken;
+  }
+
   void CheckedChanged(Vcl::TControl& control) override {
-    if (TNode* node = NodeOfControl(control); node != nullptr && node->Role == ATK_ROLE_TOGGLE_BUTTON)
+    if (TNode* node = NodeOfControl(control);
+        node != nullptr && node->Role == ATK_ROLE_TOGGLE_BUTTON)
       atk_object_notify_state_change(node->Object, ATK_STATE_CHECKED, control.AccessibleChecked());
   }
 
+  struct TKey {
+    std::uint16_t Key = 0;
+    guint Keysym = 0;
+    std::string Text;
+  };
+
+  void FlushPendingPress() {
+    if (!FPressPending) return;
+    FPressPending = false;
+    FPressed = {FPendingKey, CharacterKeysym(FPendingKey), ""};
+    if (FPressed.Keysym != 0) Notify(ATK_KEY_EVENT_PRESS, FPressed);
+  }
+
+  void UpdateModifiers(std::uint16_t key, bool down) {
+    guint bit = 0;
+    if (key == Win::VK_SHIFT || key == Win::VK_LSHIFT || key == Win::VK_RSHIFT) bit = kShiftMask;
+    if (key == Win::VK_CONTROL) bit = kControlMask;
+    if (key == Win::VK_MENU) bit = kAltMask;
+    if (key == Win::VK_CAPITAL && down) FModifiers ^= kLockMask;
+    FModifiers = down ? FModifiers | bit : FModifiers & ~bit;
+  }
+
+  // True when a listener took the key.
+  bool Notify(AtkKeyEventType type, const TKey& key) {
+    AtkKeyEventStruct event{};
+    event.type = type;
+    event.state = FModifiers;
+    event.keyval = key.Keysym;
+    event.length = static_cast<gint>(key.Text.size());
+    event.string = const_cast<gchar*>(key.Text.c_str());
+    event.keycode = 0;
+    event.timestamp = static_cast<guint32>(g_get_monotonic_time() / 1000);
+    // A listener may remove itself as it runs.
+    const std::vector<TKeyListener> listeners = gKeyListeners;
+    bool taken = false;
+    for (const TKeyListener& l : listeners) taken = l.Listener(&event, l.Data) != 0 || taken;
+    return taken;
+  }
+
+  bool FPressPending = false;
+  std::uint16_t FPendingKey = 0;
+  TKey FPressed;
+  guint FModifiers = 0;
   TContextPump FPump;
   std::vector<Vcl::TWeakRef<Vcl::TForm>> FPending;
   bool FWorking = false;
@@ -914,6 +1061,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
 }  // namespace Edita::AtSpi
 
 // Made once the runtime has found the screen readers asked for (EDITA_A11Y, or the bus).
-extern "C" __attribute__((visibility("default"))) Vcl::TAccessibilityModule* EditaCreateAtSpiModule() {
+extern "C" __attribute__((visibility("default"))) Vcl::TAccessibilityModule*
+EditaCreateAtSpiModule() {
   return new Edita::AtSpi::TAtSpiModule;
 }

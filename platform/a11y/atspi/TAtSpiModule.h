@@ -18,12 +18,13 @@
 // not enabled); the labelled-by and label-for relations; positions on the screen (the component
 // interface's extents, from where the window system finds the window now, Win::
 // NativeWindowOrigin, else from where the form asked to be placed); the idle timeout's warning
-// as an announcement.
+// as an announcement; the keyboard's keys passed to ATK's key listeners (the bridge gives them
+// to the screen reader, which echoes them and may take its own commands).
 // Does not: selection, or caret moves of its own; an insertion before the caret or a deletion
 // that leaves text after it (refused, with a diagnostic: the dialog types and erases at the end
 // only, and typing the rest again would change its case); copy, cut, paste and run attributes
-// (the dialog has no clipboard: ATK's defaults, which do nothing); key events for ATK's key
-// listeners, so Orca does not echo what is typed ("lack of cause"); on backends other than x11
+// (the dialog has no clipboard: ATK's defaults, which do nothing); key events inside a
+// toolkit's tree (its own listeners hear its own windows only); on backends other than x11
 // the extents come from the requested place; with the sdl backend, which cannot wake for the
 // bus, each request waits up to the 5 ms slice.
 #pragma once

@@ -256,6 +256,12 @@ void TAccessibility::CheckedChanged(TControl& control) {
   for (TAccessibilityModule* m : FModules) m->CheckedChanged(control);
 }
 
+bool TAccessibility::KeyInput(TForm& form, const TKeyInput& key) {
+  for (TAccessibilityModule* m : FModules)
+    if (m->KeyInput(form, key)) return true;
+  return false;
+}
+
 void TAccessibility::Announce(std::string_view textUtf8, std::string_view voice, TAnnouncementKind kind) {
   Modules();
   // A warning is for screen readers too: they hear nothing else of a count in the title line.

@@ -121,6 +121,17 @@ Win::HWND TForm::Handle() {
 // -- Messages ------------------------------------------------------------------------------
 
 Win::LRESULT TForm::WndProc(Win::UINT message, Win::WPARAM wParam, Win::LPARAM lParam) {
+  // The screen readers see every key of the keyboard first: one may be a command of theirs. A
+  // key a program posted (a screen reader's own editing) is none of the keyboard's.
+  if ((message == Win::WM_KEYDOWN || message == Win::WM_KEYUP || message == Win::WM_CHAR) &&
+      Win::DeliveringInput()) {
+    using K = TKeyInput::TKind;
+    const TKeyInput key{message == Win::WM_KEYDOWN ? K::Down : message == Win::WM_KEYUP ? K::Up : K::Char,
+                        static_cast<std::uint16_t>(message == Win::WM_CHAR ? 0 : wParam),
+                        static_cast<std::uint8_t>(message == Win::WM_CHAR ? wParam : 0),
+                        message == Win::WM_KEYDOWN && (lParam & (1 << 30)) != 0};
+    if (Accessibility().KeyInput(*this, key)) return 0;
+  }
   switch (message) {
     case Win::WM_KEYDOWN: {
       std::uint16_t key = static_cast<std::uint16_t>(wParam);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Win {
@@ -159,7 +160,14 @@ bool DeliverOnePosted() {
   return true;
 }
 
+bool gDeliveringInput = false;
+
 void DeliverInput(const TInputEvent& ev) {
+  // Restored after, for a loop run inside a key's handling (a nested dialog).
+  struct TDelivering {
+    bool Outer = std::exchange(gDeliveringInput, true);
+    ~TDelivering() { gDeliveringInput = Outer; }
+  } delivering;
   using K = TInputEvent::TKind;
   switch (ev.Kind) {
     case K::PointerDown:
@@ -305,6 +313,8 @@ bool WaitServingSource(TInputEvent& ev, int limit) {
 }
 
 }  // namespace
+
+bool DeliveringInput() { return gDeliveringInput; }
 
 // One message a call, so that the caller sees what each did (a window closed) before the next
 // is delivered: the loop this stands in for ends after the message that closed its window.

@@ -32,6 +32,16 @@ struct TSpeechParameters {
   int Volume = 0;
 };
 
+// A key of the keyboard as a form receives it: pressed (Down, Key a virtual-key code, Repeat for
+// auto-repeat) or let go (Up), or the character a press typed (Char, one Windows-1252 byte).
+struct TKeyInput {
+  enum class TKind { Down, Up, Char };
+  TKind Kind = TKind::Down;
+  std::uint16_t Key = 0;
+  std::uint8_t Char = 0;
+  bool Repeat = false;
+};
+
 // A module: called on the GUI thread only, from the modal loop, and never blocking it (what
 // takes time runs beside the loop). Every call has a default that does nothing.
 class TAccessibilityModule {
@@ -46,6 +56,9 @@ class TAccessibilityModule {
   virtual void Pressed(TControl& control, bool down) {}
   // A toggle button was checked or unchecked (TControl::AccessibleChecked).
   virtual void CheckedChanged(TControl& control) {}
+  // A key reaches a form, before the form acts on it; true takes it (a screen reader's own
+  // command), and the form never sees it.
+  virtual bool KeyInput(TForm& form, const TKeyInput& key) { return false; }
   // Something to say, UTF-8, in the espeak-ng voice given ("pt-br", "en"); a newer
   // announcement interrupts an older one still being said.
   virtual void Announce(std::string_view textUtf8, std::string_view voice, TAnnouncementKind kind) {}
@@ -110,6 +123,8 @@ class TAccessibility {
   void TextChanged(TControl& control, const String& before);
   void Pressed(TControl& control, bool down);
   void CheckedChanged(TControl& control);
+  // True when a loaded module took the key (TAccessibilityModule::KeyInput).
+  bool KeyInput(TForm& form, const TKeyInput& key);
   // Said by a dialog: spoken while speech is asked for; a warning is also passed to the other
   // modules (the screen readers' bridge raises it as an announcement).
   void Announce(std::string_view textUtf8, std::string_view voice, TAnnouncementKind kind);

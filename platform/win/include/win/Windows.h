@@ -90,4 +90,8 @@ bool PumpOne(int timeoutMs);
 // Delivers the queued posted messages only; false when there were none.
 bool DeliverPosted();
 
+// True while PumpOne delivers the window system's input (a key of the keyboard, the pointer), as
+// against a message a program posted or sent.
+bool DeliveringInput();
+
 }  // namespace Win
