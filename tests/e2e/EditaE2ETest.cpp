@@ -299,6 +299,34 @@ TEST_P(EditaE2ETest, KeyHeldAcrossTheOpeningTypesNothingIntoTheDialog) {
   }
 }
 
+// With a module asked for (speech, recorded so nothing is played), the keypad with Num Lock off
+// moves the focus ring as the arrows do, and its 5 types the focused key as Insert does.
+TEST_P(EditaE2ETest, KeypadWithNumLockOffMovesTheFocusRingAndItsFiveTypes) {
+  setenv("EDITA_SPEECH", "1", 1);
+  setenv("EDITA_SPEECH_RECORD", (Base() + ".said").c_str(), 1);
+  struct TRestore {
+    ~TRestore() {
+      unsetenv("EDITA_SPEECH");
+      unsetenv("EDITA_SPEECH_RECORD");
+    }
+  } restore;
+  std::string typed[2];
+  const char* keys[2][3] = {{"key Right", "key Down", "key Insert"}, {"key KP_Right", "key KP_Down", "key KP_Begin"}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(keys[i][2]);
+    const TXWindowId window = Open("");
+    ASSERT_TRUE(window) << Finish().Err;
+    ASSERT_TRUE(Focused(window)) << "the dialog never took the keyboard focus";
+    for (const char* key : keys[i]) Xdotool(key);
+    Xdotool("key Return");
+    const TRun run = Finish();
+    ExpectDone(run);
+    typed[i] = run.Out;
+  }
+  EXPECT_NE(typed[0], "\n") << "the arrows and Insert typed nothing";
+  EXPECT_EQ(typed[1], typed[0]);
+}
+
 // A window another client destroys (xdotool windowclose, XDestroyWindow) has been closed by the
 // window system: the dialog ends at once as on a close request, and nothing is said of the
 // window afterwards.

@@ -137,6 +137,7 @@ struct TPress {
   SDL_Keycode Keycode;
   SDL_Scancode Scancode;
   std::uint16_t VirtualKey;
+  std::uint16_t Modifiers = KMOD_NUM;
 };
 void PrintTo(const TPress& c, std::ostream* os) { *os << c.Name; }
 
@@ -153,13 +154,22 @@ const TPress kPresses[] = {
     {"NordicARing", 0xE5, SDL_SCANCODE_LEFTBRACKET, VK_OEM_4},
     {"RussianEf", 0x444, SDL_SCANCODE_A, 'A'},
     {"NoVirtualKey", SDLK_NUMLOCKCLEAR, SDL_SCANCODE_NUMLOCKCLEAR, 0},
+    // The keypad: SDL names its keys alike whatever Num Lock says; off, they are the keys
+    // printed under the digits (the focus ring's arrows, and the 5 that types the focused key).
+    {"KeypadEightNumLockOn", SDLK_KP_8, SDL_SCANCODE_KP_8, VK_NUMPAD0 + 8},
+    {"KeypadEightNumLockOff", SDLK_KP_8, SDL_SCANCODE_KP_8, VK_UP, KMOD_NONE},
+    {"KeypadFiveNumLockOff", SDLK_KP_5, SDL_SCANCODE_KP_5, VK_CLEAR, KMOD_NONE},
+    {"KeypadZeroNumLockOff", SDLK_KP_0, SDL_SCANCODE_KP_0, VK_INSERT, KMOD_NONE},
+    {"KeypadPointNumLockOff", SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, VK_DELETE, KMOD_NONE},
+    {"KeypadPlusNumLockOff", SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, VK_ADD, KMOD_NONE},
+    {"LetterNumLockOff", SDLK_a, SDL_SCANCODE_A, 'A', KMOD_NONE},
 };
 
 class TSdlPressTest : public testing::TestWithParam<TPress> {};
 
 TEST_P(TSdlPressTest, VirtualKeyOfThePress) {
   const TPress& p = GetParam();
-  EXPECT_EQ(VirtualKeyOfSdlKey(p.Keycode, p.Scancode), p.VirtualKey);
+  EXPECT_EQ(VirtualKeyOfSdlKey(p.Keycode, p.Scancode, p.Modifiers), p.VirtualKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TSdlPressTest, testing::ValuesIn(kPresses), CaseName<TPress>);

@@ -126,7 +126,9 @@ Win::LRESULT TForm::WndProc(Win::UINT message, Win::WPARAM wParam, Win::LPARAM l
   if ((message == Win::WM_KEYDOWN || message == Win::WM_KEYUP || message == Win::WM_CHAR) &&
       Win::DeliveringInput()) {
     using K = TKeyInput::TKind;
-    const TKeyInput key{message == Win::WM_KEYDOWN ? K::Down : message == Win::WM_KEYUP ? K::Up : K::Char,
+    const TKeyInput key{message == Win::WM_KEYDOWN ? K::Down
+                        : message == Win::WM_KEYUP ? K::Up
+                                                   : K::Char,
                         static_cast<std::uint16_t>(message == Win::WM_CHAR ? 0 : wParam),
                         static_cast<std::uint8_t>(message == Win::WM_CHAR ? wParam : 0),
                         message == Win::WM_KEYDOWN && (lParam & (1 << 30)) != 0};

@@ -87,6 +87,24 @@ unsigned long UsKeysymOfSdlScancode(SDL_Scancode code) {
   }
 }
 
+// The keypad's keys with Num Lock off, as X names them; 0 for any other key.
+unsigned long NumLockOffKeysym(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_KP_0: return XK_KP_Insert;
+    case SDLK_KP_1: return XK_KP_End;
+    case SDLK_KP_2: return XK_KP_Down;
+    case SDLK_KP_3: return XK_KP_Next;
+    case SDLK_KP_4: return XK_KP_Left;
+    case SDLK_KP_5: return XK_KP_Begin;
+    case SDLK_KP_6: return XK_KP_Right;
+    case SDLK_KP_7: return XK_KP_Home;
+    case SDLK_KP_8: return XK_KP_Up;
+    case SDLK_KP_9: return XK_KP_Prior;
+    case SDLK_KP_PERIOD: return XK_KP_Delete;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 std::uint16_t VirtualKeyFromSdlKeycode(SDL_Keycode keycode) {
@@ -99,7 +117,11 @@ std::uint16_t VirtualKeyFromSdlScancode(SDL_Scancode scancode) {
   return keysym == 0 ? 0 : VirtualKeyFromKeysym(keysym);
 }
 
-std::uint16_t VirtualKeyOfSdlKey(SDL_Keycode keycode, SDL_Scancode scancode) {
+std::uint16_t VirtualKeyOfSdlKey(SDL_Keycode keycode, SDL_Scancode scancode,
+                                 std::uint16_t modifiers) {
+  if ((modifiers & KMOD_NUM) == 0)
+    if (const unsigned long keysym = NumLockOffKeysym(keycode); keysym != 0)
+      return VirtualKeyFromKeysym(keysym);
   const std::uint16_t key = VirtualKeyFromSdlKeycode(keycode);
   return key != 0 ? key : VirtualKeyFromSdlScancode(scancode);
 }

@@ -21,8 +21,11 @@ std::uint16_t VirtualKeyFromSdlKeycode(SDL_Keycode keycode);
 // is what Windows falls back to as well. 0 elsewhere.
 std::uint16_t VirtualKeyFromSdlScancode(SDL_Scancode scancode);
 
-// The key's virtual key: by its symbol, else by its position.
-std::uint16_t VirtualKeyOfSdlKey(SDL_Keycode keycode, SDL_Scancode scancode);
+// The key's virtual key: by its symbol, else by its position. With Num Lock off (no KMOD_NUM in
+// modifiers) the keypad's digits and point are the keys printed under them (the arrows, Home,
+// the 5 as VK_CLEAR, Insert, Delete), as X names them; SDL names the key alone.
+std::uint16_t VirtualKeyOfSdlKey(SDL_Keycode keycode, SDL_Scancode scancode,
+                                 std::uint16_t modifiers);
 
 // The Windows-1252 bytes of SDL's text input (UTF-8); characters the code page lacks and
 // malformed sequences type nothing.

@@ -372,8 +372,8 @@ void TSdlBackend::TranslateKey(const SDL_Event& sdlEvent) {
     return;
   }
   const HWND window = FWindows.WindowOf(sdlEvent.key.windowID);
-  const std::uint16_t key =
-      VirtualKeyOfSdlKey(sdlEvent.key.keysym.sym, sdlEvent.key.keysym.scancode);
+  const std::uint16_t key = VirtualKeyOfSdlKey(
+      sdlEvent.key.keysym.sym, sdlEvent.key.keysym.scancode, sdlEvent.key.keysym.mod);
   if (window == NullWindow || key == 0) return;
   FPending.PushKey(sdlEvent.type == SDL_KEYDOWN ? TKind::KeyDown : TKind::KeyUp, window, key,
                    sdlEvent.key.repeat != 0);
