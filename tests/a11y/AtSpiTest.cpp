@@ -312,27 +312,30 @@ TEST_F(AtSpiTest, AnAssistiveClientEditsTheLineAsTypingDoes) {
 
 // The extents are where the window is, not where it asked to be: moved by another client after
 // it is shown (as a window manager may place it), the window and a key are read at the place the
-// X server has it, at each place in turn.
+// X server has it, at each place in turn, with either backend on X.
 TEST_F(AtSpiTest, TheExtentsFollowTheWindowWhereverItIsMoved) {
-  const auto found = Editor("moved", "Pedido movido", "");
-  ASSERT_EQ(One(found, "error"), "(none)") << FRun.Out << FRun.Err;
-  const std::vector<std::string> places = All(found, "xwindow"), read = All(found, "extents");
-  ASSERT_EQ(places.size(), 2U) << FRun.Out;
-  ASSERT_EQ(read.size(), places.size()) << FRun.Out;
-  int keyX = 0, keyY = 0, keyWidth = 0, keyHeight = 0;
-  ASSERT_EQ(std::sscanf(One(found, "keyinwindow").c_str(), "%d,%d %dx%d", &keyX, &keyY, &keyWidth, &keyHeight), 4);
-  for (std::size_t i = 0; i < places.size(); ++i) {
-    const std::size_t tab = places[i].find('\t');
-    const std::string place = places[i].substr(0, tab);
-    SCOPED_TRACE(place);
-    int x = 0, y = 0;
-    ASSERT_EQ(std::sscanf(places[i].c_str() + tab + 1, "%d,%d", &x, &y), 2) << places[i];
-    EXPECT_EQ(place, std::to_string(x) + "," + std::to_string(y)) << "the X server has it elsewhere than asked";
-    EXPECT_EQ(read[i], place + "\t" + std::to_string(x) + "," + std::to_string(y) + " 751x458\t" +
-                           std::to_string(x + keyX) + "," + std::to_string(y + keyY) + " " + std::to_string(keyWidth) +
-                           "x" + std::to_string(keyHeight));
+  for (const std::string backend : {"x11", "sdl"}) {
+    SCOPED_TRACE(backend);
+    const auto found = Editor("moved", "Pedido movido", "--backend " + backend);
+    ASSERT_EQ(One(found, "error"), "(none)") << FRun.Out << FRun.Err;
+    const std::vector<std::string> places = All(found, "xwindow"), read = All(found, "extents");
+    ASSERT_EQ(places.size(), 2U) << FRun.Out;
+    ASSERT_EQ(read.size(), places.size()) << FRun.Out;
+    int keyX = 0, keyY = 0, keyWidth = 0, keyHeight = 0;
+    ASSERT_EQ(std::sscanf(One(found, "keyinwindow").c_str(), "%d,%d %dx%d", &keyX, &keyY, &keyWidth, &keyHeight), 4);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      const std::size_t tab = places[i].find('\t');
+      const std::string place = places[i].substr(0, tab);
+      SCOPED_TRACE(place);
+      int x = 0, y = 0;
+      ASSERT_EQ(std::sscanf(places[i].c_str() + tab + 1, "%d,%d", &x, &y), 2) << places[i];
+      EXPECT_EQ(place, std::to_string(x) + "," + std::to_string(y)) << "the X server has it elsewhere than asked";
+      EXPECT_EQ(read[i], place + "\t" + std::to_string(x) + "," + std::to_string(y) + " 751x458\t" +
+                             std::to_string(x + keyX) + "," + std::to_string(y + keyY) + " " +
+                             std::to_string(keyWidth) + "x" + std::to_string(keyHeight));
+    }
+    EXPECT_EQ(One(found, "status"), "0");
   }
-  EXPECT_EQ(One(found, "status"), "0");
 }
 
 // The idle timeout's count is raised as announcements, which a screen reader speaks.

@@ -1,5 +1,6 @@
 """What the AT-SPI clients of the tests share: their one way of answering, of waiting, and of
 collecting what the program they started printed, and the desktop's accessibility setting."""
+import re
 import subprocess
 import time
 
@@ -49,7 +50,17 @@ def dialog(title):
     return None
 
 
-def x_window(title):
-    """The X window of that title, once it is there."""
-    return subprocess.run(["xdotool", "search", "--sync", "--name", "^%s$" % title], check=True,
-                          capture_output=True, text=True).stdout.split()[0]
+def x_window(title, seconds=10):
+    """The X window of that title, once it is there. Read from the server's tree, which names a
+    window by its WM_NAME whatever its type: xdotool's search passes over one typed UTF8_STRING,
+    as SDL sets it."""
+    line = re.compile(r'^\s*(0x[0-9a-f]+) "(.*)": ')
+    end = time.monotonic() + seconds
+    while True:
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], check=True, capture_output=True, text=True).stdout
+        for found in map(line.match, tree.splitlines()):
+            if found and found.group(2) == title:
+                return found.group(1)
+        if time.monotonic() > end:
+            raise RuntimeError("no X window titled %r" % title)
+        time.sleep(0.05)

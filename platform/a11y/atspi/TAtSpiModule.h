@@ -24,9 +24,9 @@
 // that leaves text after it (refused, with a diagnostic: the dialog types and erases at the end
 // only, and typing the rest again would change its case); copy, cut, paste and run attributes
 // (the dialog has no clipboard: ATK's defaults, which do nothing); key events inside a
-// toolkit's tree (its own listeners hear its own windows only); on backends other than x11
-// the extents come from the requested place; with the sdl backend, which cannot wake for the
-// bus, each request waits up to the 5 ms slice.
+// toolkit's tree (its own listeners hear its own windows only); on wayland the extents come
+// from the requested place (it tells no client where its windows are); with the sdl backend, which
+// cannot wake for the bus, each request waits up to the 5 ms slice.
 #pragma once
 
 #include "vcl/Accessibility.h"

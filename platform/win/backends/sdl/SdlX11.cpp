@@ -24,6 +24,16 @@ int SdlX11Socket(_XDisplay* display) {
 #endif
 }
 
+bool SdlX11WindowOrigin(_XDisplay* display, unsigned long window, int& x, int& y) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Window child = 0;
+  return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) !=
+         False;
+#else
+  return false;
+#endif
+}
+
 unsigned long SdlX11Window(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;

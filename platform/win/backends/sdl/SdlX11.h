@@ -19,6 +19,11 @@ int SdlX11Socket(_XDisplay* display);
 // The X window behind an SDL window; 0 when SDL does not run on X11.
 unsigned long SdlX11Window(SDL_Window* window);
 
+// Where the X window is on its screen now (the root's coordinates of its top left corner), as
+// the server has it, wherever a window manager or another client put it; false when the server
+// cannot say (the window is gone, or SDL does not run on X11).
+bool SdlX11WindowOrigin(_XDisplay* display, unsigned long window, int& x, int& y);
+
 // Before SDL lets go of a window another client destroyed: SDL hides a window it still takes for
 // shown by withdrawing it and waiting, without end, for the server to say it was unmapped, which
 // the server never says of a window that is gone. The answer is put in the connection's queue

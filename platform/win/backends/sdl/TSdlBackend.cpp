@@ -211,6 +211,20 @@ void TSdlBackend::SetTitle(HWND window, std::string_view titleUtf8) {
     SDL_SetWindowTitle(state->Native, std::string(titleUtf8).c_str());
 }
 
+std::optional<TPoint> TSdlBackend::WindowOrigin(HWND window) {
+  TWindowState* state = FWindows.Find(window);
+  // Only X says where a window is; SDL's own idea of it lags behind the server's moves.
+  if (state == nullptr || !state->Shown || state->Destroyed || state->XWindow == 0 ||
+      FX11Display == nullptr || ConnectionLost())
+    return std::nullopt;
+  int x = 0, y = 0;
+  bool known = false;
+  const int error = CheckedXRequests(
+      FX11Display, [&] { known = SdlX11WindowOrigin(FX11Display, state->XWindow, x, y); });
+  if (error != 0 || !known) return std::nullopt;
+  return TPoint{x + state->OffsetX, y + state->OffsetY};
+}
+
 std::uint32_t TSdlBackend::NativeWindowId(HWND window) const {
   const TWindowState* state = FWindows.Find(window);
   return state == nullptr ? 0 : SDL_GetWindowID(state->Native);

@@ -21,6 +21,7 @@
 //    dropped, with their text
 //  - on X11, a window another client destroys (xdotool windowclose) is a close request, and
 //    nothing more is sent to it
+//  - on X11, where a shown window is on the screen (WindowOrigin), asked of the server
 //  - the left button; touch fingers, one at a time; focus loss ends a held press
 //  - the arrow and the wait cursor
 // Missing:
@@ -69,6 +70,7 @@ class TSdlBackend final : public TBackend {
   using TBackend::WaitInput;
   void SetCursor(TCursorShape shape) override;
   bool DisplayLost() const override { return FLost; }
+  std::optional<TPoint> WindowOrigin(HWND window) override;
 
   // SDL's id of the native window (0 when it is not open), for tests that push synthetic
   // SDL events at it.
