@@ -358,7 +358,7 @@ TEST_F(AtSpiTest, OrcaPresentsTheDialogAndItsEditLine) {
   if (!Installed("/usr/bin/orca")) GTEST_SKIP() << "Orca is not installed (scripts/install-deps test installs it)";
   if (!Installed("/usr/bin/speech-dispatcher") || !Installed("/usr/lib/speech-dispatcher-modules/sd_dummy"))
     GTEST_SKIP() << "speech-dispatcher with its dummy module is not installed (Orca's package brings it)";
-  const std::string work = ::testing::TempDir() + "orca";
+  const std::string work = ::testing::TempDir() + "orca_" + std::to_string(getpid());
   const TRun r = RunCommand("env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE LANGUAGE=en " + std::string(kSettings) +
                                 "/usr/bin/dbus-run-session -- bash " + ShellQuote(ORCA_PROBE) + " " +
                                 ShellQuote(EDITA_PROGRAM) + " " + ShellQuote(work) + " 'Order 4711'",
