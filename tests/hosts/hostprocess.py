@@ -52,6 +52,13 @@ class HostProcess:
             if line[0] == what:
                 return line[1:]
 
+    def told(self, what):
+        """The values of the first line of that kind, said already or next."""
+        for line in self.seen:
+            if line[0] == what:
+                return line[1:]
+        return self.expect(what)
+
     def stop(self):
         if self.process.poll() is None:
             try:
