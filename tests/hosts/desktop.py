@@ -273,10 +273,12 @@ class AccessibilityBus:
         self.environment = dict(environment, DBUS_SESSION_BUS_ADDRESS=address, GSETTINGS_BACKEND="memory")
         self.environment.pop("NO_AT_BRIDGE", None)
         # Started here rather than by the bus on the first call to it, so that it is stopped by its
-        # id; it stops the accessibility bus it started.
-        self.processes.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher"], env=self.environment,
-                                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL))
+        # id (it stops the accessibility bus it started), and with the accessibility bus up at
+        # once, as on a desktop: Qt 5 looks for that bus as it starts (the X root's AT_SPI_BUS)
+        # and, not finding it, stays off it.
+        self.processes.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                               env=self.environment, stdin=subprocess.DEVNULL,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         wait_for(lambda: "true" in subprocess.run(
             ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
              "--method", "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"],

@@ -41,8 +41,10 @@ class GuiHostCases:
     INSTANCE = None
     # Whether the host can name its window to the dialog under sway (an xdg-foreign handle).
     EXPORTS_ON_WAYLAND = None
-    # Whether screen readers see the dialog of the call that does not block in this host.
+    # Whether screen readers see the dialog of the call that does not block in this host, and
+    # the role its toolkit gives the host's window.
     DIALOG_READ = None
+    WINDOW_ROLE = None
 
     @contextlib.contextmanager
     def host_on(self, desktop_row):
@@ -188,13 +190,15 @@ class GuiHostCases:
             hosts = [app for app in applications if "Host window" in app[2]]
             # The host's toolkit keeps the host's application on the bus, under the program's name.
             self.assertEqual([(name, windows) for name, _, windows in hosts],
-                             [(self.PROGRAM, "%s Host window" % ("frame" if self.PROGRAM == "gtk_host.py"
-                                                                  else "filler"))], found)
+                             [(self.PROGRAM, "%s Host window" % self.WINDOW_ROLE)], found)
             windows = [line[1:] for line in found if line[0] == "window" and line[1] == title]
             if self.DIALOG_READ:
                 # The dialog is an application of its own, on its own connection, named after the
-                # program, with its keys.
-                self.assertEqual(windows, [[title, self.INSTANCE, str(KEYS)]], found)
+                # program, with its keys. (A walk made as it registers may list it twice.)
+                self.assertEqual({tuple(window) for window in windows}, {(title, self.INSTANCE, str(KEYS))}, found)
+                if len(windows) > 1:
+                    sys.stderr.write("\n%s: the dialog's application was listed %d times\n"
+                                     % (self.PROGRAM, len(windows)))
             else:
                 self.assertEqual(windows, [], found)
             self.desktop.type_into(dialog, ["a", "Return"])
@@ -208,6 +212,23 @@ class GuiHostCases:
             notes = [line for line in host.errors if "AT-SPI" in line]
             # Where the dialog is not read, the host says why once.
             self.assertEqual(len(notes), 0 if self.DIALOG_READ else 1, notes)
+
+    def test_screen_readers_find_no_silent_application_after_the_dialog(self):
+        """What the dialog leaves on the accessibility bus once it has ended: nothing a screen
+        reader's calls go unanswered by (each would hold its walk of the desktop up)."""
+        with self.host_on(OPENBOX_A11Y) as host:
+            title = "Pedido AT-SPI"
+            host.send("open async " + title)
+            dialog = self.desktop.window(title)
+            host.expect("opened")
+            if self.DIALOG_READ:
+                self.walk("Host window", title)  # registered before it ends
+            self.desktop.type_into(dialog, ["a", "Return"])
+            self.assertEqual(host.expect("result"), ["A", "ENTERED"])
+            wait_for(lambda: not self.desktop.windows(title), "the dialog to close")
+            after = self.walk("Host window")
+            self.assertEqual([line for line in after if line[0] == "silent"], [], after)
+            self.assertEqual(host.stop(), 0, "".join(host.errors))
 
     def walk(self, *titles):
         done = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, "atspi_walk.py"), "10"] + list(titles),
@@ -223,6 +244,7 @@ class GtkHostTest(GuiHostCases, unittest.TestCase):
     # GTK's accessibility bridge is the process's one, served on the host's thread: the dialog
     # of the call that does not block keeps off it.
     DIALOG_READ = False
+    WINDOW_ROLE = "frame"
 
 
 class QtHostTest(GuiHostCases, unittest.TestCase):
@@ -230,6 +252,12 @@ class QtHostTest(GuiHostCases, unittest.TestCase):
     INSTANCE = "qt_host"
     EXPORTS_ON_WAYLAND = False
     DIALOG_READ = True
+    WINDOW_ROLE = "filler"
+    # The dialog's own bridge (no toolkit's in a Qt host) stays registered once the dialog's
+    # thread has ended, and nothing serves its connection any more (platform/a11y).
+    @unittest.expectedFailure
+    def test_screen_readers_find_no_silent_application_after_the_dialog(self):
+        super().test_screen_readers_find_no_silent_application_after_the_dialog()
 
 
 if __name__ == "__main__":
