@@ -8,7 +8,6 @@ import pwd
 import random
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 
@@ -180,7 +179,11 @@ class SwayDesktop:
             return subprocess.run(self.command(["swaymsg", "-t", "get_version"]), env=self.environment,
                                   capture_output=True).returncode == 0
 
-        wait_for(up, "sway in " + self.runtime)
+        try:
+            wait_for(up, "sway in " + self.runtime)
+        except AssertionError:
+            self.stop()
+            raise
         self.display = self.environment["WAYLAND_DISPLAY"]
 
     def command(self, program):
@@ -270,7 +273,11 @@ class AccessibilityBus:
         if not address:
             self.stop()
             raise AssertionError("dbus-daemon gave no address")
-        self.environment = dict(environment, DBUS_SESSION_BUS_ADDRESS=address, GSETTINGS_BACKEND="memory")
+        # The accessibility bus's socket goes in a runtime folder of the bus's own, where no
+        # other run's can be.
+        self.runtime = tempfile.mkdtemp(prefix="edita-hosts-bus-")
+        self.environment = dict(environment, DBUS_SESSION_BUS_ADDRESS=address, GSETTINGS_BACKEND="memory",
+                                XDG_RUNTIME_DIR=self.runtime)
         self.environment.pop("NO_AT_BRIDGE", None)
         # Started here rather than by the bus on the first call to it, so that it is stopped by its
         # id (it stops the accessibility bus it started), and with the accessibility bus up at
@@ -279,6 +286,14 @@ class AccessibilityBus:
         self.processes.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                                env=self.environment, stdin=subprocess.DEVNULL,
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        try:
+            self._turn_on_when_launched()
+        except (AssertionError, subprocess.CalledProcessError):
+            self.stop()
+            raise
+
+    def _turn_on_when_launched(self):
+        """The desktop's accessibility turned on once the launcher owns its name."""
         wait_for(lambda: "true" in subprocess.run(
             ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
              "--method", "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"],
@@ -289,3 +304,5 @@ class AccessibilityBus:
 
     def stop(self):
         stop_all(self.processes)
+        if hasattr(self, "runtime"):
+            shutil.rmtree(self.runtime, ignore_errors=True)
