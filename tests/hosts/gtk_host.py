@@ -59,6 +59,9 @@ class Host:
         self.window.add(box)
         self.window.connect("destroy", Gtk.main_quit)
         self.window.show_all()
+        # The button has its window's keyboard, as a kiosk's "OK" would: keys that reach the host
+        # press it.
+        button.grab_focus()
         GLib.timeout_add(20, self.tick)
         GLib.io_add_watch(sys.stdin, GLib.IO_IN, self.command)
 

@@ -72,9 +72,14 @@ class HostProcess:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        # Its output read to the end, the pipes are closed.
+        # Its output read to the end, what it said that no one waited for kept in seen too, the
+        # pipes are closed.
         for reader in self.readers:
             reader.join(PATIENCE)
+        while not self.lines.empty():
+            line = self.lines.get()
+            if line is not None:
+                self.seen.append(line)
         for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
             try:
                 stream.close()

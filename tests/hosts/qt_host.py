@@ -55,6 +55,8 @@ class Host:
         layout.addWidget(self.area)
         layout.addWidget(self.button)
         self.window.show()
+        # The button has its window's keyboard: keys that reach the host (space) press it.
+        self.button.setFocus()
         self.timer = QTimer()
         self.timer.timeout.connect(self.tick)
         self.timer.start(20)

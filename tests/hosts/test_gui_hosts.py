@@ -98,9 +98,11 @@ class GuiHostCases:
                             self.assertIn(shown.pop(), {PALETTE[index], PALETTE[(index + 1) % len(PALETTE)]})
                         self.assertTrue(self.desktop.windows(title), "the dialog closed by itself")
                         time.sleep(max(0.0, held - time.monotonic()))
-                    self.desktop.type_into(dialog, ["a", "b", "Return"])
+                    # Each host's button takes space (and GTK's Return) when its window has the
+                    # keyboard.
+                    self.desktop.type_into(dialog, ["a", "space", "b", "Return"])
                     text, ending = host.expect("result")
-                    self.assertEqual((text, ending), ("Ab", "ENTERED"))
+                    self.assertEqual((text, ending), ("A b", "ENTERED"))
                     count = ticks[desktop_row[0], mode] = int(host.expect("ticks")[0])
                     sys.stderr.write("\n%s, %s, %s call: the host's timer ticked %d times while the dialog was "
                                      "open\n" % (self.PROGRAM, desktop_row[0], mode, count))
@@ -110,8 +112,8 @@ class GuiHostCases:
                         self.assertEqual(count, 0)
                     wait_for(lambda: not self.desktop.windows(title), "the dialog to close")
                     self.assertEqual(host.stop(), 0, "".join(host.errors))
-                    # The Return typed into the dialog did not press the host's button, whose
-                    # window had the keyboard before.
+                    # The keys typed into the dialog did not press the host's button, which has
+                    # its window's keyboard.
                     self.assertNotIn("clicked", [line[0] for line in host.seen])
         # Accessibility on costs the host's loop nothing: its ticks over the same hold are in the
         # range of those with it off.
