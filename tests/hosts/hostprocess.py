@@ -20,8 +20,10 @@ class HostProcess:
         self.lines = queue.Queue()
         self.seen = []
         self.errors = []
-        threading.Thread(target=self._read, args=(self.process.stdout, self.lines), daemon=True).start()
-        threading.Thread(target=self._read_errors, daemon=True).start()
+        self.readers = [threading.Thread(target=self._read, args=(self.process.stdout, self.lines), daemon=True),
+                        threading.Thread(target=self._read_errors, daemon=True)]
+        for reader in self.readers:
+            reader.start()
 
     @staticmethod
     def _read(stream, into):
@@ -52,6 +54,13 @@ class HostProcess:
             if line[0] == what:
                 return line[1:]
 
+    def told(self, what):
+        """The values of the first line of that kind, said already or next."""
+        for line in self.seen:
+            if line[0] == what:
+                return line[1:]
+        return self.expect(what)
+
     def stop(self):
         if self.process.poll() is None:
             try:
@@ -63,4 +72,17 @@ class HostProcess:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        # Its output read to the end, what it said that no one waited for kept in seen too, the
+        # pipes are closed.
+        for reader in self.readers:
+            reader.join(PATIENCE)
+        while not self.lines.empty():
+            line = self.lines.get()
+            if line is not None:
+                self.seen.append(line)
+        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
+            try:
+                stream.close()
+            except BrokenPipeError:
+                pass
         return self.process.returncode

@@ -3,7 +3,9 @@
 protocol on standard input and output: a window "Host window" with an area painted in the colour
 of PALETTE[ticks // 25 % 4] by a 20 ms timer and a button "Host button"; "open async|modal|blocking
 TITLE" and "quit" in; "area", "window", "button", "painted", "opened", "clicked", "result" and
-"ticks" out."""
+"ticks" out. It shows itself on the platform Qt picks (QT_QPA_PLATFORM) and edita on BACKEND,
+x11 unless named; on Wayland its "window" is empty (Qt 5 exports no xdg-foreign handle) and its
+"area" and "button" are in its window. Usage: qt_host.py [BACKEND]"""
 import sys
 
 from PyQt5.QtCore import QSocketNotifier, QTimer
@@ -13,6 +15,7 @@ from PyQt5.QtWidgets import QApplication, QPushButton, QVBoxLayout, QWidget
 import edita
 
 PALETTE = [(0.8, 0.2, 0.2), (0.2, 0.8, 0.2), (0.2, 0.2, 0.8), (0.8, 0.8, 0.2)]
+BACKEND = sys.argv[1] if len(sys.argv) > 1 else "x11"
 
 
 def say(what, value=""):
@@ -52,6 +55,8 @@ class Host:
         layout.addWidget(self.area)
         layout.addWidget(self.button)
         self.window.show()
+        # The button has its window's keyboard: keys that reach the host (space) press it.
+        self.button.setFocus()
         self.timer = QTimer()
         self.timer.timeout.connect(self.tick)
         self.timer.start(20)
@@ -63,11 +68,14 @@ class Host:
         self.area.update()
 
     def report(self):
-        say("window", int(self.window.winId()))
+        say("window", self.parent())
         origin = self.button.mapToGlobal(self.button.rect().topLeft())
         say("button", "%d %d %d %d" % (origin.x(), origin.y(), self.button.width(), self.button.height()))
         origin = self.area.mapToGlobal(self.area.rect().topLeft())
         say("area", "%d %d %d %d" % (origin.x(), origin.y(), self.area.width(), self.area.height()))
+
+    def parent(self):
+        return int(self.window.winId()) if QApplication.platformName() == "xcb" else ""
 
     def command(self):
         words = sys.stdin.readline().rstrip("\n").split(maxsplit=2)
@@ -79,10 +87,10 @@ class Host:
     def open(self, mode, title):
         before = self.ticks
         if mode == "blocking":
-            self.answer(edita.edit_text(title=title, backend="x11"), before)
+            self.answer(edita.edit_text(title=title, backend=BACKEND), before)
             return
-        parent = int(self.window.winId()) if mode == "modal" else None
-        dialog = edita.edit_text_async(title=title, backend="x11", parent=parent)
+        parent = (self.parent() or None) if mode == "modal" else None
+        dialog = edita.edit_text_async(title=title, backend=BACKEND, parent=parent)
         say("opened")
         notifier = QSocketNotifier(dialog.fileno(), QSocketNotifier.Read)
 
