@@ -1,0 +1,106 @@
+// Screen readers and the non-blocking call in a GTK 3 host: the dialog runs on a thread of its
+// own, beside GTK's, whose bridge is the process's; the dialog is then served as an application
+// of its own on a connection of its own to the accessibility bus. A separate pyatspi client
+// (atspi_own_bridge_client.py) walks the desktop before, during and after the dialog, on a
+// private X display, session bus and accessibility bus.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/RunCommand.h"
+
+namespace {
+
+using TestProcess::RunCommand;
+using TestProcess::ShellQuote;
+using TestProcess::TRun;
+
+class AtSpiOwnBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display; run under run-under-xvfb.sh";
+    for (const char* tool : {"/usr/bin/dbus-run-session", "/usr/libexec/at-spi-bus-launcher", "/usr/bin/gdbus"})
+      if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed (scripts/install-deps test installs it)";
+    if (RunCommand("/usr/bin/python3 -c 'import pyatspi, gi; gi.require_version(\"Gtk\", \"3.0\"); "
+                   "from gi.repository import Gtk'",
+                   ::testing::TempDir() + "own_bridge_python.err")
+            .Status != 0)
+      GTEST_SKIP() << "pyatspi or GTK 3 for Python is not installed (scripts/install-deps test installs them)";
+    if (std::getenv("EDITA_TEST_EMULATOR") != nullptr)
+      GTEST_SKIP() << "the GTK host is the build machine's python3, which cannot load the emulated libedita.so.1";
+    if (EDITA_SANITIZED && std::string(GTK_HOST_PRELOAD).empty())
+      GTEST_SKIP() << "the compiler has no shared sanitizer runtime to preload into the Python host";
+  }
+
+  // The client's findings: each "WHAT<TAB>VALUE" line, the repeated ones in order.
+  std::multimap<std::string, std::string> Client(const std::string& title) {
+    const std::string preload = GTK_HOST_PRELOAD;
+    // The accessibility launcher's settings in memory: the desktop's accessibility starts off,
+    // and what the client turns on is not written to the machine's settings.
+    const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE -u NO_AT_BRIDGE GSETTINGS_BACKEND=memory " +
+                            (preload.empty() ? std::string() : "GTK_HOST_PRELOAD=" + ShellQuote(preload) + " ") +
+                            "PYTHONPATH=" + ShellQuote(EDITA_BINARY_DIR "/python") +
+                            " /usr/bin/dbus-run-session -- /usr/bin/python3 " + ShellQuote(OWN_BRIDGE_CLIENT) + " " +
+                            ShellQuote(GTK_HOST) + " " + ShellQuote(title);
+    FRun = RunCommand(cmd, ::testing::TempDir() + "atspi_own_bridge.err");
+    std::multimap<std::string, std::string> found;
+    std::istringstream in(FRun.Out);
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t tab = line.find('\t');
+      found.emplace(line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1));
+    }
+    return found;
+  }
+
+  static std::string One(const std::multimap<std::string, std::string>& found, const std::string& what) {
+    const auto it = found.find(what);
+    return it == found.end() ? "(none)" : it->second;
+  }
+
+  static std::vector<std::string> All(const std::multimap<std::string, std::string>& found, const std::string& what) {
+    std::vector<std::string> all;
+    const auto [from, to] = found.equal_range(what);
+    for (auto it = from; it != to; ++it) all.push_back(it->second);
+    return all;
+  }
+
+  TRun FRun;
+};
+
+// Before, during and after the dialog the host's application is the same: its name, GTK's
+// toolkit name and its one frame. During it the dialog is an application of its own, edita's,
+// with its 49 keys, its edit line a text object whose text a key's action types into; the
+// window's activation and the edit line's focus are told; once it has ended its application is
+// gone from the desktop.
+TEST_F(AtSpiOwnBridgeTest, TheNonBlockingDialogInAGtkHostIsAnApplicationOfItsOwn) {
+  const std::string title = "Pedido assíncrono";
+  const auto found = Client(title);
+  ASSERT_EQ(One(found, "error"), "(none)") << FRun.Out << FRun.Err;
+  const std::string before = One(found, "before");
+  EXPECT_NE(before.find("|gtk|frame Host window"), std::string::npos) << before;
+  EXPECT_EQ(One(found, "during"), before);
+  EXPECT_EQ(One(found, "after"), before);
+  // Named after the program, as the dialog's application is wherever it is its own.
+  EXPECT_EQ(One(found, "app"), "own|gtk_host|gtk_host");
+  EXPECT_EQ(One(found, "dialog"), "dialog " + title);
+  EXPECT_EQ(One(found, "keys"), "49");
+  EXPECT_EQ(One(found, "action"), "click");
+  EXPECT_EQ(All(found, "line"), (std::vector<std::string>{"text\t", "text\tQ"}));
+  const std::vector<std::string> events = All(found, "event");
+  const auto heard = [&](const std::string& event) {
+    return std::find(events.begin(), events.end(), event) != events.end();
+  };
+  EXPECT_TRUE(heard("window:activate\tdialog\t" + title)) << FRun.Out;
+  EXPECT_TRUE(heard("object:state-changed:focused\ttext\t" + title)) << FRun.Out;
+  EXPECT_TRUE(heard("object:text-changed:insert\ttext\t" + title)) << FRun.Out;
+  EXPECT_EQ(One(found, "gone"), "yes");
+  EXPECT_EQ(One(found, "result"), "Q\tENTERED") << FRun.Err;
+  EXPECT_EQ(One(found, "status"), "0") << FRun.Err;
+}
+
+}  // namespace

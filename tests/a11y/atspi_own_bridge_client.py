@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""A screen reader's view of a GTK 3 host that opens edita without blocking (edit_text_async):
+run inside a private session bus (dbus-run-session), it turns the desktop's accessibility on,
+listens to the events a screen reader listens to, starts the host (tests/hosts/gtk_host.py) and
+walks the desktop before the dialog, while it is open and after it has ended:
+
+  before / after   the application holding "Host window": its name, toolkit and windows
+  app              the application holding the dialog: "own" when it is another than the host's,
+                   its name and toolkit
+  keys             the dialog's keys; "line" the edit line's role and text, before and after the
+                   key q was pressed through its action "click"
+  event            "TYPE<TAB>SOURCE ROLE<TAB>SOURCE NAME" for each event from the dialog's
+                   application, in order
+  gone             "yes" once no application on the desktop holds the dialog any more
+
+One "WHAT<TAB>VALUE" line a finding; the host's own lines last.
+Usage: atspi_own_bridge_client.py GTK_HOST TITLE"""
+import os
+import subprocess
+import sys
+
+import pyatspi
+from gi.repository import GLib
+
+from atspi_common import finish, say, turn_on
+
+EVENTS = ["window:activate", "window:create", "object:state-changed:focused", "object:text-changed:insert",
+          "object:children-changed", "focus:"]
+
+
+def pump_until(find, seconds=20):
+    """What find returns once it is not None, the events read all the while; None after seconds."""
+    context = GLib.MainContext.default()
+    end = GLib.get_monotonic_time() + int(seconds * 1e6)
+    while GLib.get_monotonic_time() < end:
+        while context.iteration(False):
+            pass
+        found = find()
+        if found is not None:
+            return found
+        GLib.usleep(20000)
+    return None
+
+
+def applications():
+    return [app for app in pyatspi.Registry.getDesktop(0) if app is not None]
+
+
+def holding(name):
+    for app in applications():
+        try:
+            if any(w is not None and w.name == name for w in app):
+                return app
+        except Exception:  # an application gone while it was walked
+            continue
+    return None
+
+
+def window(app, name):
+    return [w for w in app if w is not None and w.name == name][0]
+
+
+def describe(app):
+    return "%s|%s|%s" % (app.name, app.get_toolkit_name(),
+                         ",".join("%s %s" % (w.getRoleName(), w.name) for w in app if w is not None))
+
+
+def main():
+    host_program, title = sys.argv[1:3]
+    turn_on()
+    heard = []
+
+    def listener(event):
+        heard.append(event)
+
+    for e in EVENTS:
+        pyatspi.Registry.registerEventListener(listener, e)
+    environment = dict(os.environ)
+    if os.environ.get("GTK_HOST_PRELOAD"):
+        environment.update(LD_PRELOAD=os.environ["GTK_HOST_PRELOAD"], ASAN_OPTIONS="detect_leaks=0:abort_on_error=1")
+    host = subprocess.Popen([sys.executable, host_program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                            env=environment)
+    try:
+        host_app = pump_until(lambda: holding("Host window"))
+        if host_app is None:
+            say("error", "no application with the host's window on the accessibility bus")
+            return
+        say("before", describe(host_app))
+        host.stdin.write("open async %s\n" % title)
+        host.stdin.flush()
+        app = pump_until(lambda: holding(title))
+        if app is None:
+            say("error", "no application on the desktop holds a window titled %r: %r" %
+                (title, [describe(a) for a in applications()]))
+            return
+        say("app", "%s|%s|%s" % ("own" if app != host_app else "the host's", app.name, app.get_toolkit_name()))
+        say("during", describe(host_app))
+        dialog = window(app, title)
+        say("dialog", "%s %s" % (dialog.getRoleName(), dialog.name))
+        keys = [c for c in dialog if c.getRole() in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON)]
+        say("keys", len(keys))
+        line = [c for c in dialog if c.getRole() == pyatspi.ROLE_TEXT][0]
+        say("line", "%s\t%s" % (line.getRoleName(), line.queryText().getText(0, -1)))
+        key = [k for k in keys if k.name in ("q", "Q")][0]
+        action = key.queryAction()
+        say("action", action.getName(0))
+        action.doAction(0)
+        pump_until(lambda: True if line.queryText().getText(0, -1) != "" else None, 10)
+        say("line", "%s\t%s" % (line.getRoleName(), line.queryText().getText(0, -1)))
+        pump_until(lambda: True if any(e.type == "window:activate" for e in heard) else None, 5)
+        for e in heard:
+            try:
+                if e.source.getApplication() != app:
+                    continue
+                say("event", "%s\t%s\t%s" % (e.type, e.source.getRoleName(), e.source.name))
+            except Exception:  # a source gone by the time it is asked
+                continue
+        [k for k in keys if k.name == "Enter"][0].queryAction().doAction(0)
+        gone = pump_until(lambda: True if holding(title) is None else None, 10)
+        say("gone", "yes" if gone else "no")
+        host_app = holding("Host window")
+        say("after", describe(host_app) if host_app is not None else "(no host)")
+        host.stdin.write("quit\n")
+        host.stdin.flush()
+    finally:
+        out = finish(host, 20)
+        sys.stdout.write(out)
+        say("status", host.returncode)
+
+
+main()
