@@ -91,6 +91,9 @@ TEST_F(AtSpiOwnBridgeTest, TheNonBlockingDialogInAGtkHostIsAnApplicationOfItsOwn
   EXPECT_EQ(One(found, "keys"), "49");
   EXPECT_EQ(One(found, "action"), "click");
   EXPECT_EQ(All(found, "line"), (std::vector<std::string>{"text\t", "text\tQ"}));
+  EXPECT_EQ(One(found, "states"), "editable,enabled,focusable,focused,sensitive,showing,single line,visible");
+  EXPECT_EQ(One(found, "relation"), "labelled by\t" + title);
+  EXPECT_EQ(One(found, "at"), "Q\t0\t1");
   const std::vector<std::string> events = All(found, "event");
   const auto heard = [&](const std::string& event) {
     return std::find(events.begin(), events.end(), event) != events.end();
@@ -98,6 +101,8 @@ TEST_F(AtSpiOwnBridgeTest, TheNonBlockingDialogInAGtkHostIsAnApplicationOfItsOwn
   EXPECT_TRUE(heard("window:activate\tdialog\t" + title)) << FRun.Out;
   EXPECT_TRUE(heard("object:state-changed:focused\ttext\t" + title)) << FRun.Out;
   EXPECT_TRUE(heard("object:text-changed:insert\ttext\t" + title)) << FRun.Out;
+  // GTK's bridge, which hears every ATK signal of the process, was told of none of ours.
+  EXPECT_EQ(One(found, "host events"), "0");
   EXPECT_EQ(One(found, "gone"), "yes");
   EXPECT_EQ(One(found, "result"), "Q\tENTERED") << FRun.Err;
   EXPECT_EQ(One(found, "status"), "0") << FRun.Err;

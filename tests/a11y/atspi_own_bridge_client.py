@@ -8,7 +8,9 @@ walks the desktop before the dialog, while it is open and after it has ended:
   app              the application holding the dialog: "own" when it is another than the host's,
                    its name and toolkit
   keys             the dialog's keys; "line" the edit line's role and text, before and after the
-                   key q was pressed through its action "click"
+                   key q was pressed through its action "click"; "states" its states,
+                   "relation" its relations, "at" the character at offset 0 with its bounds
+  host events      how many events the host's application told of the dialog's objects
   event            "TYPE<TAB>SOURCE ROLE<TAB>SOURCE NAME" for each event from the dialog's
                    application, in order
   gone             "yes" once no application on the desktop holds the dialog any more
@@ -101,20 +103,30 @@ def main():
         say("keys", len(keys))
         line = [c for c in dialog if c.getRole() == pyatspi.ROLE_TEXT][0]
         say("line", "%s\t%s" % (line.getRoleName(), line.queryText().getText(0, -1)))
+        say("states", ",".join(sorted(pyatspi.stateToString(s) for s in line.getState().getStates())))
+        for relation in line.getRelationSet():
+            say("relation", "%s\t%s" % (pyatspi.relationToString(relation.getRelationType()),
+                                        relation.getTarget(0).name))
         key = [k for k in keys if k.name in ("q", "Q")][0]
         action = key.queryAction()
         say("action", action.getName(0))
         action.doAction(0)
         pump_until(lambda: True if line.queryText().getText(0, -1) != "" else None, 10)
         say("line", "%s\t%s" % (line.getRoleName(), line.queryText().getText(0, -1)))
+        say("at", "%s\t%d\t%d" % line.queryText().getStringAtOffset(0, pyatspi.TEXT_GRANULARITY_CHAR))
         pump_until(lambda: True if any(e.type == "window:activate" for e in heard) else None, 5)
+        strays = 0
         for e in heard:
             try:
+                # Told by the host's connection (its bridge), of an object of the dialog's.
+                if e.source.app.bus_name == host_app.app.bus_name and e.source.name in (title, "Q", "q"):
+                    strays += 1
                 if e.source.getApplication() != app:
                     continue
                 say("event", "%s\t%s\t%s" % (e.type, e.source.getRoleName(), e.source.name))
             except Exception:  # a source gone by the time it is asked
                 continue
+        say("host events", strays)
         [k for k in keys if k.name == "Enter"][0].queryAction().doAction(0)
         gone = pump_until(lambda: True if holding(title) is None else None, 10)
         say("gone", "yes" if gone else "no")
