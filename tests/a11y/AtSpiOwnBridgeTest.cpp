@@ -43,7 +43,9 @@ class AtSpiOwnBridgeTest : public ::testing::Test {
     // The accessibility launcher's settings in memory: the desktop's accessibility starts off,
     // and what the client turns on is not written to the machine's settings.
     const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE -u NO_AT_BRIDGE GSETTINGS_BACKEND=memory " +
-                            (preload.empty() ? std::string() : "GTK_HOST_PRELOAD=" + ShellQuote(preload) + " ") +
+                            (preload.empty() ? std::string()
+                                             : "GTK_HOST_PRELOAD=" + ShellQuote(preload) +
+                                                   " GTK_HOST_LSAN_SUPPRESSIONS=" + ShellQuote(LSAN_SUPPRESSIONS) + " ") +
                             "PYTHONPATH=" + ShellQuote(EDITA_BINARY_DIR "/python") +
                             " /usr/bin/dbus-run-session -- /usr/bin/python3 " + ShellQuote(OWN_BRIDGE_CLIENT) + " " +
                             ShellQuote(GTK_HOST) + " " + ShellQuote(title);
@@ -105,7 +107,7 @@ TEST_F(AtSpiOwnBridgeTest, TheNonBlockingDialogInAGtkHostIsAnApplicationOfItsOwn
   EXPECT_EQ(One(found, "host events"), "0");
   EXPECT_EQ(One(found, "gone"), "yes");
   EXPECT_EQ(One(found, "result"), "Q\tENTERED") << FRun.Err;
-  EXPECT_EQ(One(found, "status"), "0") << FRun.Err;
+  EXPECT_EQ(One(found, "status"), "0") << FRun.Err;  // in a sanitized build: nothing leaked
 }
 
 }  // namespace

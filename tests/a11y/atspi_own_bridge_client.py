@@ -13,13 +13,16 @@ walks the desktop before the dialog, while it is open and after it has ended:
   host events      how many events the host's application told of the dialog's objects
   event            "TYPE<TAB>SOURCE ROLE<TAB>SOURCE NAME" for each event from the dialog's
                    application, in order
-  gone             "yes" once no application on the desktop holds the dialog any more
+  gone             "yes" once the dialog's application has left the desktop
 
 One "WHAT<TAB>VALUE" line a finding; the host's own lines last.
 Usage: atspi_own_bridge_client.py GTK_HOST TITLE"""
 import os
+import select
 import subprocess
 import sys
+import tempfile
+import time
 
 import pyatspi
 from gi.repository import GLib
@@ -71,6 +74,7 @@ def main():
     host_program, title = sys.argv[1:3]
     turn_on()
     heard = []
+    told = []  # the host's lines read before it ended
 
     def listener(event):
         heard.append(event)
@@ -79,7 +83,17 @@ def main():
         pyatspi.Registry.registerEventListener(listener, e)
     environment = dict(os.environ)
     if os.environ.get("GTK_HOST_PRELOAD"):
-        environment.update(LD_PRELOAD=os.environ["GTK_HOST_PRELOAD"], ASAN_OPTIONS="detect_leaks=0:abort_on_error=1")
+        # A sanitized build's libraries need their runtime preloaded into the host. Its leaks
+        # are looked for, but for the interpreter's own, which live until it ends: the dialog's
+        # thread and the bus's run no Python, so what they leave behind is still reported.
+        environment.update(LD_PRELOAD=os.environ["GTK_HOST_PRELOAD"],
+                           ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=1")
+        suppressions = tempfile.NamedTemporaryFile("w", suffix=".supp", delete=False)
+        with open(os.environ["GTK_HOST_LSAN_SUPPRESSIONS"]) as project:
+            suppressions.write(project.read())
+        suppressions.write("leak:python3\nleak:libpython3\nleak:libffi.so\nleak:libgirepository\n")
+        suppressions.close()
+        environment.update(LSAN_OPTIONS="suppressions=%s:print_suppressions=0" % suppressions.name)
     host = subprocess.Popen([sys.executable, host_program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                             env=environment)
     try:
@@ -128,15 +142,26 @@ def main():
                 continue
         say("host events", strays)
         [k for k in keys if k.name == "Enter"][0].queryAction().doAction(0)
-        gone = pump_until(lambda: True if holding(title) is None else None, 10)
+        # Gone from the desktop: no application of the dialog's connection is left on it.
+        ours = app.app.bus_name
+        gone = pump_until(lambda: True if all(a.app.bus_name != ours for a in applications()) else None, 10)
         say("gone", "yes" if gone else "no")
         host_app = holding("Host window")
         say("after", describe(host_app) if host_app is not None else "(no host)")
+        # The host takes the dialog's result before it is told to end.
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and select.select([host.stdout], [], [], 1)[0]:
+            line = host.stdout.readline()
+            if not line:
+                break
+            told.append(line)
+            if line.startswith("result\t"):
+                break
         host.stdin.write("quit\n")
         host.stdin.flush()
     finally:
         out = finish(host, 20)
-        sys.stdout.write(out)
+        sys.stdout.write("".join(told) + out)
         say("status", host.returncode)
 
 
