@@ -110,4 +110,33 @@ TEST_F(AtSpiOwnBridgeTest, TheNonBlockingDialogInAGtkHostIsAnApplicationOfItsOwn
   EXPECT_EQ(One(found, "status"), "0") << FRun.Err;  // in a sanitized build: nothing leaked
 }
 
+// Orca itself, its speech off and its debug log read: it presents the non-blocking dialog of a
+// GTK host by its title as the dialog of an application of its own, then the edit line, an
+// editable text named by the title; what is typed reaches it.
+TEST_F(AtSpiOwnBridgeTest, OrcaPresentsTheNonBlockingDialogAndItsEditLine) {
+  if (access("/usr/bin/orca", X_OK) != 0) GTEST_SKIP() << "Orca is not installed (scripts/install-deps test installs it)";
+  const std::string work = ::testing::TempDir() + "orca_gtk_async";
+  const std::string title = "Pedido 4711";
+  const TRun r = RunCommand("env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE -u NO_AT_BRIDGE LANGUAGE=en "
+                            "GSETTINGS_BACKEND=memory PYTHONPATH=" + ShellQuote(EDITA_BINARY_DIR "/python") +
+                                " /usr/bin/dbus-run-session -- bash " + ShellQuote(ORCA_GTK_ASYNC_PROBE) + " " +
+                                ShellQuote(GTK_HOST) + " " + ShellQuote(work) + " " + ShellQuote(title),
+                            work + ".err");
+  const std::string& log = r.Out;
+  ASSERT_NE(log.find("Screen reader on"), std::string::npos) << "Orca did not start: " << TestProcess::ReadFile(work + ".err");
+  const std::size_t created = log.find("window:create for [dialog | " + title + "] in [application | gtk_host]");
+  const std::size_t dialog = log.find("BRAILLE LINE:  'gtk_host application " + title + " dialog'");
+  const std::size_t line = log.find("BRAILLE LINE:  'gtk_host application " + title + " dialog " + title + "  $l'");
+  ASSERT_NE(created, std::string::npos) << log.substr(0, 4000);
+  ASSERT_NE(dialog, std::string::npos) << log.substr(0, 4000);
+  EXPECT_NE(line, std::string::npos);
+  EXPECT_LT(dialog, line);
+  EXPECT_NE(log.find("SPEECH OUTPUT: '" + title + " dialog.'"), std::string::npos);
+  EXPECT_NE(log.find("SPEECH OUTPUT: '" + title + " text.'"), std::string::npos);
+  EXPECT_NE(log.find("readOnly=[]"), std::string::npos) << "the edit line was read as read-only";
+  EXPECT_NE(log.find("BRAILLE LINE:  'gtk_host application " + title + " dialog " + title + " Ab $l'"),
+            std::string::npos);
+  EXPECT_NE(log.find("result\tA\tENTERED"), std::string::npos) << log.substr(log.size() > 300 ? log.size() - 300 : 0);
+}
+
 }  // namespace

@@ -160,6 +160,11 @@ def main():
         host.stdin.write("quit\n")
         host.stdin.flush()
     finally:
+        try:  # a host left with its dialog open, a case gone wrong, is told to end all the same
+            host.stdin.write("quit\n")
+            host.stdin.flush()
+        except (BrokenPipeError, ValueError):
+            pass
         out = finish(host, 20)
         sys.stdout.write("".join(told) + out)
         say("status", host.returncode)
