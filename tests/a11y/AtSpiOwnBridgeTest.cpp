@@ -42,13 +42,13 @@ class AtSpiOwnBridgeTest : public ::testing::Test {
     const std::string preload = GTK_HOST_PRELOAD;
     // The accessibility launcher's settings in memory: the desktop's accessibility starts off,
     // and what the client turns on is not written to the machine's settings.
-    const std::string cmd = "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE -u NO_AT_BRIDGE GSETTINGS_BACKEND=memory " +
-                            (preload.empty() ? std::string()
-                                             : "GTK_HOST_PRELOAD=" + ShellQuote(preload) +
-                                                   " GTK_HOST_LSAN_SUPPRESSIONS=" + ShellQuote(LSAN_SUPPRESSIONS) + " ") +
-                            "PYTHONPATH=" + ShellQuote(EDITA_BINARY_DIR "/python") +
-                            " /usr/bin/dbus-run-session -- /usr/bin/python3 " + ShellQuote(OWN_BRIDGE_CLIENT) + " " +
-                            ShellQuote(GTK_HOST) + " " + ShellQuote(title);
+    const std::string cmd =
+        "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE -u NO_AT_BRIDGE GSETTINGS_BACKEND=memory " +
+        (preload.empty() ? std::string()
+                         : "GTK_HOST_PRELOAD=" + ShellQuote(preload) +
+                               " GTK_HOST_LSAN_SUPPRESSIONS=" + ShellQuote(LSAN_SUPPRESSIONS) + " ") +
+        "PYTHONPATH=" + ShellQuote(EDITA_BINARY_DIR "/python") + " /usr/bin/dbus-run-session -- /usr/bin/python3 " +
+        ShellQuote(OWN_BRIDGE_CLIENT) + " " + ShellQuote(GTK_HOST) + " " + ShellQuote(title);
     FRun = RunCommand(cmd, ::testing::TempDir() + "atspi_own_bridge.err");
     std::multimap<std::string, std::string> found;
     std::istringstream in(FRun.Out);
@@ -114,16 +114,20 @@ TEST_F(AtSpiOwnBridgeTest, TheNonBlockingDialogInAGtkHostIsAnApplicationOfItsOwn
 // GTK host by its title as the dialog of an application of its own, then the edit line, an
 // editable text named by the title; what is typed reaches it.
 TEST_F(AtSpiOwnBridgeTest, OrcaPresentsTheNonBlockingDialogAndItsEditLine) {
-  if (access("/usr/bin/orca", X_OK) != 0) GTEST_SKIP() << "Orca is not installed (scripts/install-deps test installs it)";
+  if (access("/usr/bin/orca", X_OK) != 0)
+    GTEST_SKIP() << "Orca is not installed (scripts/install-deps test installs it)";
   const std::string work = ::testing::TempDir() + "orca_gtk_async";
   const std::string title = "Pedido 4711";
-  const TRun r = RunCommand("env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE -u NO_AT_BRIDGE LANGUAGE=en "
-                            "GSETTINGS_BACKEND=memory PYTHONPATH=" + ShellQuote(EDITA_BINARY_DIR "/python") +
-                                " /usr/bin/dbus-run-session -- bash " + ShellQuote(ORCA_GTK_ASYNC_PROBE) + " " +
-                                ShellQuote(GTK_HOST) + " " + ShellQuote(work) + " " + ShellQuote(title),
-                            work + ".err");
+  const TRun r = RunCommand(
+      "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE -u NO_AT_BRIDGE LANGUAGE=en "
+      "GSETTINGS_BACKEND=memory PYTHONPATH=" +
+          ShellQuote(EDITA_BINARY_DIR "/python") + " /usr/bin/dbus-run-session -- bash " +
+          ShellQuote(ORCA_GTK_ASYNC_PROBE) + " " + ShellQuote(GTK_HOST) + " " + ShellQuote(work) + " " +
+          ShellQuote(title),
+      work + ".err");
   const std::string& log = r.Out;
-  ASSERT_NE(log.find("Screen reader on"), std::string::npos) << "Orca did not start: " << TestProcess::ReadFile(work + ".err");
+  ASSERT_NE(log.find("Screen reader on"), std::string::npos)
+      << "Orca did not start: " << TestProcess::ReadFile(work + ".err");
   const std::size_t created = log.find("window:create for [dialog | " + title + "] in [application | gtk_host]");
   const std::size_t dialog = log.find("BRAILLE LINE:  'gtk_host application " + title + " dialog'");
   const std::size_t line = log.find("BRAILLE LINE:  'gtk_host application " + title + " dialog " + title + "  $l'");

@@ -16,12 +16,21 @@ for setting in IsEnabled ScreenReaderEnabled; do
   gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
     --method org.freedesktop.DBus.Properties.Set org.a11y.Status "$setting" "<true>" >/dev/null || exit 1
 done
-orca -u "$work/prefs" -d speech --debug-file="$work/orca.log" >"$work/orca.out" 2>&1 &
-orca=$!
-# Orca is ready once it has said so on its braille line.
-for _ in $(seq 100); do
-  grep -q "Screen reader on" "$work/orca.log" 2>/dev/null && break
-  sleep 0.1
+# Orca runs once for a user on the machine: where another has it running, it refuses to start,
+# and it is started again once that one has ended (for up to a minute).
+for _ in $(seq 60); do
+  rm -f "$work/orca.log"
+  orca -u "$work/prefs" -d speech --debug-file="$work/orca.log" >"$work/orca.out" 2>&1 &
+  orca=$!
+  # Orca is ready once it has said so on its braille line.
+  for _ in $(seq 100); do
+    grep -q "Screen reader on" "$work/orca.log" 2>/dev/null && break
+    kill -0 "$orca" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q "Another screen reader process is already running" "$work/orca.out" || break
+  wait "$orca" 2>/dev/null
+  sleep 1
 done
 # The host reads its commands from a pipe held open here until it is told to quit.
 mkfifo "$work/commands"

@@ -677,13 +677,13 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
       if (window->Form && window->Form.Get() != &form) continue;
       const gint index = FirstWindowIndex() + static_cast<gint>(i);
       gRoot->Children.erase(gRoot->Children.begin() + static_cast<std::ptrdiff_t>(i));
-      Emit(WindowsParent(), "children-changed::remove", static_cast<guint>(index),
-                            window->Object);
+      Emit(WindowsParent(), "children-changed::remove", static_cast<guint>(index), window->Object);
       FreeNode(window);
     }
     if (gHost.Root != nullptr && gRoot->Children.empty() && FPending.empty()) UseOurContext(false);
     // Our own application leaves the bus with its last window, from the dialog's thread.
-    if (gOwn != nullptr && gRoot->Children.empty() && FPending.empty()) delete std::exchange(gOwn, nullptr);
+    if (gOwn != nullptr && gRoot->Children.empty() && FPending.empty())
+      delete std::exchange(gOwn, nullptr);
   }
 
   // A form still to be shown has no objects yet: they are made with what it then shows.
@@ -718,8 +718,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
   // time a screen reader could ask for it (text-remove and text-insert carry it).
   static void EmitTextChange(TNode& node, const std::string& old, const std::string& now,
                              std::size_t same, gint at, gint removed, gint added) {
-    if (removed > 0)
-      Emit(node.Object, "text-remove", at, removed, old.c_str() + same);
+    if (removed > 0) Emit(node.Object, "text-remove", at, removed, old.c_str() + same);
     if (added > 0) Emit(node.Object, "text-insert", at, added, now.c_str() + same);
   }
 
@@ -783,10 +782,9 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
       window->Children.push_back(child);
     }
     gRoot->Children.push_back(window);
-    Emit(
-        WindowsParent(), "children-changed::add",
-        static_cast<guint>(FirstWindowIndex() + static_cast<gint>(gRoot->Children.size()) - 1),
-        window->Object);
+    Emit(WindowsParent(), "children-changed::add",
+         static_cast<guint>(FirstWindowIndex() + static_cast<gint>(gRoot->Children.size()) - 1),
+         window->Object);
     OpenedSoon(window);
   }
 

@@ -121,7 +121,8 @@ GDBusNodeInfo* Introspection() {
   static GDBusNodeInfo* info = [] {
     GError* error = nullptr;
     GDBusNodeInfo* parsed = g_dbus_node_info_new_for_xml(kInterfacesXml, &error);
-    if (parsed == nullptr) g_error("AT-SPI: the own bridge's interfaces do not parse: %s", error->message);
+    if (parsed == nullptr)
+      g_error("AT-SPI: the own bridge's interfaces do not parse: %s", error->message);
     return parsed;
   }();
   return info;
@@ -161,20 +162,34 @@ AtspiRole RoleOf(AtkRole role) {
 }
 
 constexpr std::pair<AtkStateType, AtspiStateType> kStates[] = {
-    {ATK_STATE_ACTIVE, ATSPI_STATE_ACTIVE},       {ATK_STATE_ARMED, ATSPI_STATE_ARMED},
-    {ATK_STATE_BUSY, ATSPI_STATE_BUSY},           {ATK_STATE_CHECKED, ATSPI_STATE_CHECKED},
-    {ATK_STATE_DEFUNCT, ATSPI_STATE_DEFUNCT},     {ATK_STATE_EDITABLE, ATSPI_STATE_EDITABLE},
-    {ATK_STATE_ENABLED, ATSPI_STATE_ENABLED},     {ATK_STATE_EXPANDABLE, ATSPI_STATE_EXPANDABLE},
-    {ATK_STATE_EXPANDED, ATSPI_STATE_EXPANDED},   {ATK_STATE_FOCUSABLE, ATSPI_STATE_FOCUSABLE},
-    {ATK_STATE_FOCUSED, ATSPI_STATE_FOCUSED},     {ATK_STATE_HORIZONTAL, ATSPI_STATE_HORIZONTAL},
-    {ATK_STATE_ICONIFIED, ATSPI_STATE_ICONIFIED}, {ATK_STATE_MODAL, ATSPI_STATE_MODAL},
-    {ATK_STATE_MULTI_LINE, ATSPI_STATE_MULTI_LINE}, {ATK_STATE_OPAQUE, ATSPI_STATE_OPAQUE},
-    {ATK_STATE_PRESSED, ATSPI_STATE_PRESSED},     {ATK_STATE_RESIZABLE, ATSPI_STATE_RESIZABLE},
-    {ATK_STATE_SELECTABLE, ATSPI_STATE_SELECTABLE}, {ATK_STATE_SELECTED, ATSPI_STATE_SELECTED},
-    {ATK_STATE_SENSITIVE, ATSPI_STATE_SENSITIVE}, {ATK_STATE_SHOWING, ATSPI_STATE_SHOWING},
-    {ATK_STATE_SINGLE_LINE, ATSPI_STATE_SINGLE_LINE}, {ATK_STATE_TRANSIENT, ATSPI_STATE_TRANSIENT},
-    {ATK_STATE_VERTICAL, ATSPI_STATE_VERTICAL},   {ATK_STATE_VISIBLE, ATSPI_STATE_VISIBLE},
-    {ATK_STATE_CHECKABLE, ATSPI_STATE_CHECKABLE}, {ATK_STATE_READ_ONLY, ATSPI_STATE_READ_ONLY},
+    {ATK_STATE_ACTIVE, ATSPI_STATE_ACTIVE},
+    {ATK_STATE_ARMED, ATSPI_STATE_ARMED},
+    {ATK_STATE_BUSY, ATSPI_STATE_BUSY},
+    {ATK_STATE_CHECKED, ATSPI_STATE_CHECKED},
+    {ATK_STATE_DEFUNCT, ATSPI_STATE_DEFUNCT},
+    {ATK_STATE_EDITABLE, ATSPI_STATE_EDITABLE},
+    {ATK_STATE_ENABLED, ATSPI_STATE_ENABLED},
+    {ATK_STATE_EXPANDABLE, ATSPI_STATE_EXPANDABLE},
+    {ATK_STATE_EXPANDED, ATSPI_STATE_EXPANDED},
+    {ATK_STATE_FOCUSABLE, ATSPI_STATE_FOCUSABLE},
+    {ATK_STATE_FOCUSED, ATSPI_STATE_FOCUSED},
+    {ATK_STATE_HORIZONTAL, ATSPI_STATE_HORIZONTAL},
+    {ATK_STATE_ICONIFIED, ATSPI_STATE_ICONIFIED},
+    {ATK_STATE_MODAL, ATSPI_STATE_MODAL},
+    {ATK_STATE_MULTI_LINE, ATSPI_STATE_MULTI_LINE},
+    {ATK_STATE_OPAQUE, ATSPI_STATE_OPAQUE},
+    {ATK_STATE_PRESSED, ATSPI_STATE_PRESSED},
+    {ATK_STATE_RESIZABLE, ATSPI_STATE_RESIZABLE},
+    {ATK_STATE_SELECTABLE, ATSPI_STATE_SELECTABLE},
+    {ATK_STATE_SELECTED, ATSPI_STATE_SELECTED},
+    {ATK_STATE_SENSITIVE, ATSPI_STATE_SENSITIVE},
+    {ATK_STATE_SHOWING, ATSPI_STATE_SHOWING},
+    {ATK_STATE_SINGLE_LINE, ATSPI_STATE_SINGLE_LINE},
+    {ATK_STATE_TRANSIENT, ATSPI_STATE_TRANSIENT},
+    {ATK_STATE_VERTICAL, ATSPI_STATE_VERTICAL},
+    {ATK_STATE_VISIBLE, ATSPI_STATE_VISIBLE},
+    {ATK_STATE_CHECKABLE, ATSPI_STATE_CHECKABLE},
+    {ATK_STATE_READ_ONLY, ATSPI_STATE_READ_ONLY},
 };
 
 AtspiRelationType RelationOf(AtkRelationType type) {
@@ -211,8 +226,9 @@ GVariant* Attributes(AtkAttributeSet* set) {
 }
 
 // What GDBus calls back, each into the bridge it was registered with.
-void OnCall(GDBusConnection*, const gchar*, const gchar* path, const gchar* interface, const gchar* method,
-            GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+void OnCall(GDBusConnection*, const gchar*, const gchar* path, const gchar* interface,
+            const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+            gpointer self) {
   static_cast<TOwnBridge*>(self)->Call(path, interface, method, parameters, invocation);
 }
 GVariant* OnGetProperty(GDBusConnection*, const gchar*, const gchar* path, const gchar* interface,
@@ -228,11 +244,12 @@ const GDBusInterfaceVTable kVTable = {OnCall, OnGetProperty, OnSetProperty, {}};
 gchar** OnEnumerate(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
   return static_cast<TOwnBridge*>(self)->Nodes();
 }
-GDBusInterfaceInfo** OnIntrospect(GDBusConnection*, const gchar*, const gchar*, const gchar* node, gpointer self) {
+GDBusInterfaceInfo** OnIntrospect(GDBusConnection*, const gchar*, const gchar*, const gchar* node,
+                                  gpointer self) {
   return static_cast<TOwnBridge*>(self)->Interfaces(node);
 }
-const GDBusInterfaceVTable* OnDispatch(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                                       gpointer* data, gpointer self) {
+const GDBusInterfaceVTable* OnDispatch(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                       const gchar*, gpointer* data, gpointer self) {
   *data = self;
   return &kVTable;
 }
@@ -242,23 +259,24 @@ const GDBusSubtreeVTable kSubtree = {OnEnumerate, OnIntrospect, OnDispatch, {}};
 // bus launcher's answer on the session bus (org.a11y.Bus.GetAddress), on a connection of its
 // own closed at once, so the process's shared session connection is left alone.
 std::string AccessibilityBusAddress(std::string& problem) {
-  if (const char* given = g_getenv("AT_SPI_BUS_ADDRESS"); given != nullptr && *given != '\0') return given;
+  if (const char* given = g_getenv("AT_SPI_BUS_ADDRESS"); given != nullptr && *given != '\0')
+    return given;
   GError* error = nullptr;
   gchar* session = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   GDBusConnection* bus =
       session == nullptr
           ? nullptr
-          : g_dbus_connection_new_for_address_sync(session,
-                                                   static_cast<GDBusConnectionFlags>(
-                                                       G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                                                   nullptr, nullptr, &error);
+          : g_dbus_connection_new_for_address_sync(
+                session,
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, &error);
   g_free(session);
   std::string address;
   if (bus != nullptr) {
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                                                  nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000,
-                                                  nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
     if (reply != nullptr) {
       const gchar* a = nullptr;
       g_variant_get(reply, "(&s)", &a);
@@ -282,9 +300,12 @@ std::unique_ptr<TOwnBridge> TOwnBridge::Open(AtkObject* root, GMainContext* cont
   std::string problem;
   const std::string address = AccessibilityBusAddress(problem);
   if (address.empty()) {
-    Win::Diagnostic("AT-SPI: the accessibility bus's address is unknown (org.a11y.Bus.GetAddress on the session "
-                    "bus: " + (problem.empty() ? std::string("no answer") : problem) +
-                    "): screen readers do not see the dialog");
+    Win::Diagnostic(
+        "AT-SPI: the accessibility bus's address is unknown (org.a11y.Bus.GetAddress on the "
+        "session "
+        "bus: " +
+        (problem.empty() ? std::string("no answer") : problem) +
+        "): screen readers do not see the dialog");
     return nullptr;
   }
   // The connection's callbacks are run from the context that is thread-default as it is
@@ -298,32 +319,34 @@ std::unique_ptr<TOwnBridge> TOwnBridge::Open(AtkObject* root, GMainContext* cont
       nullptr, nullptr, &error);
   if (connection == nullptr) {
     g_main_context_pop_thread_default(context);
-    Win::Diagnostic("AT-SPI: the accessibility bus at " + address + " cannot be reached (" + error->message +
-                    "): screen readers do not see the dialog");
+    Win::Diagnostic("AT-SPI: the accessibility bus at " + address + " cannot be reached (" +
+                    error->message + "): screen readers do not see the dialog");
     g_error_free(error);
     return nullptr;
   }
   g_dbus_connection_set_exit_on_close(connection, FALSE);
   std::unique_ptr<TOwnBridge> bridge(new TOwnBridge(root, context, connection, toolkitName));
-  bridge->FSubtree = g_dbus_connection_register_subtree(connection, kPathPrefix, &kSubtree,
-                                                        G_DBUS_SUBTREE_FLAGS_DISPATCH_TO_UNENUMERATED_NODES,
-                                                        bridge.get(), nullptr, &error);
+  bridge->FSubtree = g_dbus_connection_register_subtree(
+      connection, kPathPrefix, &kSubtree, G_DBUS_SUBTREE_FLAGS_DISPATCH_TO_UNENUMERATED_NODES,
+      bridge.get(), nullptr, &error);
   if (bridge->FSubtree == 0) {
-    Win::Diagnostic(std::string("AT-SPI: the dialog's objects cannot be served on the accessibility bus (") +
-                    error->message + "): screen readers do not see the dialog");
+    Win::Diagnostic(
+        std::string("AT-SPI: the dialog's objects cannot be served on the accessibility bus (") +
+        error->message + "): screen readers do not see the dialog");
     g_error_free(error);
     g_main_context_pop_thread_default(context);
     return nullptr;
   }
-  bridge->FCache = g_dbus_connection_register_object(connection, kCachePath, InterfaceInfo("org.a11y.atspi.Cache"),
+  bridge->FCache = g_dbus_connection_register_object(connection, kCachePath,
+                                                     InterfaceInfo("org.a11y.atspi.Cache"),
                                                      &kVTable, bridge.get(), nullptr, nullptr);
   // The registry lists the application on the desktop once it is embedded; its answer, the
   // desktop's reference, is the root's parent.
   bridge->FEmbedding = g_cancellable_new();
   g_dbus_connection_call(
       connection, "org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed",
-      g_variant_new("((so))", bridge->FName.c_str(), kRootPath), G_VARIANT_TYPE("((so))"), G_DBUS_CALL_FLAGS_NONE,
-      -1, bridge->FEmbedding,
+      g_variant_new("((so))", bridge->FName.c_str(), kRootPath), G_VARIANT_TYPE("((so))"),
+      G_DBUS_CALL_FLAGS_NONE, -1, bridge->FEmbedding,
       [](GObject* source, GAsyncResult* result, gpointer self) {
         GError* e = nullptr;
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &e);
@@ -337,8 +360,9 @@ std::unique_ptr<TOwnBridge> TOwnBridge::Open(AtkObject* root, GMainContext* cont
             bridge->FDesktopName = name;
             bridge->FDesktopPath = path;
           } else {
-            Win::Diagnostic(std::string("AT-SPI: the registry did not take the dialog's application (") +
-                            e->message + "): screen readers may not list it");
+            Win::Diagnostic(
+                std::string("AT-SPI: the registry did not take the dialog's application (") +
+                e->message + "): screen readers may not list it");
           }
         }
         if (reply != nullptr) g_variant_unref(reply);
@@ -409,7 +433,8 @@ GVariant* TOwnBridge::Reference(AtkObject* object) {
 gchar** TOwnBridge::Nodes() {
   GPtrArray* nodes = g_ptr_array_new();
   g_ptr_array_add(nodes, g_strdup("root"));
-  for (const auto& [id, object] : FObjects) g_ptr_array_add(nodes, g_strdup(std::to_string(id).c_str()));
+  for (const auto& [id, object] : FObjects)
+    g_ptr_array_add(nodes, g_strdup(std::to_string(id).c_str()));
   g_ptr_array_add(nodes, nullptr);
   return reinterpret_cast<gchar**>(g_ptr_array_free(nodes, FALSE));
 }
@@ -420,11 +445,13 @@ GDBusInterfaceInfo** TOwnBridge::Interfaces(const gchar* node) {
   if (object == nullptr) return nullptr;
   const std::vector<const char*> names = InterfacesOf(object, object == FRoot);
   auto** infos = g_new0(GDBusInterfaceInfo*, names.size() + 1);
-  for (std::size_t i = 0; i < names.size(); ++i) infos[i] = g_dbus_interface_info_ref(InterfaceInfo(names[i]));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    infos[i] = g_dbus_interface_info_ref(InterfaceInfo(names[i]));
   return infos;
 }
 
-GVariant* TOwnBridge::Property(const gchar* path, const gchar* interface, const gchar* property, GError** error) {
+GVariant* TOwnBridge::Property(const gchar* path, const gchar* interface, const gchar* property,
+                               GError** error) {
   AtkObject* object = ObjectAt(path);
   const std::string_view i(interface), p(property);
   if (object != nullptr && i == kAccessible) {
@@ -444,43 +471,50 @@ GVariant* TOwnBridge::Property(const gchar* path, const gchar* interface, const 
   } else if (object != nullptr && i == kAction && ATK_IS_ACTION(object)) {
     if (p == "NActions") return g_variant_new_int32(atk_action_get_n_actions(ATK_ACTION(object)));
   } else if (object != nullptr && i == kText && ATK_IS_TEXT(object)) {
-    if (p == "CharacterCount") return g_variant_new_int32(atk_text_get_character_count(ATK_TEXT(object)));
+    if (p == "CharacterCount")
+      return g_variant_new_int32(atk_text_get_character_count(ATK_TEXT(object)));
     if (p == "CaretOffset") return g_variant_new_int32(atk_text_get_caret_offset(ATK_TEXT(object)));
   }
-  g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s.%s at %s", interface, property, path);
+  g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s.%s at %s",
+              interface, property, path);
   return nullptr;
 }
 
-gboolean TOwnBridge::SetProperty(const gchar* path, const gchar* interface, const gchar* property, GVariant* value,
-                                 GError** error) {
-  if (ObjectAt(path) == FRoot && std::string_view(interface) == kApplication && std::string_view(property) == "Id") {
+gboolean TOwnBridge::SetProperty(const gchar* path, const gchar* interface, const gchar* property,
+                                 GVariant* value, GError** error) {
+  if (ObjectAt(path) == FRoot && std::string_view(interface) == kApplication &&
+      std::string_view(property) == "Id") {
     FId = g_variant_get_int32(value);
     return TRUE;
   }
-  g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY, "%s.%s at %s cannot be set", interface, property,
-              path);
+  g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY, "%s.%s at %s cannot be set",
+              interface, property, path);
   return FALSE;
 }
 
-void TOwnBridge::Call(const gchar* path, const gchar* interface, const gchar* method, GVariant* parameters,
-                      GDBusMethodInvocation* invocation) {
+void TOwnBridge::Call(const gchar* path, const gchar* interface, const gchar* method,
+                      GVariant* parameters, GDBusMethodInvocation* invocation) {
   // The cache clients read as they first meet an application: empty, so each object is asked
   // for what is needed of it, when it is needed.
   if (std::string_view(path) == kCachePath && std::string_view(method) == "GetItems")
     return g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(@a((so)(so)(so)iiassusau))",
-                                  g_variant_new_array(G_VARIANT_TYPE("((so)(so)(so)iiassusau)"), nullptr, 0)));
+        invocation,
+        g_variant_new("(@a((so)(so)(so)iiassusau))",
+                      g_variant_new_array(G_VARIANT_TYPE("((so)(so)(so)iiassusau)"), nullptr, 0)));
   AtkObject* object = ObjectAt(path);
   if (object == nullptr) {
-    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT, "no object at %s",
-                                          path);
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT,
+                                          "no object at %s", path);
     return;
   }
   const std::string_view i(interface), m(method);
-  const auto reply = [invocation](GVariant* v) { g_dbus_method_invocation_return_value(invocation, v); };
+  const auto reply = [invocation](GVariant* v) {
+    g_dbus_method_invocation_return_value(invocation, v);
+  };
   if (i == kAccessible) return CallAccessible(object, method, parameters, invocation);
   if (i == kApplication && object == FRoot) {
-    if (m == "GetLocale") return reply(g_variant_new("(s)", Or(atk_object_get_object_locale(object))));
+    if (m == "GetLocale")
+      return reply(g_variant_new("(s)", Or(atk_object_get_object_locale(object))));
     if (m == "GetApplicationBusAddress") return reply(g_variant_new("(s)", ""));
     return reply(nullptr);  // the event listeners: every event is sent, whoever listens
   }
@@ -504,17 +538,21 @@ void TOwnBridge::Call(const gchar* path, const gchar* interface, const gchar* me
     }
     if (m == "Contains") {
       g_variant_get(parameters, "(iiu)", &x, &y, &type);
-      return reply(g_variant_new("(b)", atk_component_contains(c, x, y, static_cast<AtkCoordType>(type))));
+      return reply(
+          g_variant_new("(b)", atk_component_contains(c, x, y, static_cast<AtkCoordType>(type))));
     }
     if (m == "GetAccessibleAtPoint") {
       g_variant_get(parameters, "(iiu)", &x, &y, &type);
-      AtkObject* at = atk_component_ref_accessible_at_point(c, x, y, static_cast<AtkCoordType>(type));
+      AtkObject* at =
+          atk_component_ref_accessible_at_point(c, x, y, static_cast<AtkCoordType>(type));
       GVariant* v = Reference(at);
       if (at != nullptr) g_object_unref(at);
       return reply(g_variant_new_tuple(&v, 1));
     }
-    if (m == "GetLayer") return reply(g_variant_new("(u)", static_cast<guint>(atk_component_get_layer(c))));
-    if (m == "GetMDIZOrder") return reply(g_variant_new("(n)", static_cast<gint16>(atk_component_get_mdi_zorder(c))));
+    if (m == "GetLayer")
+      return reply(g_variant_new("(u)", static_cast<guint>(atk_component_get_layer(c))));
+    if (m == "GetMDIZOrder")
+      return reply(g_variant_new("(n)", static_cast<gint16>(atk_component_get_mdi_zorder(c))));
     if (m == "GrabFocus") return reply(g_variant_new("(b)", atk_component_grab_focus(c)));
     if (m == "GetAlpha") return reply(g_variant_new("(d)", atk_component_get_alpha(c)));
   }
@@ -525,16 +563,20 @@ void TOwnBridge::Call(const gchar* path, const gchar* interface, const gchar* me
       GVariantBuilder builder;
       g_variant_builder_init(&builder, G_VARIANT_TYPE("a(sss)"));
       for (gint k = 0; k < atk_action_get_n_actions(a); ++k)
-        g_variant_builder_add(&builder, "(sss)", Or(atk_action_get_name(a, k)), Or(atk_action_get_description(a, k)),
+        g_variant_builder_add(&builder, "(sss)", Or(atk_action_get_name(a, k)),
+                              Or(atk_action_get_description(a, k)),
                               Or(atk_action_get_keybinding(a, k)));
       GVariant* v = g_variant_builder_end(&builder);
       return reply(g_variant_new_tuple(&v, 1));
     }
     g_variant_get(parameters, "(i)", &n);
     if (m == "GetName") return reply(g_variant_new("(s)", Or(atk_action_get_name(a, n))));
-    if (m == "GetLocalizedName") return reply(g_variant_new("(s)", Or(atk_action_get_localized_name(a, n))));
-    if (m == "GetDescription") return reply(g_variant_new("(s)", Or(atk_action_get_description(a, n))));
-    if (m == "GetKeyBinding") return reply(g_variant_new("(s)", Or(atk_action_get_keybinding(a, n))));
+    if (m == "GetLocalizedName")
+      return reply(g_variant_new("(s)", Or(atk_action_get_localized_name(a, n))));
+    if (m == "GetDescription")
+      return reply(g_variant_new("(s)", Or(atk_action_get_description(a, n))));
+    if (m == "GetKeyBinding")
+      return reply(g_variant_new("(s)", Or(atk_action_get_keybinding(a, n))));
     if (m == "DoAction") return reply(g_variant_new("(b)", atk_action_do_action(a, n)));
   }
   if (i == kText && ATK_IS_TEXT(object)) {
@@ -569,7 +611,8 @@ void TOwnBridge::Call(const gchar* path, const gchar* interface, const gchar* me
     }
     if (m == "GetCharacterAtOffset") {
       g_variant_get(parameters, "(i)", &a);
-      return reply(g_variant_new("(i)", static_cast<gint32>(atk_text_get_character_at_offset(t, a))));
+      return reply(
+          g_variant_new("(i)", static_cast<gint32>(atk_text_get_character_at_offset(t, a))));
     }
     if (m == "SetCaretOffset") {
       g_variant_get(parameters, "(i)", &a);
@@ -580,7 +623,8 @@ void TOwnBridge::Call(const gchar* path, const gchar* interface, const gchar* me
       std::string value;
       AtkAttributeSet* set = atk_text_get_run_attributes(t, a, &b, &c);
       for (GSList* l = set; l != nullptr; l = l->next)
-        if (const auto* attribute = static_cast<AtkAttribute*>(l->data); g_strcmp0(attribute->name, s) == 0)
+        if (const auto* attribute = static_cast<AtkAttribute*>(l->data);
+            g_strcmp0(attribute->name, s) == 0)
           value = Or(attribute->value);
       atk_attribute_set_free(set);
       return reply(g_variant_new("(s)", value.c_str()));
@@ -591,8 +635,8 @@ void TOwnBridge::Call(const gchar* path, const gchar* interface, const gchar* me
       else
         g_variant_get(parameters, "(ib)", &a, &flag);
       b = c = a;
-      GVariant* v[] = {Attributes(atk_text_get_run_attributes(t, a, &b, &c)), g_variant_new_int32(b),
-                       g_variant_new_int32(c)};
+      GVariant* v[] = {Attributes(atk_text_get_run_attributes(t, a, &b, &c)),
+                       g_variant_new_int32(b), g_variant_new_int32(c)};
       return reply(g_variant_new_tuple(v, 3));
     }
     if (m == "GetDefaultAttributes" || m == "GetDefaultAttributeSet") {
@@ -613,7 +657,8 @@ void TOwnBridge::Call(const gchar* path, const gchar* interface, const gchar* me
     }
     if (m == "GetOffsetAtPoint") {
       g_variant_get(parameters, "(iiu)", &a, &b, &kind);
-      return reply(g_variant_new("(i)", atk_text_get_offset_at_point(t, a, b, static_cast<AtkCoordType>(kind))));
+      return reply(g_variant_new(
+          "(i)", atk_text_get_offset_at_point(t, a, b, static_cast<AtkCoordType>(kind))));
     }
     if (m == "GetNSelections") return reply(g_variant_new("(i)", atk_text_get_n_selections(t)));
     if (m == "GetSelection") {
@@ -665,7 +710,9 @@ void TOwnBridge::Call(const gchar* path, const gchar* interface, const gchar* me
 void TOwnBridge::CallAccessible(AtkObject* object, const gchar* method, GVariant* parameters,
                                 GDBusMethodInvocation* invocation) {
   const std::string_view m(method);
-  const auto reply = [invocation](GVariant* v) { g_dbus_method_invocation_return_value(invocation, v); };
+  const auto reply = [invocation](GVariant* v) {
+    g_dbus_method_invocation_return_value(invocation, v);
+  };
   const auto one = [&](GVariant* v) { reply(g_variant_new_tuple(&v, 1)); };
   if (m == "GetChildAtIndex") {
     gint index = 0;
@@ -686,7 +733,9 @@ void TOwnBridge::CallAccessible(AtkObject* object, const gchar* method, GVariant
     }
     return one(g_variant_builder_end(&builder));
   }
-  if (m == "GetIndexInParent") return reply(g_variant_new("(i)", object == FRoot ? -1 : atk_object_get_index_in_parent(object)));
+  if (m == "GetIndexInParent")
+    return reply(
+        g_variant_new("(i)", object == FRoot ? -1 : atk_object_get_index_in_parent(object)));
   if (m == "GetRelationSet") {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ua(so))"));
@@ -698,9 +747,10 @@ void TOwnBridge::CallAccessible(AtkObject* object, const gchar* method, GVariant
         GPtrArray* those = atk_relation_get_target(relation);
         for (guint t = 0; those != nullptr && t < those->len; ++t)
           g_variant_builder_add_value(&targets, Reference(ATK_OBJECT(g_ptr_array_index(those, t))));
-        g_variant_builder_add(&builder, "(u@a(so))",
-                              static_cast<guint>(RelationOf(atk_relation_get_relation_type(relation))),
-                              g_variant_builder_end(&targets));
+        g_variant_builder_add(
+            &builder, "(u@a(so))",
+            static_cast<guint>(RelationOf(atk_relation_get_relation_type(relation))),
+            g_variant_builder_end(&targets));
       }
       g_object_unref(set);
     }
@@ -709,21 +759,25 @@ void TOwnBridge::CallAccessible(AtkObject* object, const gchar* method, GVariant
   const AtkRole role = atk_object_get_role(object);
   if (m == "GetRole") return reply(g_variant_new("(u)", static_cast<guint>(RoleOf(role))));
   if (m == "GetRoleName") return reply(g_variant_new("(s)", Or(atk_role_get_name(role))));
-  if (m == "GetLocalizedRoleName") return reply(g_variant_new("(s)", Or(atk_role_get_localized_name(role))));
+  if (m == "GetLocalizedRoleName")
+    return reply(g_variant_new("(s)", Or(atk_role_get_localized_name(role))));
   if (m == "GetState") {
     guint32 bits[2] = {0, 0};
     AtkStateSet* set = atk_object_ref_state_set(object);
     for (const auto& [atk, atspi] : kStates)
-      if (set != nullptr && atk_state_set_contains_state(set, atk)) bits[atspi / 32] |= 1U << (atspi % 32);
+      if (set != nullptr && atk_state_set_contains_state(set, atk))
+        bits[atspi / 32] |= 1U << (atspi % 32);
     if (set != nullptr) g_object_unref(set);
-    return reply(g_variant_new("(@au)", g_variant_new_fixed_array(G_VARIANT_TYPE_UINT32, bits, 2, sizeof(guint32))));
+    return reply(g_variant_new(
+        "(@au)", g_variant_new_fixed_array(G_VARIANT_TYPE_UINT32, bits, 2, sizeof(guint32))));
   }
   if (m == "GetAttributes") return one(Attributes(atk_object_get_attributes(object)));
   if (m == "GetApplication") return one(Reference(FRoot));
   if (m == "GetInterfaces") {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("as"));
-    for (const char* name : InterfacesOf(object, object == FRoot)) g_variant_builder_add(&builder, "s", name);
+    for (const char* name : InterfacesOf(object, object == FRoot))
+      g_variant_builder_add(&builder, "s", name);
     return one(g_variant_builder_end(&builder));
   }
   g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
@@ -732,13 +786,14 @@ void TOwnBridge::CallAccessible(AtkObject* object, const gchar* method, GVariant
 
 // -- Events ----------------------------------------------------------------------------------
 
-void TOwnBridge::Signal(AtkObject* object, const char* interface, const char* member, const char* detail,
-                        gint detail1, gint detail2, GVariant* data) {
+void TOwnBridge::Signal(AtkObject* object, const char* interface, const char* member,
+                        const char* detail, gint detail1, gint detail2, GVariant* data) {
   GVariantBuilder properties;
   g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
   const std::string path = PathOf(object);
-  g_dbus_connection_emit_signal(FConnection, nullptr, path.c_str(), interface, member,
-                                g_variant_new("(siiva{sv})", detail, detail1, detail2, data, &properties), nullptr);
+  g_dbus_connection_emit_signal(
+      FConnection, nullptr, path.c_str(), interface, member,
+      g_variant_new("(siiva{sv})", detail, detail1, detail2, data, &properties), nullptr);
 }
 
 void TOwnBridge::Emit(AtkObject* object, const char* signal, va_list args) {
@@ -759,18 +814,20 @@ void TOwnBridge::Emit(AtkObject* object, const char* signal, va_list args) {
   } else if (s == "text-caret-moved") {
     Signal(object, kObject, "TextCaretMoved", "", va_arg(args, gint), 0, g_variant_new_int32(0));
   } else if (s == "announcement") {
-    Signal(object, kObject, "Announcement", "", 0, 0, g_variant_new_string(Or(va_arg(args, const char*))));
+    Signal(object, kObject, "Announcement", "", 0, 0,
+           g_variant_new_string(Or(va_arg(args, const char*))));
   } else if (s == "create" || s == "activate") {
     Signal(object, kWindow, s == "create" ? "Create" : "Activate", "", 0, 0,
            g_variant_new_string(Or(atk_object_get_name(object))));
   } else if (s == "focus-event") {
-    if (va_arg(args, gboolean)) Signal(object, "org.a11y.atspi.Event.Focus", "Focus", "", 0, 0, g_variant_new_int32(0));
+    if (va_arg(args, gboolean))
+      Signal(object, "org.a11y.atspi.Event.Focus", "Focus", "", 0, 0, g_variant_new_int32(0));
   }
 }
 
 void TOwnBridge::StateChanged(AtkObject* object, AtkStateType state, bool on) {
-  Signal(object, "org.a11y.atspi.Event.Object", "StateChanged", atk_state_type_get_name(state), on ? 1 : 0, 0,
-         g_variant_new_int32(0));
+  Signal(object, "org.a11y.atspi.Event.Object", "StateChanged", atk_state_type_get_name(state),
+         on ? 1 : 0, 0, g_variant_new_int32(0));
 }
 
 void TOwnBridge::NameChanged(AtkObject* object) {

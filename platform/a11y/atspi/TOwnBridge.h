@@ -20,7 +20,8 @@ class TOwnBridge {
   // by toolkitName too) and embeds it in the registry. Everything the connection does for us
   // runs in context, which must be the calling thread's to iterate. nullptr, with a diagnostic
   // naming what failed, when the bus cannot be reached.
-  static std::unique_ptr<TOwnBridge> Open(AtkObject* root, GMainContext* context, const std::string& toolkitName);
+  static std::unique_ptr<TOwnBridge> Open(AtkObject* root, GMainContext* context,
+                                          const std::string& toolkitName);
   // Leaves the bus: the objects are no longer served, the connection is closed, and what it
   // had queued in the context is run out, so nothing of it outlives the bridge.
   ~TOwnBridge();
@@ -37,22 +38,25 @@ class TOwnBridge {
   // What the connection's callbacks reach.
   void Call(const gchar* path, const gchar* interface, const gchar* method, GVariant* parameters,
             GDBusMethodInvocation* invocation);
-  GVariant* Property(const gchar* path, const gchar* interface, const gchar* property, GError** error);
-  gboolean SetProperty(const gchar* path, const gchar* interface, const gchar* property, GVariant* value,
-                       GError** error);
+  GVariant* Property(const gchar* path, const gchar* interface, const gchar* property,
+                     GError** error);
+  gboolean SetProperty(const gchar* path, const gchar* interface, const gchar* property,
+                       GVariant* value, GError** error);
   gchar** Nodes();
   GDBusInterfaceInfo** Interfaces(const gchar* node);
   void Embedded(GAsyncResult* result);
 
  private:
-  TOwnBridge(AtkObject* root, GMainContext* context, GDBusConnection* connection, std::string toolkitName);
+  TOwnBridge(AtkObject* root, GMainContext* context, GDBusConnection* connection,
+             std::string toolkitName);
 
   AtkObject* ObjectAt(const gchar* path) const;
   std::string PathOf(AtkObject* object);
   GVariant* Reference(AtkObject* object);  // (so), the null object's for none
-  void Signal(AtkObject* object, const char* interface, const char* member, const char* detail, gint detail1,
-              gint detail2, GVariant* data);
-  void CallAccessible(AtkObject* object, const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation);
+  void Signal(AtkObject* object, const char* interface, const char* member, const char* detail,
+              gint detail1, gint detail2, GVariant* data);
+  void CallAccessible(AtkObject* object, const gchar* method, GVariant* parameters,
+                      GDBusMethodInvocation* invocation);
 
   AtkObject* FRoot;
   GMainContext* FContext;
