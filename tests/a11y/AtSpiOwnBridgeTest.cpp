@@ -118,13 +118,14 @@ TEST_F(AtSpiOwnBridgeTest, OrcaPresentsTheNonBlockingDialogAndItsEditLine) {
     GTEST_SKIP() << "Orca is not installed (scripts/install-deps test installs it)";
   const std::string work = ::testing::TempDir() + "orca_gtk_async";
   const std::string title = "Pedido 4711";
-  const TRun r = RunCommand(
-      "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE -u NO_AT_BRIDGE LANGUAGE=en "
-      "GSETTINGS_BACKEND=memory PYTHONPATH=" +
-          ShellQuote(EDITA_BINARY_DIR "/python") + " /usr/bin/dbus-run-session -- bash " +
-          ShellQuote(ORCA_GTK_ASYNC_PROBE) + " " + ShellQuote(GTK_HOST) + " " + ShellQuote(work) + " " +
-          ShellQuote(title),
-      work + ".err");
+  const std::string preload = GTK_HOST_PRELOAD;
+  const TRun r =
+      RunCommand("env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE -u NO_AT_BRIDGE LANGUAGE=en GSETTINGS_BACKEND=memory " +
+                     (preload.empty() ? std::string() : "GTK_HOST_PRELOAD=" + ShellQuote(preload) + " ") +
+                     "PYTHONPATH=" + ShellQuote(EDITA_BINARY_DIR "/python") + " /usr/bin/dbus-run-session -- bash " +
+                     ShellQuote(ORCA_GTK_ASYNC_PROBE) + " " + ShellQuote(GTK_HOST) + " " + ShellQuote(work) + " " +
+                     ShellQuote(title),
+                 work + ".err");
   const std::string& log = r.Out;
   ASSERT_NE(log.find("Screen reader on"), std::string::npos)
       << "Orca did not start: " << TestProcess::ReadFile(work + ".err");

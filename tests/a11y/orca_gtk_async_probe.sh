@@ -4,12 +4,22 @@
 # generator's results are in its debug log all the same) and its settings in a folder of its own.
 # Starts the host (tests/hosts/gtk_host.py), has it open the dialog by edit_text_async, types
 # "ab", a backspace and Enter, ends the host, then stops Orca by its process id. Prints Orca's
-# debug log, then the host's lines.
+# debug log, then the host's lines. GTK_HOST_PRELOAD, where set, is preloaded into the host (a
+# sanitized build's runtime).
 # Usage: orca_gtk_async_probe.sh GTK_HOST WORKDIR TITLE
 set -u
 host_program=$1
 work=$2
 title=$3
+orca=""
+host=""
+# Whatever goes wrong, what was started here is stopped by its process id.
+finish() {
+  [ -n "$host" ] && kill "$host" 2>/dev/null
+  [ -n "$orca" ] && kill "$orca" 2>/dev/null
+  wait 2>/dev/null
+}
+trap finish EXIT
 rm -rf "$work"
 mkdir -p "$work/prefs"
 for setting in IsEnabled ScreenReaderEnabled; do
@@ -34,12 +44,14 @@ for _ in $(seq 60); do
 done
 # The host reads its commands from a pipe held open here until it is told to quit.
 mkfifo "$work/commands"
-/usr/bin/python3 "$host_program" <"$work/commands" >"$work/host.out" 2>"$work/host.err" &
+env ${GTK_HOST_PRELOAD:+LD_PRELOAD="$GTK_HOST_PRELOAD" ASAN_OPTIONS=detect_leaks=0} \
+  /usr/bin/python3 "$host_program" <"$work/commands" >"$work/host.out" 2>"$work/host.err" &
 host=$!
 exec 3>"$work/commands"
-xdotool search --sync --name "^Host window\$" >/dev/null
+timeout 30 xdotool search --sync --name "^Host window\$" >/dev/null
 echo "open async $title" >&3
-wid=$(xdotool search --sync --name "^$title\$" | head -1)
+wid=$(timeout 30 xdotool search --sync --name "^$title\$" | head -1)
+[ -n "$wid" ] || { cat "$work/orca.log" "$work/host.err"; exit 1; }
 sleep 1
 xdotool windowfocus --sync "$wid"
 xdotool type --delay 200 ab
@@ -54,8 +66,10 @@ done
 echo quit >&3
 exec 3>&-
 wait "$host"
+host=""
 sleep 0.5
 kill "$orca"
 wait "$orca" 2>/dev/null
+orca=""
 cat "$work/orca.log"
 grep -v "^painted" "$work/host.out"
