@@ -37,8 +37,9 @@ class AtSpiOwnBridgeTest : public ::testing::Test {
       GTEST_SKIP() << "the compiler has no shared sanitizer runtime to preload into the Python host";
   }
 
-  // The client's findings: each "WHAT<TAB>VALUE" line, the repeated ones in order.
-  std::multimap<std::string, std::string> Client(const std::string& title) {
+  // The client's findings: each "WHAT<TAB>VALUE" line, the repeated ones in order. blocking:
+  // the host also opens a blocking dialog before the non-blocking one and another after it.
+  std::multimap<std::string, std::string> Client(const std::string& title, bool blocking) {
     const std::string preload = GTK_HOST_PRELOAD;
     // The accessibility launcher's settings in memory: the desktop's accessibility starts off,
     // and what the client turns on is not written to the machine's settings.
@@ -48,7 +49,8 @@ class AtSpiOwnBridgeTest : public ::testing::Test {
                          : "GTK_HOST_PRELOAD=" + ShellQuote(preload) +
                                " GTK_HOST_LSAN_SUPPRESSIONS=" + ShellQuote(LSAN_SUPPRESSIONS) + " ") +
         "PYTHONPATH=" + ShellQuote(EDITA_BINARY_DIR "/python") + " /usr/bin/dbus-run-session -- /usr/bin/python3 " +
-        ShellQuote(OWN_BRIDGE_CLIENT) + " " + ShellQuote(GTK_HOST) + " " + ShellQuote(title);
+        ShellQuote(OWN_BRIDGE_CLIENT) + " " + ShellQuote(GTK_HOST) + " " + ShellQuote(title) +
+        (blocking ? " blocking" : "");
     FRun = RunCommand(cmd, ::testing::TempDir() + "atspi_own_bridge.err");
     std::multimap<std::string, std::string> found;
     std::istringstream in(FRun.Out);
@@ -71,6 +73,9 @@ class AtSpiOwnBridgeTest : public ::testing::Test {
     return all;
   }
 
+  // The findings of one run of the client.
+  void Expect(bool blocking, const std::vector<std::string>& results);
+
   TRun FRun;
 };
 
@@ -78,11 +83,29 @@ class AtSpiOwnBridgeTest : public ::testing::Test {
 // toolkit name and its one frame. During it the dialog is an application of its own, edita's,
 // with its 49 keys, its edit line a text object whose text a key's action types into; the
 // window's activation and the edit line's focus are told; once it has ended its application is
-// gone from the desktop.
+// gone from the desktop. So too between two blocking dialogs, each one more window of the host's
+// as it runs on the host's thread.
 TEST_F(AtSpiOwnBridgeTest, TheNonBlockingDialogInAGtkHostIsAnApplicationOfItsOwn) {
+  const struct {
+    const char* Name;
+    bool Blocking;
+    std::vector<std::string> Results;  // the host's, in order
+  } cases[] = {{"alone", false, {"Q\tENTERED"}},
+               {"between two blocking dialogs", true, {"\tENTERED", "Q\tENTERED", "\tENTERED"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Expect(c.Blocking, c.Results);
+  }
+}
+
+void AtSpiOwnBridgeTest::Expect(bool blocking, const std::vector<std::string>& results) {
   const std::string title = "Pedido assíncrono";
-  const auto found = Client(title);
+  const auto found = Client(title, blocking);
   ASSERT_EQ(One(found, "error"), "(none)") << FRun.Out << FRun.Err;
+  if (blocking) {
+    EXPECT_EQ(One(found, "first"), "the host's");
+    EXPECT_EQ(One(found, "then"), "the host's");
+  }
   const std::string before = One(found, "before");
   EXPECT_NE(before.find("|gtk|frame Host window"), std::string::npos) << before;
   EXPECT_EQ(One(found, "during"), before);
@@ -106,7 +129,7 @@ TEST_F(AtSpiOwnBridgeTest, TheNonBlockingDialogInAGtkHostIsAnApplicationOfItsOwn
   // GTK's bridge, which hears every ATK signal of the process, was told of none of ours.
   EXPECT_EQ(One(found, "host events"), "0");
   EXPECT_EQ(One(found, "gone"), "yes");
-  EXPECT_EQ(One(found, "result"), "Q\tENTERED") << FRun.Err;
+  EXPECT_EQ(All(found, "result"), results) << FRun.Err;
   EXPECT_EQ(One(found, "status"), "0") << FRun.Err;  // in a sanitized build: nothing leaked
 }
 

@@ -15,8 +15,13 @@ walks the desktop before the dialog, while it is open and after it has ended:
                    application, in order
   gone             "yes" once the dialog's application has left the desktop
 
+With "blocking" after the title, the host also opens a blocking dialog (edit_text) before the
+non-blocking one and another after it, titled "TITLE first" and "TITLE then", reported as
+"first" and "then": whose application holds it ("the host's" or "own"), each closed by its
+Enter key's action.
+
 One "WHAT<TAB>VALUE" line a finding; the host's own lines last.
-Usage: atspi_own_bridge_client.py GTK_HOST TITLE"""
+Usage: atspi_own_bridge_client.py GTK_HOST TITLE [blocking]"""
 import os
 import select
 import subprocess
@@ -72,6 +77,7 @@ def describe(app):
 
 def main():
     host_program, title = sys.argv[1:3]
+    first = sys.argv[3] if len(sys.argv) > 3 else ""
     turn_on()
     heard = []
     told = []  # the host's lines read before it ended
@@ -102,6 +108,32 @@ def main():
             say("error", "no application with the host's window on the accessibility bus")
             return
         say("before", describe(host_app))
+
+        def until_result():
+            """The host's lines read until it has told the dialog's result."""
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and select.select([host.stdout], [], [], 1)[0]:
+                line = host.stdout.readline()
+                if not line:
+                    break
+                told.append(line)
+                if line.startswith("result\t"):
+                    break
+
+        def blocking(which):
+            host.stdin.write("open blocking %s %s\n" % (title, which))
+            host.stdin.flush()
+            holder = pump_until(lambda: holding("%s %s" % (title, which)))
+            if holder is None:
+                say("error", "no application holds the blocking dialog %r" % which)
+                return
+            say(which, "the host's" if holder.app.bus_name == host_app.app.bus_name else "own")
+            keys = window(holder, "%s %s" % (title, which))
+            [k for k in keys if k.name == "Enter"][0].queryAction().doAction(0)
+            until_result()
+
+        if first == "blocking":
+            blocking("first")
         host.stdin.write("open async %s\n" % title)
         host.stdin.flush()
         app = pump_until(lambda: holding(title))
@@ -149,14 +181,9 @@ def main():
         host_app = holding("Host window")
         say("after", describe(host_app) if host_app is not None else "(no host)")
         # The host takes the dialog's result before it is told to end.
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline and select.select([host.stdout], [], [], 1)[0]:
-            line = host.stdout.readline()
-            if not line:
-                break
-            told.append(line)
-            if line.startswith("result\t"):
-                break
+        until_result()
+        if first == "blocking":
+            blocking("then")
         host.stdin.write("quit\n")
         host.stdin.flush()
     finally:

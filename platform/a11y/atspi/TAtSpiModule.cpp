@@ -4,6 +4,7 @@
 #include <atk/atk.h>
 #include <poll.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <string>
 #include <utility>
@@ -231,7 +232,9 @@ void edita_text_class_init(EditaTextClass*) {}
 // bridge of our own (TOwnBridge), and our objects' events go to that bridge alone, never through
 // ATK's signals: the toolkit's bridge hears every AtkObject signal of the process through
 // emission hooks, on whatever thread emits it, and would serve our objects from its own thread.
-bool gOwnMode = false;
+// Decided as each dialog's first window is published, by the thread it runs on; read by the
+// host's root class from the toolkit's thread too.
+std::atomic<bool> gOwnMode = false;
 TOwnBridge* gOwn = nullptr;  // while a window of ours is published in that case
 
 void Emit(AtkObject* object, const char* signal, ...) {
@@ -432,20 +435,24 @@ AtkObject* GetRoot() { return gRoot != nullptr ? gRoot->Object : nullptr; }
 const gchar* GetToolkitName() { return gToolkitName.c_str(); }
 const gchar* GetToolkitVersion() { return "1"; }
 
-AtkObject* WindowsParent() { return gHost.Root != nullptr ? gHost.Root : gRoot->Object; }
+AtkObject* WindowsParent() {
+  return gHost.Root != nullptr && !gOwnMode ? gHost.Root : gRoot->Object;
+}
 // Where our windows begin among the parent's children.
 gint FirstWindowIndex() {
-  return gHost.Root != nullptr && gHost.NChildren != nullptr ? gHost.NChildren(gHost.Root) : 0;
+  return gHost.Root != nullptr && !gOwnMode && gHost.NChildren != nullptr
+             ? gHost.NChildren(gHost.Root)
+             : 0;
 }
 
 // The host's root class answers for its own children, then for ours.
 gint HostGetNChildren(AtkObject* object) {
   const gint own = gHost.NChildren != nullptr ? gHost.NChildren(object) : 0;
-  return object == gHost.Root ? own + static_cast<gint>(gRoot->Children.size()) : own;
+  return object == gHost.Root && !gOwnMode ? own + static_cast<gint>(gRoot->Children.size()) : own;
 }
 
 AtkObject* HostRefChild(AtkObject* object, gint i) {
-  if (object == gHost.Root) {
+  if (object == gHost.Root && !gOwnMode) {
     const gint own = gHost.NChildren != nullptr ? gHost.NChildren(object) : 0;
     const auto ours = static_cast<std::size_t>(i - own);
     if (i >= own && ours < gRoot->Children.size())
@@ -619,15 +626,15 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     FPump.Context = g_main_context_new();
     AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
     AtkObject* hostRoot = util->get_root != nullptr ? util->get_root() : nullptr;
-    // The dialog on a thread of its own beside the host's toolkit, whose bridge is the
-    // process's one and runs on the toolkit's thread: our windows are an application of their
-    // own, served by a bridge of ours from our context while they show; the host's root, its
-    // name and its bridge are left alone.
+    // A dialog on a thread of its own beside the host's toolkit, whose bridge is the process's
+    // one and runs on the toolkit's thread: our windows are an application of their own, served
+    // by a bridge of ours from our context while they show; the host's root, its name and its
+    // bridge are left alone (decided again as each dialog shows, AddWindow).
     gOwnMode = hostRoot != nullptr && !OnTheHostsLoop();
     gRoot = NewNode(edita_accessible_get_type(), ATK_ROLE_APPLICATION, nullptr);
     gRoot->Name = gToolkitName;
     if (!gOwnMode) atk_object_set_name(gRoot->Object, gToolkitName.c_str());
-    if (hostRoot != nullptr && !gOwnMode) {
+    if (hostRoot != nullptr) {
       // A toolkit's: its root, its name and its bridge (GTK starts it) are kept.
       gHost.Root = hostRoot;
       AtkObjectClass* klass = ATK_OBJECT_GET_CLASS(hostRoot);
@@ -635,7 +642,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
       gHost.RefChild = klass->ref_child;
       klass->get_n_children = HostGetNChildren;
       klass->ref_child = HostRefChild;
-    } else if (!gOwnMode) {
+    } else {
       util->get_root = GetRoot;
       util->get_toolkit_name = GetToolkitName;
       util->get_toolkit_version = GetToolkitVersion;
@@ -651,7 +658,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     FWorking = true;
     // A bridge of our own serves from our context for good; a host's, only while our windows
     // show (it goes back to the host's loop afterwards).
-    if (gHost.Root == nullptr && !gOwnMode) UseOurContext(true);
+    if (gHost.Root == nullptr) UseOurContext(true);
     Win::SetWaitSource({[this](std::vector<pollfd>& fds, int& timeoutMs) {
                           ShowPending();
                           FPump.Prepare(fds, timeoutMs);
@@ -748,7 +755,11 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
   }
 
   void AddWindow(Vcl::TForm& form) {
-    if (gHost.Root != nullptr) UseOurContext(true);
+    // Beside a toolkit, each dialog is served where it runs: from the host's loop thread by the
+    // host's bridge, from a thread of its own by ours.
+    if (gHost.Root != nullptr && gRoot->Children.empty() && gOwn == nullptr)
+      gOwnMode = !OnTheHostsLoop();
+    if (gHost.Root != nullptr && !gOwnMode) UseOurContext(true);
     if (gOwnMode && gOwn == nullptr)
       gOwn = TOwnBridge::Open(gRoot->Object, FPump.Context, gToolkitName).release();
     TNode* window = NewNode(edita_window_get_type(), ATK_ROLE_DIALOG, WindowsParent());
