@@ -51,7 +51,11 @@ class AtSpiOwnBridgeTest : public ::testing::Test {
         "PYTHONPATH=" + ShellQuote(EDITA_BINARY_DIR "/python") + " /usr/bin/dbus-run-session -- /usr/bin/python3 " +
         ShellQuote(OWN_BRIDGE_CLIENT) + " " + ShellQuote(GTK_HOST) + " " + ShellQuote(title) +
         (blocking ? " blocking" : "");
-    FRun = RunCommand(cmd, ::testing::TempDir() + "atspi_own_bridge.err");
+    return Findings(RunCommand(cmd, ::testing::TempDir() + "atspi_own_bridge.err"));
+  }
+
+  std::multimap<std::string, std::string> Findings(const TRun& run) {
+    FRun = run;
     std::multimap<std::string, std::string> found;
     std::istringstream in(FRun.Out);
     for (std::string line; std::getline(in, line);) {
@@ -131,6 +135,26 @@ void AtSpiOwnBridgeTest::Expect(bool blocking, const std::vector<std::string>& r
   EXPECT_EQ(One(found, "gone"), "yes");
   EXPECT_EQ(All(found, "result"), results) << FRun.Err;
   EXPECT_EQ(One(found, "status"), "0") << FRun.Err;  // in a sanitized build: nothing leaked
+}
+
+// Where the accessibility bus cannot be reached, the dialog says so, naming the bus, and works
+// all the same.
+TEST_F(AtSpiOwnBridgeTest, ABusThatCannotBeReachedIsNamedAndTheDialogWorks) {
+  const std::string work = ::testing::TempDir() + "own_bridge_no_bus";
+  const std::string preload = GTK_HOST_PRELOAD;
+  const auto found = Findings(RunCommand(
+      "env -u EDITA_A11Y -u EDITA_SPEECH -u LANGUAGE -u NO_AT_BRIDGE GSETTINGS_BACKEND=memory " +
+          (preload.empty() ? std::string() : "GTK_HOST_PRELOAD=" + ShellQuote(preload) + " ") +
+          "PYTHONPATH=" + ShellQuote(EDITA_BINARY_DIR "/python") + " /usr/bin/dbus-run-session -- bash " +
+          ShellQuote(NO_BUS_PROBE) + " " + ShellQuote(GTK_HOST) + " " + ShellQuote(work) + " 'Pedido sem barramento'",
+      work + ".err"));
+  EXPECT_EQ(One(found, "result"), "\tENTERED") << FRun.Out;
+  EXPECT_EQ(One(found, "status"), "0") << FRun.Out;
+  const std::vector<std::string> errors = All(found, "err");
+  const std::string note = "gtk_host: AT-SPI: the accessibility bus at unix:path=" + work +
+                           "/no-bus cannot be reached (Could not connect: No such file or directory): screen "
+                           "readers do not see the dialog";
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), note), 1) << FRun.Out;
 }
 
 // Orca itself, its speech off and its debug log read: it presents the non-blocking dialog of a

@@ -300,12 +300,11 @@ std::unique_ptr<TOwnBridge> TOwnBridge::Open(AtkObject* root, GMainContext* cont
   std::string problem;
   const std::string address = AccessibilityBusAddress(problem);
   if (address.empty()) {
+    const std::string why = problem.empty() ? std::string("no answer") : problem;
     Win::Diagnostic(
-        "AT-SPI: the accessibility bus's address is unknown (org.a11y.Bus.GetAddress on the "
-        "session "
-        "bus: " +
-        (problem.empty() ? std::string("no answer") : problem) +
-        "): screen readers do not see the dialog");
+        "AT-SPI: the accessibility bus's address is unknown (org.a11y.Bus.GetAddress "
+        "on the session bus: " +
+        why + "): screen readers do not see the dialog");
     return nullptr;
   }
   // The connection's callbacks are run from the context that is thread-default as it is
