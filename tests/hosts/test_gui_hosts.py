@@ -244,8 +244,8 @@ class GtkHostTest(GuiHostCases, unittest.TestCase):
     INSTANCE = "gtk_host"
     EXPORTS_ON_WAYLAND = True
     # GTK's accessibility bridge is the process's one, served on the host's thread: the dialog
-    # of the call that does not block keeps off it.
-    DIALOG_READ = False
+    # of the call that does not block is served by a bridge of its own, beside it.
+    DIALOG_READ = True
     WINDOW_ROLE = "frame"
 
 

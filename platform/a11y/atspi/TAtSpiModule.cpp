@@ -4,12 +4,15 @@
 #include <atk/atk.h>
 #include <poll.h>
 
+#include <atomic>
+#include <cstdarg>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "atspi/TOwnBridge.h"
 #include "vcl/TControl.h"
 #include "vcl/TForm.h"
 #include "win/Application.h"
@@ -329,11 +332,55 @@ G_DEFINE_TYPE_WITH_CODE(EditaText, edita_text, edita_accessible_get_type(),
 void edita_text_init(EditaText*) {}
 void edita_text_class_init(EditaTextClass*) {}
 
+// -- Events ----------------------------------------------------------------------------------
+
+// Where the dialog runs on a thread of its own beside a toolkit's bridge, it is served by a
+// bridge of our own (TOwnBridge), and our objects' events go to that bridge alone, never through
+// ATK's signals: the toolkit's bridge hears every AtkObject signal of the process through
+// emission hooks, on whatever thread emits it, and would serve our objects from its own thread.
+// Decided as each dialog's first window is published, by the thread it runs on; read by the
+// host's root class from the toolkit's thread too.
+std::atomic<bool> gOwnMode = false;
+TOwnBridge* gOwn = nullptr;  // while a window of ours is published in that case
+
+void Emit(AtkObject* object, const char* signal, ...) {
+  va_list args;
+  va_start(args, signal);
+  guint id = 0;
+  GQuark detail = 0;
+  if (gOwnMode) {
+    if (gOwn != nullptr) gOwn->Emit(object, signal, args);
+  } else if (g_signal_parse_name(signal, G_OBJECT_TYPE(object), &id, &detail, TRUE)) {
+    g_signal_emit_valist(object, id, detail, args);
+  }
+  va_end(args);
+}
+
+void NotifyState(AtkObject* object, AtkStateType state, gboolean on) {
+  if (!gOwnMode)
+    atk_object_notify_state_change(object, state, on);
+  else if (gOwn != nullptr)
+    gOwn->StateChanged(object, state, on != FALSE);
+}
+
+void NotifyName(AtkObject* object) {
+  if (!gOwnMode)
+    g_object_notify(G_OBJECT(object), "accessible-name");
+  else if (gOwn != nullptr)
+    gOwn->NameChanged(object);
+}
+
 TNode* NewNode(GType type, AtkRole role, AtkObject* parent) {
   auto* node = new TNode;
   node->Object = ATK_OBJECT(g_object_new(type, nullptr));
   reinterpret_cast<EditaAccessible*>(node->Object)->Node = node;
   node->Role = role;
+  if (gOwnMode) {
+    // Set as ATK's setters would, without their notifications (see Emit).
+    node->Object->role = role;
+    if (parent != nullptr) node->Object->accessible_parent = ATK_OBJECT(g_object_ref(parent));
+    return node;
+  }
   atk_object_set_role(node->Object, role);
   if (parent != nullptr) atk_object_set_parent(node->Object, parent);
   return node;
@@ -561,20 +608,24 @@ guint CharacterKeysym(std::uint16_t key) {
 // ATK's modifier bits, as X's: Shift, Lock, Control, Mod1 (Alt).
 constexpr guint kShiftMask = 1, kLockMask = 2, kControlMask = 4, kAltMask = 8;
 
-AtkObject* WindowsParent() { return gHost.Root != nullptr ? gHost.Root : gRoot->Object; }
+AtkObject* WindowsParent() {
+  return gHost.Root != nullptr && !gOwnMode ? gHost.Root : gRoot->Object;
+}
 // Where our windows begin among the parent's children.
 gint FirstWindowIndex() {
-  return gHost.Root != nullptr && gHost.NChildren != nullptr ? gHost.NChildren(gHost.Root) : 0;
+  return gHost.Root != nullptr && !gOwnMode && gHost.NChildren != nullptr
+             ? gHost.NChildren(gHost.Root)
+             : 0;
 }
 
 // The host's root class answers for its own children, then for ours.
 gint HostGetNChildren(AtkObject* object) {
   const gint own = gHost.NChildren != nullptr ? gHost.NChildren(object) : 0;
-  return object == gHost.Root ? own + static_cast<gint>(gRoot->Children.size()) : own;
+  return object == gHost.Root && !gOwnMode ? own + static_cast<gint>(gRoot->Children.size()) : own;
 }
 
 AtkObject* HostRefChild(AtkObject* object, gint i) {
-  if (object == gHost.Root) {
+  if (object == gHost.Root && !gOwnMode) {
     const gint own = gHost.NChildren != nullptr ? gHost.NChildren(object) : 0;
     const auto ours = static_cast<std::size_t>(i - own);
     if (i >= own && ours < gRoot->Children.size())
@@ -746,21 +797,17 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     EnsureAnnouncementSignal();
     RegisterTypes();
     gToolkitName = std::string(Win::ApplicationName());
-    gRoot = NewNode(edita_accessible_get_type(), ATK_ROLE_APPLICATION, nullptr);
-    gRoot->Name = gToolkitName;
-    atk_object_set_name(gRoot->Object, gToolkitName.c_str());
     FPump.Context = g_main_context_new();
     AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
     AtkObject* hostRoot = util->get_root != nullptr ? util->get_root() : nullptr;
-    if (hostRoot != nullptr && !OnTheHostsLoop()) {
-      Win::Diagnostic(
-          "AT-SPI: the dialog runs on a thread of its own beside the host's toolkit, whose "
-          "accessibility "
-          "bridge is the process's only one: screen readers see the host, not the dialog (the "
-          "blocking "
-          "call, made from the host's thread, is seen)");
-      return;
-    }
+    // A dialog on a thread of its own beside the host's toolkit, whose bridge is the process's
+    // one and runs on the toolkit's thread: our windows are an application of their own, served
+    // by a bridge of ours from our context while they show; the host's root, its name and its
+    // bridge are left alone (decided again as each dialog shows, AddWindow).
+    gOwnMode = hostRoot != nullptr && !OnTheHostsLoop();
+    gRoot = NewNode(edita_accessible_get_type(), ATK_ROLE_APPLICATION, nullptr);
+    gRoot->Name = gToolkitName;
+    if (!gOwnMode) atk_object_set_name(gRoot->Object, gToolkitName.c_str());
     if (hostRoot != nullptr) {
       // A toolkit's: its root, its name and its bridge (GTK starts it) are kept.
       gHost.Root = hostRoot;
@@ -778,7 +825,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     }
     // What the bridge's start subscribes to on the session bus is delivered to our context.
     g_main_context_push_thread_default(FPump.Context);
-    const int started = StartBridge();
+    const int started = gOwnMode ? 0 : StartBridge();
     g_main_context_pop_thread_default(FPump.Context);
     if (started != 0) {
       Win::Diagnostic("AT-SPI: the accessibility bus could not be reached: screen readers see nothing");
@@ -813,11 +860,13 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
       if (window->Form && window->Form.Get() != &form) continue;
       const gint index = FirstWindowIndex() + static_cast<gint>(i);
       gRoot->Children.erase(gRoot->Children.begin() + static_cast<std::ptrdiff_t>(i));
-      g_signal_emit_by_name(WindowsParent(), "children-changed::remove", static_cast<guint>(index),
-                            window->Object);
+      Emit(WindowsParent(), "children-changed::remove", static_cast<guint>(index), window->Object);
       FreeNode(window);
     }
     if (gHost.Root != nullptr && gRoot->Children.empty() && FPending.empty()) UseOurContext(false);
+    // Our own application leaves the bus with its last window, from the dialog's thread.
+    if (gOwn != nullptr && gRoot->Children.empty() && FPending.empty())
+      delete std::exchange(gOwn, nullptr);
   }
 
   // A form still to be shown has no objects yet: they are made with what it then shows.
@@ -825,7 +874,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     TNode* node = NodeOfControl(control);
     if (node == nullptr) return;
     if (node->Role != ATK_ROLE_TEXT) {
-      g_object_notify(G_OBJECT(node->Object), "accessible-name");
+      NotifyName(node->Object);
       return;
     }
     const std::string old = Vcl::ToUtf8(before), now = Vcl::ToUtf8(control.Caption());
@@ -838,30 +887,29 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     const gint removed = static_cast<gint>(g_utf8_strlen(old.c_str() + same, -1));
     const gint added = static_cast<gint>(g_utf8_strlen(now.c_str() + same, -1));
     EmitTextChange(*node, old, now, same, at, removed, added);
-    g_signal_emit_by_name(node->Object, "text-caret-moved", at + added);
+    Emit(node->Object, "text-caret-moved", at + added);
   }
 
   // A warning (the idle timeout's count) raised as an announcement of the dialog's window.
   void Announce(std::string_view textUtf8, std::string_view, Vcl::TAnnouncementKind kind) override {
     if (!FWorking || kind != Vcl::TAnnouncementKind::Warning || gRoot->Children.empty()) return;
     const std::string text(textUtf8);
-    g_signal_emit_by_name(gRoot->Children.back()->Object, "announcement", text.c_str());
+    Emit(gRoot->Children.back()->Object, "announcement", text.c_str());
   }
 
   // What was deleted and inserted, with its text: the deleted text is gone from the line by the
   // time a screen reader could ask for it (text-remove and text-insert carry it).
   static void EmitTextChange(TNode& node, const std::string& old, const std::string& now,
                              std::size_t same, gint at, gint removed, gint added) {
-    if (removed > 0)
-      g_signal_emit_by_name(node.Object, "text-remove", at, removed, old.c_str() + same);
-    if (added > 0) g_signal_emit_by_name(node.Object, "text-insert", at, added, now.c_str() + same);
+    if (removed > 0) Emit(node.Object, "text-remove", at, removed, old.c_str() + same);
+    if (added > 0) Emit(node.Object, "text-insert", at, added, now.c_str() + same);
   }
 
   void Pressed(Vcl::TControl& control, bool down) override {
     TNode* node = NodeOfControl(control);
     if (node == nullptr || node->Pressed == down) return;
     node->Pressed = down;
-    atk_object_notify_state_change(node->Object, ATK_STATE_PRESSED, down);
+    NotifyState(node->Object, ATK_STATE_PRESSED, down);
   }
 
  private:
@@ -883,7 +931,13 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
   }
 
   void AddWindow(Vcl::TForm& form) {
-    if (gHost.Root != nullptr) UseOurContext(true);
+    // Beside a toolkit, each dialog is served where it runs: from the host's loop thread by the
+    // host's bridge, from a thread of its own by ours.
+    if (gHost.Root != nullptr && gRoot->Children.empty() && gOwn == nullptr)
+      gOwnMode = !OnTheHostsLoop();
+    if (gHost.Root != nullptr && !gOwnMode) UseOurContext(true);
+    if (gOwnMode && gOwn == nullptr)
+      gOwn = TOwnBridge::Open(gRoot->Object, FPump.Context, gToolkitName).release();
     TNode* window = NewNode(edita_window_get_type(), ATK_ROLE_DIALOG, WindowsParent());
     window->Form = Vcl::TWeakRef<Vcl::TForm>(&form);
     for (int i = 0; i < form.ComponentCount(); ++i) {
@@ -915,10 +969,9 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
       window->Children.push_back(child);
     }
     gRoot->Children.push_back(window);
-    g_signal_emit_by_name(
-        WindowsParent(), "children-changed::add",
-        static_cast<guint>(FirstWindowIndex() + static_cast<gint>(gRoot->Children.size()) - 1),
-        window->Object);
+    Emit(WindowsParent(), "children-changed::add",
+         static_cast<guint>(FirstWindowIndex() + static_cast<gint>(gRoot->Children.size()) - 1),
+         window->Object);
     OpenedSoon(window);
   }
 
@@ -955,13 +1008,13 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
   // A window just published is activated, and the focus is on its edit line, as a screen
   // reader expects of a dialog that opens: it then says the dialog, its title and the line.
   void Opened(TNode& window) {
-    g_signal_emit_by_name(window.Object, "create");
-    atk_object_notify_state_change(window.Object, ATK_STATE_ACTIVE, TRUE);
-    g_signal_emit_by_name(window.Object, "activate");
+    Emit(window.Object, "create");
+    NotifyState(window.Object, ATK_STATE_ACTIVE, TRUE);
+    Emit(window.Object, "activate");
     for (TNode* child : window.Children)
       if (child->Role == ATK_ROLE_TEXT) {
-        atk_object_notify_state_change(child->Object, ATK_STATE_FOCUSED, TRUE);
-        g_signal_emit_by_name(child->Object, "focus-event", TRUE);
+        NotifyState(child->Object, ATK_STATE_FOCUSED, TRUE);
+        Emit(child->Object, "focus-event", TRUE);
       }
   }
 
@@ -1004,7 +1057,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
   void CheckedChanged(Vcl::TControl& control) override {
     if (TNode* node = NodeOfControl(control);
         node != nullptr && node->Role == ATK_ROLE_TOGGLE_BUTTON)
-      atk_object_notify_state_change(node->Object, ATK_STATE_CHECKED, control.AccessibleChecked());
+      NotifyState(node->Object, ATK_STATE_CHECKED, control.AccessibleChecked());
   }
 
   struct TKey {

@@ -2,7 +2,9 @@
 // the accessibility bus by ATK's AT-SPI bridge from the modal loop (Win::SetWaitSource: the
 // bridge's connections are moved to a GLib main context of the module's own, iterated by the
 // pump; the host's default context never is). In a host whose toolkit gave ATK its root (GTK),
-// that root, its name and its bridge are kept and the dialog is one more window of it. The
+// that root, its name and its bridge are kept and the dialog is one more window of it; a dialog
+// on a thread of its own there (the non-blocking call) is served by a bridge of the module's own
+// as an application of its own (TOwnBridge), the toolkit's bridge left alone. The
 // module libedita_atspi.so, loaded only once the runtime found screen readers asked for
 // (Vcl::Accessibility).
 //
