@@ -255,11 +255,6 @@ class QtHostTest(GuiHostCases, unittest.TestCase):
     EXPORTS_ON_WAYLAND = False
     DIALOG_READ = True
     WINDOW_ROLE = "filler"
-    # The dialog's own bridge (no toolkit's in a Qt host) stays registered once the dialog's
-    # thread has ended, and nothing serves its connection any more (platform/a11y).
-    @unittest.expectedFailure
-    def test_screen_readers_find_no_silent_application_after_the_dialog(self):
-        super().test_screen_readers_find_no_silent_application_after_the_dialog()
 
 
 if __name__ == "__main__":

@@ -804,10 +804,12 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     // one and runs on the toolkit's thread: our windows are an application of their own, served
     // by a bridge of ours from our context while they show; the host's root, its name and its
     // bridge are left alone (decided again as each dialog shows, AddWindow).
-    gOwnMode = hostRoot != nullptr && !OnTheHostsLoop();
+    // So is a dialog on a thread of its own beside a host whose loop another thread runs (a Qt
+    // host, with no ATK root): ATK's bridge would stay registered after it with nothing to
+    // answer for it, and a screen reader's every call to it would wait for its time-out.
+    gOwnMode = !OnTheHostsLoop();
     gRoot = NewNode(edita_accessible_get_type(), ATK_ROLE_APPLICATION, nullptr);
     gRoot->Name = gToolkitName;
-    if (!gOwnMode) atk_object_set_name(gRoot->Object, gToolkitName.c_str());
     if (hostRoot != nullptr) {
       // A toolkit's: its root, its name and its bridge (GTK starts it) are kept.
       gHost.Root = hostRoot;
@@ -823,18 +825,8 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
       util->add_key_event_listener = AddKeyEventListener;
       util->remove_key_event_listener = RemoveKeyEventListener;
     }
-    // What the bridge's start subscribes to on the session bus is delivered to our context.
-    g_main_context_push_thread_default(FPump.Context);
-    const int started = gOwnMode ? 0 : StartBridge();
-    g_main_context_pop_thread_default(FPump.Context);
-    if (started != 0) {
-      Win::Diagnostic("AT-SPI: the accessibility bus could not be reached: screen readers see nothing");
-      return;
-    }
+    if (!gOwnMode && !StartOurBridge()) return;
     FWorking = true;
-    // A bridge of our own serves from our context for good; a host's, only while our windows
-    // show (it goes back to the host's loop afterwards).
-    if (gHost.Root == nullptr) UseOurContext(true);
     Win::SetWaitSource({[this](std::vector<pollfd>& fds, int& timeoutMs) {
                           ShowPending();
                           FPump.Prepare(fds, timeoutMs);
@@ -921,6 +913,27 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     atk_bridge_set_event_context(ours ? FPump.Context : nullptr);
   }
 
+  // ATK's bridge for our root, or the host's toolkit's, moved to our context. What its start
+  // subscribes to on the session bus is delivered to our context too. Where no toolkit has a
+  // root it serves ours from our context for good; a host's, only while our windows show (it
+  // goes back to the host's loop afterwards).
+  bool StartOurBridge() {
+    g_main_context_push_thread_default(FPump.Context);
+    const int started = StartBridge();
+    g_main_context_pop_thread_default(FPump.Context);
+    if (started != 0) {
+      Win::Diagnostic(
+          "AT-SPI: the accessibility bus could not be reached: screen readers see nothing");
+      return false;
+    }
+    FBridgeUp = gHost.Root == nullptr;
+    if (FBridgeUp) {
+      atk_object_set_name(gRoot->Object, gToolkitName.c_str());
+      UseOurContext(true);
+    }
+    return true;
+  }
+
   // The windows of the forms shown since the last wait.
   void ShowPending() {
     if (!FWorking || FPending.empty()) return;
@@ -935,6 +948,13 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
     // host's bridge, from a thread of its own by ours.
     if (gHost.Root != nullptr && gRoot->Children.empty() && gOwn == nullptr)
       gOwnMode = !OnTheHostsLoop();
+    // Without a toolkit, ATK's bridge once started serves our root for good: a dialog after it
+    // stays with it, whatever thread it runs on, so the root is never served twice. One before
+    // it on the host's loop thread starts it.
+    if (gHost.Root == nullptr && gRoot->Children.empty() && gOwn == nullptr && !FBridgeUp) {
+      gOwnMode = !OnTheHostsLoop();
+      if (!gOwnMode) StartOurBridge();
+    }
     if (gHost.Root != nullptr && !gOwnMode) UseOurContext(true);
     if (gOwnMode && gOwn == nullptr)
       gOwn = TOwnBridge::Open(gRoot->Object, FPump.Context, gToolkitName).release();
@@ -1107,6 +1127,7 @@ class TAtSpiModule : public Vcl::TAccessibilityModule {
   std::vector<Vcl::TWeakRef<Vcl::TForm>> FPending;
   bool FWorking = false;
   bool FOnOurContext = false;
+  bool FBridgeUp = false;  // ATK's bridge started for our root (no toolkit has one)
 };
 
 }  // namespace
