@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -149,6 +150,12 @@ TEST_F(SpeechPlaybackTest, AKeyCutsTheOpeningAnnouncement) {
 // Ten keys 150 ms apart: each is heard, begun within kCutS of its key, each cut by the next,
 // the last said whole.
 TEST_F(SpeechPlaybackTest, EveryKeyOfABurstIsHeardAndTheLastWhole) {
+  // Emulated, espeak-ng synthesises several times slower than on the board itself: on a loaded
+  // machine each echo starts later than the one before, until one starts after the next key,
+  // and what the case would measure is the emulator.
+  if (const char* emulator = std::getenv("EDITA_TEST_EMULATOR"))
+    GTEST_SKIP() << "under an emulator (" << emulator
+                 << ") speech is synthesised too slowly to follow keys 150 ms apart in real time";
   const TPlayback p = Play("burst");
   ASSERT_EQ(p.Other.count("status"), 1U) << p.Run.Out << p.Run.Err;
   const std::string burst = "bcdefghijk";

@@ -30,16 +30,25 @@ class TProcess {
   TProcess(const std::string& base, const std::vector<std::string>& arguments,
            std::chrono::seconds limit = std::chrono::seconds(15))
       : FOut(base + ".out"), FErr(base + ".err"), FLimit(limit), FStart(TClock::now()) {
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, FOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawnp(&FPid, argv[0], &files, nullptr, argv.data(), environ) != 0) FPid = -1;
-    posix_spawn_file_actions_destroy(&files);
+    // The output files are emptied here, before the start, not by the child: under qemu-user the
+    // spawn returns before the child has run its file actions, and whoever reads base.out at once
+    // (a server's display number) would read the last run's.
+    const int out = open(FOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = open(FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out >= 0 && err >= 0) {
+      posix_spawn_file_actions_t files;
+      posix_spawn_file_actions_init(&files);
+      posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+      posix_spawn_file_actions_adddup2(&files, out, 1);
+      posix_spawn_file_actions_adddup2(&files, err, 2);
+      std::vector<char*> argv;
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      if (posix_spawnp(&FPid, argv[0], &files, nullptr, argv.data(), environ) != 0) FPid = -1;
+      posix_spawn_file_actions_destroy(&files);
+    }
+    if (out >= 0) close(out);
+    if (err >= 0) close(err);
   }
   ~TProcess() {
     if (FPid > 0) {
