@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientFindings.h"
 #include "support/RunCommand.h"
 
 namespace {
@@ -20,7 +21,7 @@ using TestProcess::RunCommand;
 using TestProcess::ShellQuote;
 using TestProcess::TRun;
 
-class AtSpiOwnBridgeTest : public ::testing::Test {
+class AtSpiOwnBridgeTest : public TClientFindingsTest {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display; run under run-under-xvfb.sh";
@@ -54,33 +55,8 @@ class AtSpiOwnBridgeTest : public ::testing::Test {
     return Findings(RunCommand(cmd, ::testing::TempDir() + "atspi_own_bridge.err"));
   }
 
-  std::multimap<std::string, std::string> Findings(const TRun& run) {
-    FRun = run;
-    std::multimap<std::string, std::string> found;
-    std::istringstream in(FRun.Out);
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t tab = line.find('\t');
-      found.emplace(line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1));
-    }
-    return found;
-  }
-
-  static std::string One(const std::multimap<std::string, std::string>& found, const std::string& what) {
-    const auto it = found.find(what);
-    return it == found.end() ? "(none)" : it->second;
-  }
-
-  static std::vector<std::string> All(const std::multimap<std::string, std::string>& found, const std::string& what) {
-    std::vector<std::string> all;
-    const auto [from, to] = found.equal_range(what);
-    for (auto it = from; it != to; ++it) all.push_back(it->second);
-    return all;
-  }
-
   // The findings of one run of the client.
   void Expect(bool blocking, const std::vector<std::string>& results);
-
-  TRun FRun;
 };
 
 // Before, during and after the dialog the host's application is the same: its name, GTK's
@@ -157,13 +133,17 @@ TEST_F(AtSpiOwnBridgeTest, ABusThatCannotBeReachedIsNamedAndTheDialogWorks) {
   EXPECT_EQ(std::count(errors.begin(), errors.end(), note), 1) << FRun.Out;
 }
 
-// Orca itself, its speech off and its debug log read: it presents the non-blocking dialog of a
-// GTK host by its title as the dialog of an application of its own, then the edit line, an
-// editable text named by the title; what is typed reaches it.
+// Orca itself, speaking through a speech-dispatcher of the probe's own (its dummy module) and its
+// debug log read: it presents the non-blocking dialog of a GTK host by its title as the dialog of
+// an application of its own, then the edit line, an editable text named by the title; what is
+// typed reaches it, and what it said reached speech-dispatcher's module.
 TEST_F(AtSpiOwnBridgeTest, OrcaPresentsTheNonBlockingDialogAndItsEditLine) {
   if (access("/usr/bin/orca", X_OK) != 0)
     GTEST_SKIP() << "Orca is not installed (scripts/install-deps test installs it)";
-  const std::string work = ::testing::TempDir() + "orca_gtk_async";
+  if (access("/usr/bin/speech-dispatcher", X_OK) != 0 ||
+      access("/usr/lib/speech-dispatcher-modules/sd_dummy", X_OK) != 0)
+    GTEST_SKIP() << "speech-dispatcher with its dummy module is not installed (Orca's package brings it)";
+  const std::string work = ::testing::TempDir() + "orca_gtk_async_" + std::to_string(getpid());
   const std::string title = "Pedido 4711";
   const std::string preload = GTK_HOST_PRELOAD;
   const TRun r =
@@ -189,6 +169,10 @@ TEST_F(AtSpiOwnBridgeTest, OrcaPresentsTheNonBlockingDialogAndItsEditLine) {
   EXPECT_NE(log.find("BRAILLE LINE:  'gtk_host application " + title + " dialog " + title + " Ab $l'"),
             std::string::npos);
   EXPECT_NE(log.find("result\tA\tENTERED"), std::string::npos) << log.substr(log.size() > 300 ? log.size() - 300 : 0);
+  // Spoken, not only generated: at least the dialog and its edit line reached the module.
+  const std::size_t spoken = log.rfind("speechd\t");
+  ASSERT_NE(spoken, std::string::npos) << log.substr(log.size() > 300 ? log.size() - 300 : 0);
+  EXPECT_GE(std::stoi(log.substr(spoken + 8)), 2) << TestProcess::ReadFile(work + "/speechd/log/speech-dispatcher.log");
 }
 
 }  // namespace

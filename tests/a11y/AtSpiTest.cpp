@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientFindings.h"
 #include "support/Keys.h"
 #include "support/RunCommand.h"
 
@@ -43,7 +44,7 @@ std::string Utf8(std::string_view latin1) {
   return out;
 }
 
-class AtSpiTest : public ::testing::Test {
+class AtSpiTest : public TClientFindingsTest {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display; run under run-under-xvfb.sh";
@@ -83,22 +84,6 @@ class AtSpiTest : public ::testing::Test {
     return Findings(RunCommand(cmd, ::testing::TempDir() + "atspi_gtk_host.err"));
   }
 
-  std::multimap<std::string, std::string> Findings(const TRun& run) {
-    FRun = run;
-    std::multimap<std::string, std::string> found;
-    std::istringstream in(FRun.Out);
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t tab = line.find('\t');
-      found.emplace(line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1));
-    }
-    return found;
-  }
-
-  static std::string One(const std::multimap<std::string, std::string>& found, const std::string& what) {
-    const auto it = found.find(what);
-    return it == found.end() ? "(none)" : it->second;
-  }
-
   // The reader's findings (atspi_reader.py): what a screen reader walks and hears.
   std::multimap<std::string, std::string> Reader(const std::string& mode, const std::string& title,
                                                  const std::string& options) {
@@ -118,15 +103,6 @@ class AtSpiTest : public ::testing::Test {
                             mode + " " + options;
     return Findings(RunCommand(cmd, ::testing::TempDir() + "atspi_editor_" + mode + ".err"));
   }
-
-  static std::vector<std::string> All(const std::multimap<std::string, std::string>& found, const std::string& what) {
-    std::vector<std::string> all;
-    const auto [from, to] = found.equal_range(what);
-    for (auto it = from; it != to; ++it) all.push_back(it->second);
-    return all;
-  }
-
-  TRun FRun;
 };
 
 TEST_F(AtSpiTest, AScreenReaderListsAndPressesTheKeys) {

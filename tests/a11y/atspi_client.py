@@ -17,17 +17,7 @@ import sys
 
 import pyatspi
 
-from atspi_common import finish, say, turn_on, until
-
-
-def dialog(title):
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is None:
-            continue
-        for window in app:
-            if window is not None and window.name == title:
-                return window
-    return None
+from atspi_common import dialog, finish, say, turn_on, until
 
 
 def main():

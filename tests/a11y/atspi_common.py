@@ -50,6 +50,17 @@ def dialog(title):
     return None
 
 
+def pump(seconds):
+    """Lets the events come in for a while: the default main context run, without blocking,
+    for that long."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    end = GLib.get_monotonic_time() + int(seconds * 1e6)
+    while GLib.get_monotonic_time() < end:
+        context.iteration(False)
+        GLib.usleep(10000)
+
+
 def x_window(title, seconds=10):
     """The X window of that title, once it is there. Read from the server's tree, which names a
     window by its WM_NAME whatever its type: xdotool's search passes over one typed UTF8_STRING,

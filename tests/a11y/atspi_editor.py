@@ -23,7 +23,7 @@ import sys
 import pyatspi
 from gi.repository import GLib
 
-from atspi_common import dialog, finish, say, turn_on, until, x_window
+from atspi_common import dialog, finish, pump, say, turn_on, until, x_window
 
 # What the edit steps ask, in order: (name, call, arguments). Offsets are the edit line's own, in
 # characters of the typed part; "caret" is the caret offset read just before; an insertion's
@@ -42,15 +42,6 @@ STEPS = [
 
 # Where the window is moved to, in turn.
 PLACES = [(100, 60), (7, 215)]
-
-
-def pump(seconds):
-    """Lets the events come in for a while."""
-    context = GLib.MainContext.default()
-    end = GLib.get_monotonic_time() + int(seconds * 1e6)
-    while GLib.get_monotonic_time() < end:
-        context.iteration(False)
-        GLib.usleep(10000)
 
 
 def box(e):

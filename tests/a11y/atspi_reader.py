@@ -20,21 +20,11 @@ import sys
 import pyatspi
 from gi.repository import GLib
 
-from atspi_common import finish, say, turn_on, until
+from atspi_common import dialog, finish, pump, say, turn_on, until
 
 EVENTS = ["window:activate", "window:create", "object:state-changed:focused", "object:state-changed:checked",
           "object:property-change:accessible-name", "object:text-changed:insert", "object:text-changed:delete",
           "object:announcement", "focus:"]
-
-
-def dialog(title):
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is None:
-            continue
-        for window in app:
-            if window is not None and window.name == title:
-                return window
-    return None
 
 
 def states(obj):
@@ -76,14 +66,6 @@ def main():
     edita = subprocess.Popen([program, "--backend", "x11", "--title", title] + extra, stdout=subprocess.PIPE,
                              text=True)
     loop = GLib.MainLoop()
-
-    def pump(seconds):
-        """Lets the events come in for a while."""
-        context = GLib.MainContext.default()
-        end = GLib.get_monotonic_time() + int(seconds * 1e6)
-        while GLib.get_monotonic_time() < end:
-            context.iteration(False)
-            GLib.usleep(10000)
 
     def steps():
         window = until(lambda: dialog(title))

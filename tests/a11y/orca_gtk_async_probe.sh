@@ -1,10 +1,11 @@
 #!/bin/bash
 # Orca reading the non-blocking dialog of a GTK 3 host: run inside a private session bus
-# (dbus-run-session) on the X display the test gives, with Orca's speech off (its speech
-# generator's results are in its debug log all the same) and its settings in a folder of its own.
+# (dbus-run-session) on the X display the test gives, Orca's speech on through a
+# speech-dispatcher of the probe's own (orca_common.sh).
 # Starts the host (tests/hosts/gtk_host.py), has it open the dialog by edit_text_async, types
 # "ab", a backspace and Enter, ends the host, then stops Orca by its process id. Prints Orca's
-# debug log, then the host's lines. GTK_HOST_PRELOAD, where set, is preloaded into the host (a
+# debug log, then the host's lines, then "speechd<TAB>N", the number of messages
+# speech-dispatcher gave its module. GTK_HOST_PRELOAD, where set, is preloaded into the host (a
 # sanitized build's runtime).
 # Usage: orca_gtk_async_probe.sh GTK_HOST WORKDIR TITLE
 set -u
@@ -13,35 +14,20 @@ work=$2
 title=$3
 orca=""
 host=""
+speechd=""
 # Whatever goes wrong, what was started here is stopped by its process id.
 finish() {
   [ -n "$host" ] && kill "$host" 2>/dev/null
   [ -n "$orca" ] && kill "$orca" 2>/dev/null
+  [ -n "$speechd" ] && kill "$speechd" 2>/dev/null
   wait 2>/dev/null
 }
 trap finish EXIT
+. "$(dirname "$0")/orca_common.sh"
 rm -rf "$work"
-mkdir -p "$work/prefs"
-for setting in IsEnabled ScreenReaderEnabled; do
-  gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-    --method org.freedesktop.DBus.Properties.Set org.a11y.Status "$setting" "<true>" >/dev/null || exit 1
-done
-# Orca runs once for a user on the machine: where another has it running, it refuses to start,
-# and it is started again once that one has ended (for up to a minute).
-for _ in $(seq 60); do
-  rm -f "$work/orca.log"
-  orca -u "$work/prefs" -d speech --debug-file="$work/orca.log" >"$work/orca.out" 2>&1 &
-  orca=$!
-  # Orca is ready once it has said so on its braille line.
-  for _ in $(seq 100); do
-    grep -q "Screen reader on" "$work/orca.log" 2>/dev/null && break
-    kill -0 "$orca" 2>/dev/null || break
-    sleep 0.1
-  done
-  grep -q "Another screen reader process is already running" "$work/orca.out" || break
-  wait "$orca" 2>/dev/null
-  sleep 1
-done
+mkdir -p "$work"
+start_speechd || exit 1
+start_orca || exit 1
 # The host reads its commands from a pipe held open here until it is told to quit.
 mkfifo "$work/commands"
 env ${GTK_HOST_PRELOAD:+LD_PRELOAD="$GTK_HOST_PRELOAD" ASAN_OPTIONS=detect_leaks=0} \
@@ -68,8 +54,10 @@ exec 3>&-
 wait "$host"
 host=""
 sleep 0.5
-kill "$orca"
-wait "$orca" 2>/dev/null
+kill "$orca" "$speechd"
+wait "$orca" "$speechd" 2>/dev/null
 orca=""
+speechd=""
 cat "$work/orca.log"
 grep -v "^painted" "$work/host.out"
+echo "speechd	$(speechd_spoken)"
