@@ -176,7 +176,10 @@ def main():
         [k for k in keys if k.name == "Enter"][0].queryAction().doAction(0)
         # Gone from the desktop: no application of the dialog's connection is left on it.
         ours = app.app.bus_name
-        gone = pump_until(lambda: True if all(a.app.bus_name != ours for a in applications()) else None, 10)
+        # An application leaving as the desktop is read may have no application object any more:
+        # it is on no connection, ours neither.
+        gone = pump_until(lambda: True if all(getattr(a.app, "bus_name", None) != ours for a in applications())
+                          else None, 10)
         say("gone", "yes" if gone else "no")
         host_app = holding("Host window")
         say("after", describe(host_app) if host_app is not None else "(no host)")
